@@ -1,0 +1,37 @@
+# Service settings compiled into the program. Values come from the cache (presets,
+# -D, or the environment for the secret) and are never printed.
+set(VANTEL_API_BASE "" CACHE STRING "Scheme and host of the vendor's web API")
+set(VANTEL_COLLECT_ENDPOINT "" CACHE STRING "Scheme and host of the analytics collection service")
+set(VANTEL_MEASUREMENT_ID "" CACHE STRING "Analytics measurement id")
+set(VANTEL_API_SECRET "" CACHE STRING "Analytics API secret (take it from the environment)")
+set(VANTEL_DEV_RESOURCE_DIR "${CMAKE_CURRENT_SOURCE_DIR}/native" CACHE PATH
+    "Directory whose assets/ folder is the development location of the resource files")
+mark_as_advanced(VANTEL_API_SECRET)
+
+if(VANTEL_API_SECRET STREQUAL "" AND DEFINED ENV{VANTEL_API_SECRET})
+  set(VANTEL_API_SECRET "$ENV{VANTEL_API_SECRET}" CACHE STRING "" FORCE)
+endif()
+
+if(VANTEL_RELEASE_CHECK)
+  foreach(setting VANTEL_API_BASE VANTEL_COLLECT_ENDPOINT VANTEL_MEASUREMENT_ID VANTEL_API_SECRET)
+    if("${${setting}}" STREQUAL "")
+      message(FATAL_ERROR "${setting} must be given for a release build"
+                          " (VANTEL_API_SECRET through the environment variable of that name)")
+    endif()
+  endforeach()
+endif()
+
+# The values go into the header as C++ raw string literals so that no character
+# of a setting can end the literal.
+function(vantel_raw_literal out value)
+  set(${out} "R\"vantel_setting(${value})vantel_setting\"" PARENT_SCOPE)
+endfunction()
+vantel_raw_literal(VANTEL_API_BASE_LITERAL "${VANTEL_API_BASE}")
+vantel_raw_literal(VANTEL_COLLECT_ENDPOINT_LITERAL "${VANTEL_COLLECT_ENDPOINT}")
+vantel_raw_literal(VANTEL_MEASUREMENT_ID_LITERAL "${VANTEL_MEASUREMENT_ID}")
+vantel_raw_literal(VANTEL_API_SECRET_LITERAL "${VANTEL_API_SECRET}")
+vantel_raw_literal(VANTEL_DEV_RESOURCE_DIR_LITERAL "${VANTEL_DEV_RESOURCE_DIR}")
+
+set(VANTEL_GENERATED_DIR ${CMAKE_CURRENT_BINARY_DIR}/generated)
+configure_file(${CMAKE_CURRENT_SOURCE_DIR}/native/src/app/build_settings.hpp.in
+               ${VANTEL_GENERATED_DIR}/app/build_settings.hpp @ONLY)
