@@ -1,0 +1,35 @@
+# Fake signatures shared by the fixture scripts and the fake tools (sourced, not run).
+# A signature is a manifest: one sha256sum-format line ("<hex>  <path>") per
+# regular file, sorted by path in the C locale. Names holding a backslash, a
+# line feed or a carriage return are escaped the way sha256sum escapes them.
+
+manifest_line() { # <hex> <path>
+  local name=$2 escaped
+  escaped=${name//\\/\\\\}
+  escaped=${escaped//$'\n'/\\n}
+  escaped=${escaped//$'\r'/\\r}
+  if [[ $escaped != "$name" ]]; then
+    printf '\\%s  %s\n' "$1" "$escaped"
+  else
+    printf '%s  %s\n' "$1" "$name"
+  fi
+}
+
+# Manifest line for standard input under the name $TAR_FILENAME (tar --to-command).
+stdin_manifest_line() {
+  local hex _
+  read -r hex _ < <(sha256sum)
+  manifest_line "$hex" "$TAR_FILENAME"
+}
+
+tree_manifest() { # <root> <prefix for each path> [<relative path to leave out>]
+  local root=$1 prefix=$2 exclude=${3-} rel hex _
+  while IFS= read -r -d '' rel; do
+    rel=${rel#./}
+    [[ -n $exclude && $rel == "$exclude" ]] && continue
+    read -r hex _ < <(sha256sum < "$root/$rel")
+    manifest_line "$hex" "$prefix$rel"
+  done < <(cd "$root" && find . -type f -print0 | LC_ALL=C sort -z)
+}
+
+readonly APP_SIGNATURE_FILE=Contents/_CodeSignature/CodeResources
