@@ -1,0 +1,21 @@
+#pragma once
+#include <filesystem>
+#include <string>
+
+namespace vantel::tracking {
+
+// <per-user state dir>/ga_client_id.
+std::filesystem::path client_id_path();
+
+// The identifier stored in `file` (its UTF-8 text trimmed of white space, used
+// unchanged), or else a new random UUID that is written there as the whole
+// content. Never fails: when the file cannot be written the new identifier
+// serves only the caller.
+std::string load_or_create_client_id(const std::filesystem::path& file);
+
+// The process-wide client identifier, loaded or created on first use from
+// client_id_path(). Concurrent first callers wait for that one initialisation;
+// the text never changes afterwards and lives until the process ends.
+const std::string& client_id();
+
+}  // namespace vantel::tracking

@@ -1,0 +1,53 @@
+#include "tracking/delivery.hpp"
+
+#include <thread>
+
+#include "platform/log.hpp"
+
+namespace vantel::tracking {
+namespace {
+
+// The HTTP layer already keeps queries out of its descriptions; this keeps the
+// secret out of the log even if a description ever echoes the address.
+std::string without_query(std::string description, const std::string& address) {
+  auto query_start = address.find('?');
+  if (query_start == std::string::npos || query_start + 1 == address.size()) return description;
+  std::string_view query = std::string_view(address).substr(query_start + 1);
+  for (auto at = description.find(query); at != std::string::npos; at = description.find(query, at)) {
+    description.replace(at, query.size(), "…");
+  }
+  return description;
+}
+
+}  // namespace
+
+std::string collect_address(std::string_view endpoint, std::string_view measurement_id,
+                            std::string_view api_secret) {
+  std::string address(endpoint);
+  address += "/mp/collect?measurement_id=";
+  address += measurement_id;
+  address += "&api_secret=";
+  address += api_secret;
+  return address;
+}
+
+Result<void> send_payload_with_retry(platform::HttpClient& client, const std::string& address,
+                                     const TrackPayload& payload, std::chrono::milliseconds pause_unit) {
+  const std::string body = payload_json(payload);
+  constexpr int kAttempts = 3;
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    auto status = client.post_json(address, body);
+    if (!status) {
+      platform::log_line("[TRACK] send error: " + without_query(std::move(status.error().description), address));
+    } else if (*status >= 200 && *status <= 299) {
+      platform::log_line("[TRACK] send success, status=" + platform::status_line(*status));
+      return {};
+    } else {
+      platform::log_line("[TRACK] send failed, status=" + platform::status_line(*status));
+    }
+    if (attempt + 1 < kAttempts) std::this_thread::sleep_for(pause_unit * (attempt + 1));
+  }
+  return fail(std::string(kFailedAfterRetries));
+}
+
+}  // namespace vantel::tracking

@@ -1,0 +1,11 @@
+#pragma once
+#include <filesystem>
+
+namespace vantel::tracking {
+
+// The directory `vantel-installer` under the per-user base directory, where
+// the client identifier and the pending-event queue live. Worked out afresh
+// on every call; not created.
+std::filesystem::path installer_state_dir();
+
+}  // namespace vantel::tracking
