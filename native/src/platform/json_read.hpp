@@ -2,6 +2,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -14,6 +15,11 @@ namespace vantel::platform {
 // A member given twice in any object is an error. Errors are the reader's
 // description of the fault.
 Result<nlohmann::json> parse_json_strict(std::string_view text);
+
+// Parses `text` as exactly one JSON object and returns its members in
+// document order; a name given twice appears twice (the caller decides which
+// wins). Inside the member values a member given twice is an error.
+Result<std::vector<std::pair<std::string, nlohmann::json>>> parse_json_object_members(std::string_view text);
 
 // A record read from JSON: an object (members with other names are skipped) or
 // an array of exactly its fields in order. Field access checks presence and

@@ -1,0 +1,367 @@
+#include "platform/http_client.hpp"
+
+#include <array>
+#include <exception>
+#include <mutex>
+#include <utility>
+
+#include <curl/curl.h>
+
+#include "platform/text_decode.hpp"
+#include "platform/url_normalize.hpp"
+
+namespace vantel::platform {
+namespace {
+
+constexpr long kMaxRedirects = 10;
+
+void global_init_once() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+struct CurlDeleter {
+  void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+};
+struct SlistDeleter {
+  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+using SlistPtr = std::unique_ptr<curl_slist, SlistDeleter>;
+
+bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (size_t i = 0; i < prefix.size(); ++i) {
+    char c = text[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != prefix[i]) return false;
+  }
+  return true;
+}
+
+// Removes from `text` every query string or fragment of anything that looks
+// like an address, and every literal copy of `query`.
+std::string redact_queries(std::string text, std::string_view query) {
+  if (!query.empty()) {
+    for (size_t at = text.find(query); at != std::string::npos; at = text.find(query, at))
+      text.erase(at, query.size());
+  }
+  auto ends_token = [](char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\'' || c == '"' || c == '<' || c == '>';
+  };
+  std::string out;
+  out.reserve(text.size());
+  size_t token_start = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (ends_token(c)) token_start = i + 1;
+    if ((c == '?' || c == '#') && text.substr(token_start, i - token_start).find('/') != std::string::npos) {
+      while (i < text.size() && !ends_token(text[i])) ++i;
+      token_start = i + 1;
+      if (i < text.size()) out.push_back(text[i]);
+      continue;
+    }
+    out.push_back(c);
+  }
+  return out;
+}
+
+std::string_view query_of(std::string_view url) {
+  url = url.substr(0, url.find('#'));
+  const size_t question = url.find('?');
+  return question == std::string_view::npos ? std::string_view() : url.substr(question + 1);
+}
+
+// One transfer's bookkeeping, shared with libcurl's callbacks through their
+// user-data pointer. Lives on the stack of the request call.
+struct Transfer {
+  CURL* handle = nullptr;
+  const HttpClient::StreamSink* sink = nullptr;
+  bool head_delivered = false;
+  int head_status = 0;  // of the response head being read
+  bool head_has_location = false;
+  std::optional<std::string> abort_text;
+
+  bool deliver_head() {
+    if (head_delivered) return true;
+    head_delivered = true;
+    long status = 0;
+    curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+    curl_off_t length = -1;
+    curl_easy_getinfo(handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+    std::optional<std::uint64_t> declared;
+    if (length >= 0) declared = static_cast<std::uint64_t>(length);
+    if (sink->on_head) {
+      auto accepted = sink->on_head(static_cast<int>(status), declared);
+      if (!accepted) {
+        abort_text = std::move(accepted.error());
+        return false;
+      }
+    }
+    return true;
+  }
+
+  void note_exception() noexcept {
+    try {
+      throw;
+    } catch (const std::exception& e) {
+      abort_text = std::string("internal error: ") + e.what();
+    } catch (...) {
+      abort_text = "internal error";
+    }
+  }
+};
+
+// Header lines arrive one at a time. The head of the final response (not an
+// interim 1xx, not a redirect that libcurl follows) is handed to the sink as
+// soon as it is complete, so a body that breaks before its first byte still
+// counts as a body failure.
+size_t on_header(char* data, size_t size, size_t count, void* user) noexcept {
+  auto* transfer = static_cast<Transfer*>(user);
+  const size_t length = size * count;
+  try {
+    std::string_view line(data, length);
+    if (line.starts_with("HTTP/")) {
+      const size_t space = line.find(' ');
+      transfer->head_status = 0;
+      transfer->head_has_location = false;
+      if (space != std::string_view::npos)
+        for (size_t i = space + 1; i < line.size() && line[i] >= '0' && line[i] <= '9'; ++i)
+          transfer->head_status = transfer->head_status * 10 + (line[i] - '0');
+    } else if (starts_with_ignoring_case(line, "location:")) {
+      transfer->head_has_location = true;
+    } else if (line == "\r\n" || line == "\n") {
+      const int status = transfer->head_status;
+      const bool interim = status < 200;
+      const bool followed = status >= 300 && status < 400 && transfer->head_has_location;
+      if (!interim && !followed && !transfer->deliver_head()) return 0;
+    }
+    return length;
+  } catch (...) {
+    transfer->note_exception();
+    return 0;
+  }
+}
+
+size_t on_body(char* data, size_t size, size_t count, void* user) noexcept {
+  auto* transfer = static_cast<Transfer*>(user);
+  const size_t length = size * count;
+  try {
+    if (!transfer->deliver_head()) return 0;
+    if (length == 0 || !transfer->sink->on_chunk) return length;
+    auto accepted = transfer->sink->on_chunk(std::string_view(data, length));
+    if (!accepted) {
+      transfer->abort_text = std::move(accepted.error());
+      return 0;
+    }
+    return length;
+  } catch (...) {
+    transfer->note_exception();
+    return 0;
+  }
+}
+
+}  // namespace
+
+struct HttpClient::Impl {
+  std::unique_ptr<CURL, CurlDeleter> handle;
+  HttpTimeouts timeouts;
+  std::array<char, CURL_ERROR_SIZE> error_buffer{};
+
+  std::string describe(CURLcode code, std::string_view url, std::string_view target) const {
+    std::string text = curl_easy_strerror(code);
+    std::string_view detail(error_buffer.data());
+    while (!detail.empty() && (detail.back() == '\n' || detail.back() == '\r')) detail.remove_suffix(1);
+    if (!detail.empty() && detail != text) {
+      text += ": ";
+      text += detail;
+    }
+    return redact_queries(redact_queries(std::move(text), query_of(url)), query_of(target));
+  }
+
+  // Performs one request; `customize` adds the method and body. The sink sees
+  // the final response only.
+  HttpResult<void> perform(const std::string& url, const std::vector<std::string>& headers,
+                           const StreamSink& sink, const std::function<void(CURL*)>& customize) {
+    CURL* h = handle.get();
+    if (!h) return std::unexpected(HttpError{HttpError::Stage::Request, "the HTTP client could not be created"});
+    curl_easy_reset(h);  // keeps the connection cache
+    error_buffer[0] = '\0';
+    const std::string target = normalize_url(url);
+
+    SlistPtr header_list;
+    for (const std::string& header : headers) {
+      curl_slist* appended = curl_slist_append(header_list.get(), header.c_str());
+      if (!appended)
+        return std::unexpected(HttpError{HttpError::Stage::Request, curl_easy_strerror(CURLE_OUT_OF_MEMORY)});
+      (void)header_list.release();
+      header_list.reset(appended);
+    }
+
+    Transfer transfer;
+    transfer.handle = h;
+    transfer.sink = &sink;
+
+    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error_buffer.data());
+    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(h, CURLOPT_MAXREDIRS, kMaxRedirects);
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (timeouts.connect.count() > 0)
+      curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeouts.connect.count()));
+    if (timeouts.total.count() > 0)
+      curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(timeouts.total.count()));
+    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &on_header);
+    curl_easy_setopt(h, CURLOPT_HEADERDATA, &transfer);
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &on_body);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
+    if (header_list) curl_easy_setopt(h, CURLOPT_HTTPHEADER, header_list.get());
+    if (customize) customize(h);
+
+    const CURLcode url_code = curl_easy_setopt(h, CURLOPT_URL, target.c_str());
+    const CURLcode code = url_code != CURLE_OK ? url_code : curl_easy_perform(h);
+    // Nothing may point at this frame once it is gone.
+    curl_easy_setopt(h, CURLOPT_HTTPHEADER, nullptr);
+    curl_easy_setopt(h, CURLOPT_HEADERDATA, nullptr);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, nullptr);
+
+    if (transfer.abort_text) return std::unexpected(HttpError{HttpError::Stage::Aborted, *transfer.abort_text});
+    if (code != CURLE_OK) {
+      const auto stage = transfer.head_delivered ? HttpError::Stage::Body : HttpError::Stage::Request;
+      return std::unexpected(HttpError{stage, describe(code, url, target)});
+    }
+    if (!transfer.deliver_head())
+      return std::unexpected(HttpError{HttpError::Stage::Aborted, *transfer.abort_text});
+    return {};
+  }
+};
+
+HttpClient::HttpClient(HttpTimeouts timeouts) : m_impl(std::make_unique<Impl>()) {
+  global_init_once();
+  m_impl->handle.reset(curl_easy_init());
+  m_impl->timeouts = timeouts;
+}
+
+HttpClient::~HttpClient() = default;
+HttpClient::HttpClient(HttpClient&&) noexcept = default;
+HttpClient& HttpClient::operator=(HttpClient&&) noexcept = default;
+
+HttpResult<HttpClient::TextResponse> HttpClient::get_text(const std::string& url,
+                                                          const std::vector<std::string>& headers) {
+  TextResponse response;
+  std::string body;
+  StreamSink sink;
+  sink.on_head = [&](int status, std::optional<std::uint64_t>) -> Result<void> {
+    response.status = status;
+    return {};
+  };
+  sink.on_chunk = [&](std::string_view chunk) -> Result<void> {
+    body.append(chunk);
+    return {};
+  };
+  auto done = m_impl->perform(url, headers, sink, {});
+  if (!done) return std::unexpected(std::move(done.error()));
+  const char* content_type = nullptr;
+  curl_easy_getinfo(m_impl->handle.get(), CURLINFO_CONTENT_TYPE, &content_type);
+  if (content_type) response.content_type = content_type;
+  response.text = decode_text(body, response.content_type);
+  return response;
+}
+
+HttpResult<void> HttpClient::get_stream(const std::string& url, const StreamSink& sink) {
+  return m_impl->perform(url, {}, sink, {});
+}
+
+HttpResult<int> HttpClient::post_json(const std::string& url, const std::string& body) {
+  int status = 0;
+  bool head_seen = false;
+  StreamSink sink;
+  sink.on_head = [&](int code, std::optional<std::uint64_t>) -> Result<void> {
+    status = code;
+    head_seen = true;
+    return {};
+  };
+  sink.on_chunk = [](std::string_view) -> Result<void> { return {}; };
+  auto done = m_impl->perform(url, {"Content-Type: application/json"}, sink, [&](CURL* h) {
+    curl_easy_setopt(h, CURLOPT_POST, 1L);
+    curl_easy_setopt(h, CURLOPT_POSTFIELDS, body.data());
+    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+  });
+  // Only the status counts: a body that breaks after the head does not undo it.
+  if (!done && !(head_seen && done.error().stage == HttpError::Stage::Body))
+    return std::unexpected(std::move(done.error()));
+  return status;
+}
+
+std::string status_line(int status) {
+  static constexpr std::pair<int, std::string_view> kReasons[] = {
+      {100, "Continue"},
+      {101, "Switching Protocols"},
+      {102, "Processing"},
+      {200, "OK"},
+      {201, "Created"},
+      {202, "Accepted"},
+      {203, "Non Authoritative Information"},
+      {204, "No Content"},
+      {205, "Reset Content"},
+      {206, "Partial Content"},
+      {207, "Multi-Status"},
+      {208, "Already Reported"},
+      {226, "IM Used"},
+      {300, "Multiple Choices"},
+      {301, "Moved Permanently"},
+      {302, "Found"},
+      {303, "See Other"},
+      {304, "Not Modified"},
+      {305, "Use Proxy"},
+      {307, "Temporary Redirect"},
+      {308, "Permanent Redirect"},
+      {400, "Bad Request"},
+      {401, "Unauthorized"},
+      {402, "Payment Required"},
+      {403, "Forbidden"},
+      {404, "Not Found"},
+      {405, "Method Not Allowed"},
+      {406, "Not Acceptable"},
+      {407, "Proxy Authentication Required"},
+      {408, "Request Timeout"},
+      {409, "Conflict"},
+      {410, "Gone"},
+      {411, "Length Required"},
+      {412, "Precondition Failed"},
+      {413, "Payload Too Large"},
+      {414, "URI Too Long"},
+      {415, "Unsupported Media Type"},
+      {416, "Range Not Satisfiable"},
+      {417, "Expectation Failed"},
+      {418, "I'm a teapot"},
+      {421, "Misdirected Request"},
+      {422, "Unprocessable Entity"},
+      {423, "Locked"},
+      {424, "Failed Dependency"},
+      {426, "Upgrade Required"},
+      {428, "Precondition Required"},
+      {429, "Too Many Requests"},
+      {431, "Request Header Fields Too Large"},
+      {451, "Unavailable For Legal Reasons"},
+      {500, "Internal Server Error"},
+      {501, "Not Implemented"},
+      {502, "Bad Gateway"},
+      {503, "Service Unavailable"},
+      {504, "Gateway Timeout"},
+      {505, "HTTP Version Not Supported"},
+      {506, "Variant Also Negotiates"},
+      {507, "Insufficient Storage"},
+      {508, "Loop Detected"},
+      {510, "Not Extended"},
+      {511, "Network Authentication Required"},
+  };
+  std::string_view reason = "<unknown status code>";
+  for (const auto& [code, text] : kReasons)
+    if (code == status) reason = text;
+  return std::to_string(status) + " " + std::string(reason);
+}
+
+}  // namespace vantel::platform
