@@ -1,0 +1,117 @@
+#include "support/analytics_collector.hpp"
+
+#include <arpa/inet.h>
+#include <chrono>
+#include <mutex>
+#include <netinet/in.h>
+#include <stdexcept>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+#include <httplib.h>
+
+namespace vantel::test {
+namespace {
+
+// A socket bound to 127.0.0.1 on a port the OS picks; `listening` adds a backlog.
+int bind_loopback(bool listening, int& port) {
+  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) throw std::runtime_error("socket failed");
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = 0;
+  socklen_t length = sizeof address;
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      (listening && ::listen(fd, 64) != 0) ||
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    ::close(fd);
+    throw std::runtime_error("binding a loopback socket failed");
+  }
+  port = ntohs(address.sin_port);
+  return fd;
+}
+
+std::string loopback_endpoint(int port) { return "http://127.0.0.1:" + std::to_string(port); }
+
+}  // namespace
+
+StatusRule statuses_in_order(std::vector<int> statuses, int then) {
+  return [statuses = std::move(statuses), then](std::size_t index, const CollectedRequest&) {
+    return index < statuses.size() ? statuses[index] : then;
+  };
+}
+
+struct AnalyticsCollector::Impl {
+  httplib::Server server;
+  std::thread thread;
+  int port = 0;
+  mutable std::mutex mutex;
+  StatusRule rule;
+  std::function<void(const CollectedRequest&)> hook;
+  std::vector<CollectedRequest> requests;
+};
+
+AnalyticsCollector::AnalyticsCollector(StatusRule rule) : m_impl(std::make_unique<Impl>()) {
+  m_impl->rule = std::move(rule);
+  m_impl->server.Post(".*", [impl = m_impl.get()](const httplib::Request& req, httplib::Response& res) {
+    CollectedRequest request{req.path, req.get_param_value("measurement_id"), req.get_param_value("api_secret"),
+                             req.get_header_value("Content-Type"), req.body};
+    std::function<void(const CollectedRequest&)> hook;
+    int status = 0;
+    {
+      std::lock_guard lock(impl->mutex);
+      status = impl->rule(impl->requests.size(), request);
+      impl->requests.push_back(request);
+      hook = impl->hook;
+    }
+    if (hook) hook(request);
+    res.status = status;
+  });
+  m_impl->port = m_impl->server.bind_to_any_port("127.0.0.1");
+  if (m_impl->port <= 0) throw std::runtime_error("the collector could not bind");
+  m_impl->thread = std::thread([impl = m_impl.get()] { impl->server.listen_after_bind(); });
+}
+
+AnalyticsCollector::~AnalyticsCollector() {
+  // stop() is a no-op until the accept loop runs; give it a bounded moment.
+  for (int i = 0; i < 2000 && !m_impl->server.is_running(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  m_impl->server.stop();
+  m_impl->thread.join();
+}
+
+std::string AnalyticsCollector::endpoint() const { return loopback_endpoint(m_impl->port); }
+
+void AnalyticsCollector::set_rule(StatusRule rule) {
+  std::lock_guard lock(m_impl->mutex);
+  m_impl->rule = std::move(rule);
+}
+
+void AnalyticsCollector::set_on_request(std::function<void(const CollectedRequest&)> hook) {
+  std::lock_guard lock(m_impl->mutex);
+  m_impl->hook = std::move(hook);
+}
+
+std::vector<CollectedRequest> AnalyticsCollector::requests() const {
+  std::lock_guard lock(m_impl->mutex);
+  return m_impl->requests;
+}
+
+std::vector<std::string> AnalyticsCollector::bodies() const {
+  std::vector<std::string> bodies;
+  for (auto& request : requests()) bodies.push_back(request.body);
+  return bodies;
+}
+
+RefusingPort::RefusingPort() { m_fd = bind_loopback(false, m_port); }
+RefusingPort::~RefusingPort() { ::close(m_fd); }
+std::string RefusingPort::endpoint() const { return loopback_endpoint(m_port); }
+
+SilentListener::SilentListener() { m_fd = bind_loopback(true, m_port); }
+SilentListener::~SilentListener() { ::close(m_fd); }
+std::string SilentListener::endpoint() const { return loopback_endpoint(m_port); }
+
+}  // namespace vantel::test

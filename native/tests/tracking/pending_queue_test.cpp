@@ -1,0 +1,252 @@
+#include "tracking/pending_queue.hpp"
+
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "support/analytics_collector.hpp"
+#include "support/output_capture.hpp"
+#include "support/state_dir_fixture.hpp"
+#include "tracking/client_id.hpp"
+#include "tracking/track_install_event.hpp"
+
+namespace vantel::tracking {
+namespace {
+
+using namespace std::chrono_literals;
+using test::AnalyticsCollector;
+using test::read_bytes;
+using test::StateDirFixture;
+using test::write_bytes;
+
+constexpr const char* kMeasurementId = "G-QUEUE00000";
+constexpr const char* kSecret = "Hv5YbEQm3RxTa7Lp9WnZc2";
+
+std::string line(const std::string& remark, const std::string& client = "cid-q") {
+  return payload_json(build_payload(client, "installer_start", remark, "default"));
+}
+
+// Bodies whose remark contains "FAIL" get 500, all others 204.
+test::StatusRule fail_marked() {
+  return [](std::size_t, const test::CollectedRequest& request) {
+    return request.body.find("FAIL") == std::string::npos ? 204 : 500;
+  };
+}
+
+std::vector<std::string> repeated(const std::string& text, int times) { return std::vector<std::string>(times, text); }
+
+template <class... Parts>
+std::vector<std::string> concat(Parts&&... parts) {
+  std::vector<std::string> all;
+  (all.insert(all.end(), parts.begin(), parts.end()), ...);
+  return all;
+}
+
+Result<bool> flush_against(const AnalyticsCollector& collector) {
+  platform::HttpClient client(platform::HttpTimeouts{10s, 15s});
+  return flush_pending_events(client, collect_address(collector.endpoint(), kMeasurementId, kSecret), 1ms);
+}
+
+TrackingSettings settings_for(const std::string& endpoint) {
+  return TrackingSettings{endpoint, kMeasurementId, kSecret, platform::HttpTimeouts{10s, 15s}, 1ms};
+}
+
+TEST(FlushPendingEvents, SendsReadableLinesAndKeepsTheRestByteForByte) {
+  const std::string with_extras_ok =
+      R"({"client_id":"cid-q","x":1,"events":[{"name":"click","params":{"eid":"installer_start","remark":"ok-extra",)"
+      R"("site_version":"installer","source_id":"cid-q","ext2":"default","more":[true]}}]})";
+  const std::string with_extras_fail =
+      R"({"client_id":"cid-q","events":[{"name":"click","y":{},"params":{"eid":"installer_start","remark":"FAIL-extra",)"
+      R"("site_version":"installer","source_id":"cid-q","ext2":"default"}}]})";
+  const std::string not_utf8_payload = "\xff" + line("inside-bad-bytes");
+
+  struct Case {
+    const char* name;
+    std::optional<std::string> initial;  // nullopt: no queue file
+    bool empty_after;
+    std::optional<std::string> file_after;  // nullopt: removed
+    std::vector<std::string> sent;          // bodies in order, retries included
+  };
+  const std::vector<Case> cases = {
+      {"no queue file", std::nullopt, true, std::nullopt, {}},
+      {"empty queue file", "", true, std::nullopt, {}},
+      {"every line goes, oldest first", line("a") + "\n" + line("b") + "\n", true, std::nullopt, {line("a"), line("b")}},
+      {"last line without a line feed", line("a") + "\n" + line("b"), true, std::nullopt, {line("a"), line("b")}},
+      {"CR LF endings; the rewrite uses LF", line("a") + "\r\n" + line("FAIL-1") + "\r\n", false,
+       line("FAIL-1") + "\n", concat(std::vector{line("a")}, repeated(line("FAIL-1"), 3))},
+      {"blank lines vanish", "\n  \n" + line("FAIL-2") + "\n\t\r\n\u3000\n", false, line("FAIL-2") + "\n",
+       repeated(line("FAIL-2"), 3)},
+      {"only blank lines", " \n\r\n\n", true, std::nullopt, {}},
+      {"non-JSON and non-UTF-8 lines stay while the others go",
+       "not json\n" + line("a") + "\n" + not_utf8_payload + "\n" + line("b") + "\n", false,
+       "not json\n" + not_utf8_payload + "\n", {line("a"), line("b")}},
+      {"extra members are not sent", with_extras_ok + "\n", true, std::nullopt, {line("ok-extra")}},
+      {"a failed line with extra members stays as it was", with_extras_fail + "\n", false, with_extras_fail + "\n",
+       repeated(line("FAIL-extra"), 3)},
+  };
+  for (const auto& c : cases) {
+    StateDirFixture state;
+    const auto queue = pending_events_path();
+    ASSERT_EQ(queue, state.installer_dir() / "pending_events.jsonl") << "case: " << c.name;
+    if (c.initial) write_bytes(queue, *c.initial);
+    AnalyticsCollector collector(fail_marked());
+
+    test::OutputCapture capture;
+    auto flushed = flush_against(collector);
+    capture.finish();
+
+    ASSERT_TRUE(flushed.has_value()) << "case: " << c.name << ": " << flushed.error();
+    EXPECT_EQ(*flushed, c.empty_after) << "case: " << c.name;
+    EXPECT_EQ(read_bytes(queue), c.file_after) << "case: " << c.name;
+    EXPECT_EQ(collector.bodies(), c.sent) << "case: " << c.name;
+  }
+}
+
+TEST(FlushPendingEvents, KeepsLinesAppendedWhileItSendsAndSpeaksOnlyOfItsOwn) {
+  StateDirFixture state;
+  write_bytes(pending_events_path(), line("a") + "\n");
+  AnalyticsCollector collector;
+  const auto late = build_payload("cid-q", "installer_cancel", "late", "default");
+  bool appended = false;
+  collector.set_on_request([&](const test::CollectedRequest&) {
+    if (!appended) appended = persist_pending(late).has_value();
+  });
+
+  test::OutputCapture capture;
+  auto flushed = flush_against(collector);
+  capture.finish();
+
+  ASSERT_TRUE(appended);
+  ASSERT_TRUE(flushed.has_value()) << flushed.error();
+  EXPECT_TRUE(*flushed) << "every line this flush read was sent";
+  EXPECT_EQ(read_bytes(pending_events_path()), payload_json(late) + "\n");
+  EXPECT_EQ(collector.bodies(), std::vector{line("a")});
+}
+
+TEST(FlushPendingEvents, FailedRewriteReturnsTheSystemErrorAndLeavesTheQueueWhole) {
+  StateDirFixture state;
+  const std::string queued = line("FAIL-3") + "\n";
+  write_bytes(pending_events_path(), queued);
+  // A directory where the rewrite's temporary file must go.
+  std::filesystem::create_directories(state.installer_dir() / "pending_events.jsonl.tmp");
+  AnalyticsCollector collector(fail_marked());
+
+  test::OutputCapture capture;
+  auto flushed = flush_against(collector);
+  capture.finish();
+
+  ASSERT_FALSE(flushed.has_value());
+  EXPECT_EQ(flushed.error(), "Is a directory (os error 21)");
+  EXPECT_EQ(read_bytes(pending_events_path()), queued);
+}
+
+TEST(PersistPending, AppendsOneLineAndFailsWithTheSystemErrorWhenTheDirectoryCannotBeMade) {
+  StateDirFixture state;
+  const auto first = build_payload("cid-q", "installer_start", "one", "default");
+  const auto second = build_payload("cid-q", "installer_fail", "two\nlines", "default");
+  ASSERT_TRUE(persist_pending(first));
+  ASSERT_TRUE(persist_pending(second));
+  EXPECT_EQ(read_bytes(pending_events_path()), payload_json(first) + "\n" + payload_json(second) + "\n");
+
+  write_bytes(state.base() / "file", "x");
+  state.point_config_home_at(state.base() / "file");
+  auto refused = persist_pending(first);
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error(), "Not a directory (os error 20)");
+}
+
+std::vector<std::string> output_lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  return lines;
+}
+
+TEST(TrackInstallEvent, FirstReportOnlineQueuesSendsAndRemovesTheFile) {
+  StateDirFixture state;
+  const auto queue = pending_events_path();
+  AnalyticsCollector collector;
+  std::optional<std::string> queue_while_sending;
+  collector.set_on_request([&](const test::CollectedRequest&) { queue_while_sending = read_bytes(queue); });
+
+  test::OutputCapture capture;
+  auto result = track_install_event(settings_for(collector.endpoint()), "installer_start", "", "default");
+  const auto output = capture.finish();
+
+  ASSERT_TRUE(result.has_value()) << result.error();
+  const std::string own = line("", client_id());
+  EXPECT_EQ(queue_while_sending, own + "\n") << "the payload passes through the queue";
+  EXPECT_EQ(read_bytes(queue), std::nullopt);
+  EXPECT_EQ(collector.bodies(), std::vector{own});
+  EXPECT_EQ(output_lines(output),
+            (std::vector<std::string>{"[TRACK] payload, eid=installer_start, remark=, site_version=installer, source_id=" +
+                                          client_id() + ", ext2=default",
+                                      "[TRACK] send success, status=204 No Content"}));
+}
+
+TEST(TrackInstallEvent, OfflineReportStaysQueuedAndTheNextRunSendsItFirst) {
+  StateDirFixture state;
+  const auto queue = pending_events_path();
+  std::string offline_output;
+  {
+    test::RefusingPort offline;
+    test::OutputCapture capture;
+    auto result = track_install_event(settings_for(offline.endpoint()), "installer_fail", "no \"network\"", "c1");
+    offline_output = capture.finish();
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error(), "track_install_event pending not fully flushed");
+  }
+  const std::string old_line = payload_json(build_payload(client_id(), "installer_fail", "no \"network\"", "c1"));
+  EXPECT_EQ(read_bytes(queue), old_line + "\n");
+  EXPECT_EQ(offline_output.find(kSecret), std::string::npos) << offline_output;
+
+  AnalyticsCollector online;
+  test::OutputCapture capture;
+  auto result = track_install_event(settings_for(online.endpoint()), "installer_start", "back", "c1");
+  capture.finish();
+  ASSERT_TRUE(result.has_value()) << result.error();
+  const std::string new_line = payload_json(build_payload(client_id(), "installer_start", "back", "c1"));
+  EXPECT_EQ(online.bodies(), (std::vector{old_line, new_line}));
+  EXPECT_EQ(read_bytes(queue), std::nullopt);
+}
+
+TEST(TrackInstallEvent, UnreadableQueuedLineMakesEveryLaterReportIncomplete) {
+  StateDirFixture state;
+  write_bytes(pending_events_path(), "not json\n");
+  AnalyticsCollector collector;
+  test::OutputCapture capture;
+  auto result = track_install_event(settings_for(collector.endpoint()), "installer_success", "r", "default");
+  capture.finish();
+  ASSERT_FALSE(result.has_value());
+  EXPECT_EQ(result.error(), "track_install_event pending not fully flushed");
+  EXPECT_EQ(collector.bodies().size(), 1u) << "its own payload was still sent";
+  EXPECT_EQ(read_bytes(pending_events_path()), "not json\n");
+}
+
+TEST(TrackInstallEvent, UnwritableDirectorySendsDirectlyAndQueuesNothing) {
+  struct Case {
+    const char* name;
+    bool collector_healthy;
+    std::optional<std::string> error;
+  };
+  const std::vector<Case> cases = {
+      {"collector answers", true, std::nullopt},
+      {"collector fails", false, "track_install_event failed after retries"},
+  };
+  for (const auto& c : cases) {
+    StateDirFixture state;
+    write_bytes(state.base() / "file", "x");
+    state.point_config_home_at(state.base() / "file");
+    AnalyticsCollector collector(test::statuses_in_order({}, c.collector_healthy ? 204 : 503));
+
+    test::OutputCapture capture;
+    auto result = track_install_event(settings_for(collector.endpoint()), "installer_cancel", "r", "default");
+    capture.finish();
+
+    EXPECT_EQ(result ? std::nullopt : std::optional(result.error()), c.error) << "case: " << c.name;
+    EXPECT_EQ(collector.bodies().size(), c.collector_healthy ? 1u : 3u) << "case: " << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace vantel::tracking
