@@ -1,0 +1,21 @@
+#pragma once
+#include <string>
+#include <string_view>
+
+namespace vantel {
+
+// `text` as one POSIX shell word: in single quotes, each ' written as '\''
+// (the form of AppleScript's `quoted form of`).
+std::string shell_single_quoted(std::string_view text);
+
+// `text` as an AppleScript string literal: in double quotes, each \ and " preceded
+// by a backslash, and line feeds and carriage returns written as \n and \r so the
+// literal stays on one line.
+std::string apple_script_string_literal(std::string_view text);
+
+// The one statement that runs `installer -pkg <package> -target /` with
+// administrator privileges. No character of `package_path` can end the
+// AppleScript string or the shell word.
+std::string privileged_install_script(std::string_view package_path);
+
+}  // namespace vantel

@@ -1,0 +1,103 @@
+#include "install/utf8_text.hpp"
+
+#include <cstdio>
+
+namespace vantel {
+namespace {
+
+struct Utf8Step {
+  bool valid;
+  size_t length;  // of the sequence, or of the maximal ill-formed subpart
+  char32_t code_point;
+};
+
+// Well-formed sequences per the Unicode table of UTF-8 byte ranges.
+Utf8Step next_step(std::string_view bytes, size_t at) {
+  const auto lead = static_cast<unsigned char>(bytes[at]);
+  if (lead < 0x80) return {true, 1, lead};
+  size_t continuations = 0;
+  char32_t code_point = 0;
+  unsigned char low = 0x80;
+  unsigned char high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    continuations = 1;
+    code_point = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    continuations = 2;
+    code_point = lead & 0x0F;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    continuations = 3;
+    code_point = lead & 0x07;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return {false, 1, 0};
+  }
+  size_t next = at + 1;
+  for (size_t k = 0; k < continuations; ++k, ++next) {
+    if (next >= bytes.size()) return {false, next - at, 0};
+    const auto byte = static_cast<unsigned char>(bytes[next]);
+    if (byte < low || byte > high) return {false, next - at, 0};
+    code_point = (code_point << 6) | (byte & 0x3F);
+    low = 0x80;
+    high = 0xBF;
+  }
+  return {true, continuations + 1, code_point};
+}
+
+std::string hex_escape(const char* format, unsigned value) {
+  char buffer[16];
+  std::snprintf(buffer, sizeof buffer, format, value);
+  return buffer;
+}
+
+}  // namespace
+
+std::string utf8_lossy(std::string_view bytes) {
+  std::string text;
+  text.reserve(bytes.size());
+  for (size_t at = 0; at < bytes.size();) {
+    const auto step = next_step(bytes, at);
+    if (step.valid) {
+      text.append(bytes.substr(at, step.length));
+    } else {
+      text.append("\xEF\xBF\xBD");
+    }
+    at += step.length;
+  }
+  return text;
+}
+
+std::string debug_quoted(std::string_view bytes) {
+  std::string quoted = "\"";
+  for (size_t at = 0; at < bytes.size();) {
+    const auto step = next_step(bytes, at);
+    if (!step.valid) {
+      for (size_t k = 0; k < step.length; ++k) {
+        quoted += hex_escape("\\x%02X", static_cast<unsigned char>(bytes[at + k]));
+      }
+    } else {
+      switch (step.code_point) {
+        case U'"': quoted += "\\\""; break;
+        case U'\\': quoted += "\\\\"; break;
+        case U'\n': quoted += "\\n"; break;
+        case U'\r': quoted += "\\r"; break;
+        case U'\t': quoted += "\\t"; break;
+        case U'\0': quoted += "\\0"; break;
+        default:
+          if (step.code_point < 0x20 || step.code_point == 0x7F) {
+            quoted += hex_escape("\\u{%x}", static_cast<unsigned>(step.code_point));
+          } else {
+            quoted.append(bytes.substr(at, step.length));
+          }
+      }
+    }
+    at += step.length;
+  }
+  quoted += '"';
+  return quoted;
+}
+
+}  // namespace vantel

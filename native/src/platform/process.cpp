@@ -1,0 +1,219 @@
+#include "platform/process.hpp"
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/os_error.hpp"
+
+extern char** environ;
+
+namespace vantel::platform {
+namespace {
+
+class Descriptor {
+ public:
+  Descriptor() = default;
+  explicit Descriptor(int fd) : m_fd(fd) {}
+  Descriptor(Descriptor&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
+  Descriptor& operator=(Descriptor&& other) noexcept {
+    if (this != &other) {
+      reset();
+      m_fd = std::exchange(other.m_fd, -1);
+    }
+    return *this;
+  }
+  ~Descriptor() { reset(); }
+  int get() const { return m_fd; }
+  void reset() {
+    if (m_fd >= 0) ::close(m_fd);
+    m_fd = -1;
+  }
+
+ private:
+  int m_fd = -1;
+};
+
+struct Pipe {
+  Descriptor read_end;
+  Descriptor write_end;
+};
+
+// Both ends close-on-exec, so a child only ever holds the end it is given by dup2.
+Result<Pipe> open_pipe() {
+  int fds[2];
+  if (::pipe(fds) != 0) return fail(last_os_error_text());
+  Pipe pipe{Descriptor(fds[0]), Descriptor(fds[1])};
+  for (int fd : fds) {
+    if (::fcntl(fd, F_SETFD, FD_CLOEXEC) != 0) return fail(last_os_error_text());
+  }
+  return pipe;
+}
+
+class FileActions {
+ public:
+  FileActions() { m_error = ::posix_spawn_file_actions_init(&m_actions); }
+  FileActions(const FileActions&) = delete;
+  FileActions& operator=(const FileActions&) = delete;
+  ~FileActions() {
+    if (m_error == 0) ::posix_spawn_file_actions_destroy(&m_actions);
+  }
+  // The first failure of init or of any added action; 0 when all succeeded.
+  int error() const { return m_error; }
+  void open_read_only(int fd, const char* path) {
+    if (m_error == 0) m_error = ::posix_spawn_file_actions_addopen(&m_actions, fd, path, O_RDONLY, 0);
+  }
+  void dup2(int from, int to) {
+    if (m_error == 0) m_error = ::posix_spawn_file_actions_adddup2(&m_actions, from, to);
+  }
+  const posix_spawn_file_actions_t* get() const { return &m_actions; }
+
+ private:
+  posix_spawn_file_actions_t m_actions;
+  int m_error = 0;
+};
+
+// Ignored signals would otherwise stay ignored across exec (a child that ignores
+// SIGPIPE misbehaves in pipelines), and a blocked mask would be inherited.
+class DefaultSignals {
+ public:
+  DefaultSignals() {
+    m_error = ::posix_spawnattr_init(&m_attributes);
+    if (m_error != 0) return;
+    sigset_t all;
+    sigset_t none;
+    sigfillset(&all);
+    sigdelset(&all, SIGKILL);
+    sigdelset(&all, SIGSTOP);
+    sigemptyset(&none);
+    if (m_error == 0) m_error = ::posix_spawnattr_setsigdefault(&m_attributes, &all);
+    if (m_error == 0) m_error = ::posix_spawnattr_setsigmask(&m_attributes, &none);
+    if (m_error == 0) {
+      m_error = ::posix_spawnattr_setflags(&m_attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    }
+  }
+  DefaultSignals(const DefaultSignals&) = delete;
+  DefaultSignals& operator=(const DefaultSignals&) = delete;
+  ~DefaultSignals() { ::posix_spawnattr_destroy(&m_attributes); }
+  int error() const { return m_error; }
+  const posix_spawnattr_t* get() const { return &m_attributes; }
+
+ private:
+  posix_spawnattr_t m_attributes;
+  int m_error = 0;
+};
+
+Result<pid_t> spawn(const std::string& program, const std::vector<std::string>& args, const FileActions* actions) {
+  if (actions != nullptr && actions->error() != 0) return fail(os_error_text(actions->error()));
+  DefaultSignals attributes;
+  if (attributes.error() != 0) return fail(os_error_text(attributes.error()));
+  std::vector<char*> argv;
+  argv.reserve(args.size() + 2);
+  argv.push_back(const_cast<char*>(program.c_str()));
+  for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  const int error = ::posix_spawnp(&pid, program.c_str(), actions != nullptr ? actions->get() : nullptr,
+                                   attributes.get(), argv.data(), environ);
+  if (error != 0) return fail(os_error_text(error));
+  return pid;
+}
+
+Result<ExitStatus> wait_for(pid_t pid) {
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return fail(last_os_error_text());
+  }
+  if (WIFSIGNALED(status)) return ExitStatus{.exited = false, .code = WTERMSIG(status)};
+  return ExitStatus{.exited = true, .code = WEXITSTATUS(status)};
+}
+
+// Reads both pipes until both reach end of file; reading them together keeps a
+// child that fills one pipe from blocking while the other is drained.
+Result<void> drain(int out_fd, std::string& out, int err_fd, std::string& err) {
+  pollfd fds[2] = {{.fd = out_fd, .events = POLLIN, .revents = 0}, {.fd = err_fd, .events = POLLIN, .revents = 0}};
+  std::string* sinks[2] = {&out, &err};
+  std::string failure;
+  char buffer[16384];
+  while (fds[0].fd >= 0 || fds[1].fd >= 0) {
+    if (::poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      return fail(last_os_error_text());
+    }
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+      const ssize_t got = ::read(fds[i].fd, buffer, sizeof buffer);
+      if (got > 0) {
+        sinks[i]->append(buffer, static_cast<size_t>(got));
+      } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
+        if (got < 0 && failure.empty()) failure = last_os_error_text();
+        fds[i].fd = -1;  // poll skips negative descriptors
+      }
+    }
+  }
+  if (!failure.empty()) return fail(std::move(failure));
+  return {};
+}
+
+}  // namespace
+
+std::string describe_exit_status(const ExitStatus& status) {
+  if (status.exited) return "exit status: " + std::to_string(status.code);
+  const char* name = ::strsignal(status.code);
+  return "signal: " + std::to_string(status.code) + " (" + (name != nullptr ? name : "unknown") + ")";
+}
+
+Result<ExitStatus> run_to_completion(const std::string& program, const std::vector<std::string>& args) {
+  auto pid = spawn(program, args, nullptr);
+  if (!pid) return fail(std::move(pid.error()));
+  return wait_for(*pid);
+}
+
+Result<CapturedRun> run_captured(const std::string& program, const std::vector<std::string>& args) {
+  auto out = open_pipe();
+  if (!out) return fail(std::move(out.error()));
+  auto err = open_pipe();
+  if (!err) return fail(std::move(err.error()));
+  FileActions actions;
+  actions.open_read_only(STDIN_FILENO, "/dev/null");
+  actions.dup2(out->write_end.get(), STDOUT_FILENO);
+  actions.dup2(err->write_end.get(), STDERR_FILENO);
+  auto pid = spawn(program, args, &actions);
+  if (!pid) return fail(std::move(pid.error()));
+  // Only the child may hold the write ends now, or end of file never comes.
+  out->write_end.reset();
+  err->write_end.reset();
+
+  CapturedRun run;
+  auto drained = drain(out->read_end.get(), run.standard_output, err->read_end.get(), run.standard_error);
+  out->read_end.reset();
+  err->read_end.reset();
+  auto status = wait_for(*pid);
+  if (!drained) return fail(std::move(drained.error()));
+  if (!status) return fail(std::move(status.error()));
+  run.status = *status;
+  return run;
+}
+
+Result<void> start_detached(const std::string& program, const std::vector<std::string>& args) {
+  auto pid = spawn(program, args, nullptr);
+  if (!pid) return fail(std::move(pid.error()));
+  try {
+    std::thread([child = *pid] { (void)wait_for(child); }).detach();
+  } catch (const std::system_error&) {
+    // No thread to reap with: the child stays a zombie until this process ends,
+    // which is harmless next to failing a launch that did happen.
+  }
+  return {};
+}
+
+}  // namespace vantel::platform

@@ -1,0 +1,43 @@
+#pragma once
+#include <string>
+#include <vector>
+
+#include "platform/result.hpp"
+
+namespace vantel::platform {
+
+// For every call here: `program` is looked up on PATH, `args` become argv[1..]
+// exactly as given (no shell ever sees them), and the child inherits the
+// environment, the working directory and the open descriptors that are not
+// close-on-exec. Signal dispositions and the signal mask are reset to their
+// defaults in the child. A child that cannot be started is an error holding the
+// OS error text ("No such file or directory (os error 2)").
+
+// How a child that was waited for ended.
+struct ExitStatus {
+  bool exited = true;  // false: ended by a signal
+  int code = 0;        // the exit code, or the signal number
+  bool success() const { return exited && code == 0; }
+};
+
+// "exit status: 1", or "signal: 9 (Killed)" for a child ended by a signal.
+std::string describe_exit_status(const ExitStatus& status);
+
+// Runs the child to completion with the caller's standard input, output and error.
+Result<ExitStatus> run_to_completion(const std::string& program, const std::vector<std::string>& args);
+
+struct CapturedRun {
+  ExitStatus status;
+  std::string standard_output;
+  std::string standard_error;
+};
+
+// Runs the child to completion with standard input from /dev/null and its
+// standard output and error captured separately.
+Result<CapturedRun> run_captured(const std::string& program, const std::vector<std::string>& args);
+
+// Starts the child with the caller's standard streams and returns at once. The
+// child is reaped in the background when it ends, so it never lingers as a zombie.
+Result<void> start_detached(const std::string& program, const std::vector<std::string>& args);
+
+}  // namespace vantel::platform

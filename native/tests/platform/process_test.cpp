@@ -1,0 +1,210 @@
+#include "platform/process.hpp"
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vantel::platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+class TempDir {
+ public:
+  TempDir() {
+    char name[] = "/tmp/vantel-process-XXXXXX";
+    if (::mkdtemp(name) != nullptr) m_path = name;
+  }
+  ~TempDir() {
+    std::error_code ignored;
+    if (!m_path.empty()) fs::remove_all(m_path, ignored);
+  }
+  const fs::path& path() const { return m_path; }
+
+ private:
+  fs::path m_path;
+};
+
+void write_file(const fs::path& path, const std::string& text, fs::perms perms = fs::perms::owner_read | fs::perms::owner_write) {
+  std::ofstream(path, std::ios::binary) << text;
+  fs::permissions(path, perms);
+}
+
+// Children of this process that exist at all, zombies included.
+int count_own_children() {
+  int count = 0;
+  const std::string own = std::to_string(::getpid());
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator("/proc", error)) {
+    std::ifstream stat(entry.path() / "stat");
+    std::string text;
+    if (!std::getline(stat, text)) continue;
+    // pid (comm) state ppid ...; comm may hold spaces and parentheses.
+    const size_t close = text.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream rest(text.substr(close + 1));
+    std::string state, ppid;
+    rest >> state >> ppid;
+    if (ppid == own) ++count;
+  }
+  return count;
+}
+
+// Polls `done` every 20 ms; the limit only guards against a hang.
+template <class Predicate>
+bool eventually(Predicate done) {
+  for (int i = 0; i < 1500; ++i) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return done();
+}
+
+TEST(Process, ReportsHowTheChildEnded) {
+  struct Case {
+    const char* name;
+    const char* script;
+    bool success;
+    const char* description;
+  };
+  const Case cases[] = {
+      {"exit 0", "exit 0", true, "exit status: 0"},
+      {"exit 3", "exit 3", false, "exit status: 3"},
+      {"killed by SIGTERM", "kill -TERM $$", false, "signal: 15 (Terminated)"},
+      {"killed by SIGKILL", "kill -KILL $$", false, "signal: 9 (Killed)"},
+  };
+  for (const auto& c : cases) {
+    auto status = run_to_completion("sh", {"-c", c.script});
+    ASSERT_TRUE(status) << "case: " << c.name << ": " << status.error();
+    EXPECT_EQ(status->success(), c.success) << "case: " << c.name;
+    EXPECT_EQ(describe_exit_status(*status), c.description) << "case: " << c.name;
+  }
+}
+
+TEST(Process, ArgumentsReachTheChildVerbatimWithoutAShell) {
+  const std::vector<std::string> words = {
+      "", "two words", "it's", "\"double\"", "back\\slash", "$HOME", "`id`", "$(id)", "line\nbreak", "*", "; exit 7", "中文",
+  };
+  std::vector<std::string> args = {"%s\\0"};
+  std::string expected;
+  for (const auto& word : words) {
+    args.push_back(word);
+    expected += word;
+    expected += '\0';
+  }
+  auto run = run_captured("printf", args);
+  ASSERT_TRUE(run) << run.error();
+  EXPECT_TRUE(run->status.success());
+  EXPECT_EQ(run->standard_output, expected);
+}
+
+TEST(Process, CapturesOutputAndErrorApartWithNoStandardInput) {
+  auto run = run_captured("sh", {"-c", "echo out; echo err >&2; readlink /proc/self/fd/0; exit 4"});
+  ASSERT_TRUE(run) << run.error();
+  EXPECT_EQ(run->standard_output, "out\n/dev/null\n");
+  EXPECT_EQ(run->standard_error, "err\n");
+  EXPECT_EQ(describe_exit_status(run->status), "exit status: 4");
+}
+
+TEST(Process, CapturesMoreThanAPipeHoldsOnBothStreams) {
+  // A reader that drains one stream to its end first would wait forever here.
+  auto run = run_captured("sh", {"-c", "head -c 1000000 /dev/zero >&2; head -c 1500000 /dev/zero"});
+  ASSERT_TRUE(run) << run.error();
+  EXPECT_EQ(run->standard_error.size(), 1000000u);
+  EXPECT_EQ(run->standard_output.size(), 1500000u);
+}
+
+TEST(Process, ChildInheritsEnvironmentAndWorkingDirectory) {
+  TempDir dir;
+  ASSERT_FALSE(dir.path().empty());
+  const fs::path previous = fs::current_path();
+  ::setenv("VANTEL_PROCESS_PROBE", "probe value", 1);
+  fs::current_path(dir.path());
+  auto run = run_captured("sh", {"-c", "printf '%s|%s' \"$VANTEL_PROBE_UNSET$VANTEL_PROCESS_PROBE\" \"$(pwd -P)\""});
+  fs::current_path(previous);
+  ::unsetenv("VANTEL_PROCESS_PROBE");
+  ASSERT_TRUE(run) << run.error();
+  EXPECT_EQ(run->standard_output, "probe value|" + fs::canonical(dir.path()).string());
+}
+
+TEST(Process, ChildGetsDefaultSignalDispositions) {
+  // With SIGPIPE still ignored, `yes` would complain about a broken pipe
+  // instead of ending quietly when `head` goes away.
+  auto previous = std::signal(SIGPIPE, SIG_IGN);
+  auto run = run_captured("sh", {"-c", "yes | head -n 1"});
+  std::signal(SIGPIPE, previous);
+  ASSERT_TRUE(run) << run.error();
+  EXPECT_EQ(run->standard_output, "y\n");
+  EXPECT_EQ(run->standard_error, "");
+}
+
+TEST(Process, ProgramIsLookedUpOnPath) {
+  TempDir dir;
+  ASSERT_FALSE(dir.path().empty());
+  write_file(dir.path() / "vantel-probe", "#!/bin/sh\necho found \"$@\"\n", fs::perms::owner_all);
+  const std::string saved = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
+  ::setenv("PATH", (dir.path().string() + ":" + saved).c_str(), 1);
+  auto run = run_captured("vantel-probe", {"a b"});
+  ::setenv("PATH", saved.c_str(), 1);
+  ASSERT_TRUE(run) << run.error();
+  EXPECT_EQ(run->standard_output, "found a b\n");
+}
+
+TEST(Process, StartFailureCarriesTheOsErrorText) {
+  TempDir dir;
+  ASSERT_FALSE(dir.path().empty());
+  const std::string not_executable = (dir.path() / "not-executable").string();
+  write_file(not_executable, "#!/bin/sh\n");
+  struct Case {
+    const char* name;
+    std::string program;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"not on PATH", "vantel-no-such-program", "No such file or directory (os error 2)"},
+      {"missing path", (dir.path() / "missing").string(), "No such file or directory (os error 2)"},
+      {"not executable", not_executable, "Permission denied (os error 13)"},
+  };
+  for (const auto& c : cases) {
+    auto waited = run_to_completion(c.program, {});
+    ASSERT_FALSE(waited) << "case: " << c.name;
+    EXPECT_EQ(waited.error(), c.error) << "case: " << c.name << " (run_to_completion)";
+    auto captured = run_captured(c.program, {});
+    ASSERT_FALSE(captured) << "case: " << c.name;
+    EXPECT_EQ(captured.error(), c.error) << "case: " << c.name << " (run_captured)";
+    auto started = start_detached(c.program, {});
+    ASSERT_FALSE(started) << "case: " << c.name;
+    EXPECT_EQ(started.error(), c.error) << "case: " << c.name << " (start_detached)";
+  }
+}
+
+TEST(Process, DetachedChildIsNotWaitedForAndLeavesNoZombie) {
+  TempDir dir;
+  ASSERT_FALSE(dir.path().empty());
+  const fs::path go = dir.path() / "go";
+  const fs::path done = dir.path() / "done";
+  ASSERT_EQ(count_own_children(), 0);
+  // The child's own loop is bounded too, so a failing test leaves nothing behind.
+  auto started = start_detached(
+      "sh", {"-c", "i=0; while [ ! -e \"$1\" ] && [ $i -lt 1500 ]; do sleep 0.02; i=$((i+1)); done; : > \"$2\"",
+             "probe", go.string(), done.string()});
+  ASSERT_TRUE(started) << started.error();
+  EXPECT_FALSE(fs::exists(done)) << "start_detached waited for the child";
+  EXPECT_EQ(count_own_children(), 1);
+  write_file(go, "");
+  ASSERT_TRUE(eventually([&] { return fs::exists(done); }));
+  EXPECT_TRUE(eventually([] { return count_own_children() == 0; })) << "the ended child was never reaped";
+}
+
+}  // namespace
+}  // namespace vantel::platform

@@ -1,0 +1,72 @@
+#include "support/macos_sandbox.hpp"
+
+#include <cerrno>
+#include <utility>
+
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+
+#include "platform/os_error.hpp"
+#include "platform/process.hpp"
+
+namespace vantel::test {
+namespace {
+
+constexpr const char* kRoots[] = {"/Volumes", "/Applications"};
+
+Result<void> enter_private_mount_namespace() {
+  static const Result<void> entered = []() -> Result<void> {
+    if (::unshare(CLONE_NEWNS) != 0) return fail("unshare(CLONE_NEWNS): " + platform::last_os_error_text());
+    // Without this, mounts made here would propagate back to the host.
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+      return fail("making / private: " + platform::last_os_error_text());
+    }
+    return {};
+  }();
+  return entered;
+}
+
+void unmount_roots() {
+  for (const char* root : kRoots) ::umount2(root, MNT_DETACH);
+}
+
+}  // namespace
+
+std::filesystem::path fake_macos_tools_dir() {
+  return std::filesystem::path(__FILE__).parent_path().parent_path() / "fake-macos-tools";
+}
+
+Result<void> run_fixture_script(std::string_view script, const std::vector<std::string>& args) {
+  const auto program = (fake_macos_tools_dir() / "fixtures" / script).string();
+  auto status = platform::run_to_completion(program, args);
+  if (!status) return fail(program + ": " + status.error());
+  if (!status->success()) return fail(program + ": " + platform::describe_exit_status(*status));
+  return {};
+}
+
+Result<PrivateMacosRoots> PrivateMacosRoots::mount() {
+  if (auto entered = enter_private_mount_namespace(); !entered) return fail(entered.error());
+  PrivateMacosRoots roots;
+  roots.m_mounted = true;
+  for (const char* root : kRoots) {
+    if (::mkdir(root, 0755) != 0 && errno != EEXIST) return fail(std::string(root) + ": " + platform::last_os_error_text());
+    if (::mount("tmpfs", root, "tmpfs", MS_NOSUID | MS_NODEV, "mode=0755,size=64m") != 0) {
+      return fail(std::string("tmpfs on ") + root + ": " + platform::last_os_error_text());
+    }
+  }
+  return roots;
+}
+
+PrivateMacosRoots::~PrivateMacosRoots() {
+  if (m_mounted) unmount_roots();
+}
+
+Result<void> PrivateMacosRoots::make_applications_read_only() {
+  if (::mount(nullptr, "/Applications", nullptr, MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV, nullptr) != 0) {
+    return fail("read-only /Applications: " + platform::last_os_error_text());
+  }
+  return {};
+}
+
+}  // namespace vantel::test

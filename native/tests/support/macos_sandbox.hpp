@@ -1,0 +1,39 @@
+#pragma once
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/result.hpp"
+
+namespace vantel::test {
+
+// native/tests/fake-macos-tools: bin/ (the fake tools, to put first on PATH),
+// fixtures/ (make-app-bundle, sign-app-bundle, make-dmg, make-pkg).
+std::filesystem::path fake_macos_tools_dir();
+
+// Runs fake-macos-tools/fixtures/<script> with `args`; an error unless it exits 0.
+Result<void> run_fixture_script(std::string_view script, const std::vector<std::string>& args);
+
+// Fresh, empty tmpfs mounts on /Volumes and /Applications, visible only to this
+// thread and the children it starts: the first use moves the calling thread into
+// a private mount namespace, so call it from the test's main thread. Needs root.
+// The mount points are created on the real root only if missing. Unmounted when
+// the object goes.
+class PrivateMacosRoots {
+ public:
+  static Result<PrivateMacosRoots> mount();
+  PrivateMacosRoots(PrivateMacosRoots&& other) noexcept : m_mounted(std::exchange(other.m_mounted, false)) {}
+  PrivateMacosRoots& operator=(PrivateMacosRoots&&) = delete;
+  ~PrivateMacosRoots();
+
+  // Remounts /Applications read-only: nothing, root included, can write there.
+  Result<void> make_applications_read_only();
+
+ private:
+  PrivateMacosRoots() = default;
+  bool m_mounted = false;
+};
+
+}  // namespace vantel::test
