@@ -1,0 +1,93 @@
+#include "collector.hpp"
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <nlohmann/json.hpp>
+
+#include "console.hpp"
+
+namespace vantel::standin {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+std::string param_text(const Json& payload, const char* name) {
+  const Json* params = nullptr;
+  if (payload.is_object() && payload.contains("events") && payload["events"].is_array() &&
+      !payload["events"].empty() && payload["events"][0].is_object() && payload["events"][0].contains("params")) {
+    params = &payload["events"][0]["params"];
+  }
+  if (params == nullptr || !params->is_object() || !params->contains(name) || !(*params)[name].is_string()) {
+    return "(missing)";
+  }
+  return (*params)[name].get<std::string>();
+}
+
+}  // namespace
+
+std::expected<std::unique_ptr<Collector>, std::string> Collector::create(const Options& options) {
+  std::FILE* record = nullptr;
+  if (!options.record_path.empty()) {
+    record = std::fopen(options.record_path.c_str(), "we");
+    if (record == nullptr) {
+      return std::unexpected("cannot write " + options.record_path + ": " + std::strerror(errno));
+    }
+  }
+  return std::unique_ptr<Collector>(new Collector(options, record));
+}
+
+Collector::~Collector() {
+  if (m_record != nullptr) std::fclose(m_record);
+}
+
+void Collector::add_to(httplib::Server& server) {
+  server.Post("/mp/collect",
+              [this](const httplib::Request& request, httplib::Response& response) { handle(request, response); });
+}
+
+void Collector::handle(const httplib::Request& request, httplib::Response& response) {
+  // Exactly one of each key, as the client sends them; anything else is refused.
+  bool id_ok = request.get_param_value_count("measurement_id") == 1 &&
+               request.get_param_value("measurement_id") == m_options.measurement_id;
+  bool secret_ok = request.get_param_value_count("api_secret") == 1 &&
+                   request.get_param_value("api_secret") == m_options.api_secret;
+  std::string content_type = request.get_header_value("Content-Type");
+  Json payload = Json::parse(request.body, nullptr, false);
+  bool readable = !payload.is_discarded();
+
+  std::lock_guard lock(m_mutex);
+  ++m_received;
+  if (!id_ok || !secret_ok) {
+    response.status = 403;
+  } else if (++m_accepted <= m_options.collect_fail_first) {
+    response.status = 500;
+  } else {
+    response.status = m_options.collect_status;
+  }
+
+  std::string line;
+  if (readable) {
+    line = "POST /mp/collect #" + std::to_string(m_received) + " eid=" + param_text(payload, "eid") + " remark=\"" +
+           param_text(payload, "remark") + "\" ext2=" + param_text(payload, "ext2");
+  } else {
+    line = "POST /mp/collect #" + std::to_string(m_received) + " unreadable body of " +
+           std::to_string(request.body.size()) + " bytes";
+  }
+  line += " -> " + std::to_string(response.status);
+  if (!id_ok) line += " (wrong measurement_id)";
+  if (!secret_ok) line += " (wrong api_secret)";
+  if (content_type != "application/json") line += " (Content-Type \"" + content_type + "\")";
+  say(line);
+
+  if (m_record != nullptr) {
+    Json entry = {{"status", response.status},
+                  {"content_type", content_type},
+                  {"payload", readable ? payload : Json(request.body)}};
+    std::string text = entry.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n";
+    std::fwrite(text.data(), 1, text.size(), m_record);
+    std::fflush(m_record);
+  }
+}
+
+}  // namespace vantel::standin

@@ -1,0 +1,205 @@
+#!/bin/bash
+# ./dev run: the installer's whole job against the local stand-in.
+#
+# run.sh [--pkg] [--speed BYTES_PER_SECOND] [--timeout SECONDS] [-- STAND-IN OPTIONS...]
+#   --pkg      serve an installer package instead of a disk image
+#   --speed    how fast the stand-in sends the package (default 8 MiB/s, so the
+#              progress can be watched; 0 for as fast as it goes)
+#   --timeout  how long the installer may run before it is stopped (default 120)
+#
+# Builds the fixture package into build/run/, starts the stand-in inside a
+# private mount and network namespace (/Applications and /Volumes are
+# build/run/Applications and build/run/Volumes there, the fake macOS tools come
+# first on PATH), runs build/dev/vantel_installer in it (under Xvfb when there is
+# no local display), saves screenshots into build/run/ and prints a summary.
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+build=${VANTEL_RUN_BUILD_DIR:-$root/build/dev}
+run=$root/build/run
+tools=$root/native/tests/fake-macos-tools
+here=$root/tools/vendor-standin
+installer=$build/vantel_installer
+standin=$build/tools/vendor-standin/vendor_standin
+closer=$build/tools/vendor-standin/vantel_close_window
+version=2.4.1
+package_kind=dmg
+speed=$((8 * 1024 * 1024))
+timeout=120
+extra=()
+
+say() { printf '\033[1m[run]\033[0m %s\n' "$*" >&2; }
+die() { say "$*"; exit 1; }
+
+while (($#)); do
+  case $1 in
+    --pkg) package_kind=pkg; shift ;;
+    --speed) speed=$2; shift 2 ;;
+    --timeout) timeout=$2; shift 2 ;;
+    --) shift; extra=("$@"); break ;;
+    *) die "unknown option $1 (see the head of $0)" ;;
+  esac
+done
+
+[[ -x $installer ]] || die "no $installer: run ./dev build"
+[[ -x $standin ]] || die "no $standin: run ./dev build"
+[[ $(id -u) == 0 ]] || die "needs root for the private mount and network namespaces"
+
+# The endpoints and credentials the installer was built with.
+cache_value() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
+api_base=$(cache_value VANTEL_API_BASE)
+collect=$(cache_value VANTEL_COLLECT_ENDPOINT)
+measurement_id=$(cache_value VANTEL_MEASUREMENT_ID)
+[[ $api_base =~ ^http://127\.0\.0\.1:([0-9]+)$ ]] || die "the build's VANTEL_API_BASE is not a loopback address: use the dev preset"
+port=${BASH_REMATCH[1]}
+[[ $collect == "$api_base" ]] || die "the stand-in serves the version endpoint and the collector on one port; the build has $api_base and $collect"
+VANTEL_API_SECRET=$(cache_value VANTEL_API_SECRET)
+export VANTEL_API_SECRET  # read by the stand-in; never printed
+
+# A fresh run directory; the previous run's namespace is gone with its processes.
+rm -rf -- "$run"
+mkdir -p "$run"/{packages,fixture,config,cache,data,tmp,shots}
+
+say "building the fixture $package_kind (Vantel $version)"
+if [[ $package_kind == dmg ]]; then
+  volume="$run/fixture/Vantel $version"
+  app=$("$tools/fixtures/make-app-bundle" "$volume" "$version")
+  # Some weight, so that the download shows progress.
+  head -c $((24 * 1024 * 1024)) /dev/urandom > "$app/Contents/Resources/payload.bin"
+  "$tools/fixtures/sign-app-bundle" "$app"
+  package=$run/packages/Vantel-$version.dmg
+  "$tools/fixtures/make-dmg" "$volume" "$package"
+else
+  app=$("$tools/fixtures/make-app-bundle" "$run/fixture/payload/Applications/Vantel.app" "$version")
+  head -c $((24 * 1024 * 1024)) /dev/urandom > "$app/Contents/Resources/payload.bin"
+  package=$run/packages/Vantel-$version.pkg
+  "$tools/fixtures/make-pkg" "$run/fixture/payload" "$package"
+fi
+
+xvfb_pid=""
+cleanup() { [[ -z $xvfb_pid ]] || kill "$xvfb_pid" 2>/dev/null || true; }
+trap cleanup EXIT
+# The installer has no network but loopback, so only a local display will do.
+if [[ ! ${DISPLAY-} =~ ^(unix)?:[0-9]+(\.[0-9]+)?$ ]]; then
+  exec {display_fd}< <(Xvfb -displayfd 1 -nolisten tcp -screen 0 1280x800x24 2>"$run/xvfb.log" & echo "$!")
+  read -r xvfb_pid <&"$display_fd"
+  read -r -t 30 display_number <&"$display_fd" || die "Xvfb did not start (see $run/xvfb.log)"
+  export DISPLAY=:$display_number
+  say "Xvfb on $DISPLAY"
+fi
+
+standin_args=(--port "$port" --package "$package" --measurement-id "$measurement_id"
+  --record "$run/collected.jsonl" --speed "$speed" "${extra[@]}")
+say "stand-in on $api_base, installer under $DISPLAY"
+
+sandbox_args=(--dir "$run" --standin-bin "$standin")
+for a in "${standin_args[@]}"; do sandbox_args+=(--standin "$a"); done
+
+started=$(date +%s%N)
+env PATH="$tools/bin:$PATH" \
+  XDG_CONFIG_HOME="$run/config" XDG_CACHE_HOME="$run/cache" XDG_DATA_HOME="$run/data" \
+  TMPDIR="$run/tmp" FAKE_OPEN_LOG="$run/opened.txt" \
+  "$here/sandbox.sh" "${sandbox_args[@]}" -- "$installer" > "$run/installer.log" 2>&1 &
+sandbox_pid=$!
+tail -n +1 -f --pid="$sandbox_pid" "$run/installer.log" &
+tail_pid=$!
+
+# Screenshots at the moments worth seeing; each is taken once.
+shots=()
+shoot() { # <name>
+  local target=root window=""
+  if [[ -s $run/command.pid ]]; then
+    window=$(xdotool search --onlyvisible --pid "$(cat "$run/command.pid")" 2>/dev/null | head -n 1 || true)
+  fi
+  [[ -n $window ]] && target=$window
+  [[ $target != root || -n $xvfb_pid ]] || return 0  # never the whole screen of a real display
+  if import -display "$DISPLAY" -window "$target" "$run/shots/$1.png" 2>/dev/null; then
+    shots+=("build/run/shots/$1.png")
+  fi
+}
+seen() { grep -qF -- "$1" "$run/installer.log" 2>/dev/null; }
+window_shown=0 shot_window=0 shot_progress=0 shot_done=0 shot_failed=0 timed_out=0
+window_at=0
+deadline=$(($(date +%s) + timeout))
+while kill -0 "$sandbox_pid" 2>/dev/null; do
+  now=$(date +%s)
+  if ((now >= deadline)); then
+    timed_out=1
+    shoot timeout
+    say "stopping the installer after ${timeout}s"
+    kill -TERM "$sandbox_pid" 2>/dev/null || true
+    for _ in $(seq 50); do kill -0 "$sandbox_pid" 2>/dev/null || break; sleep 0.1; done
+    kill -KILL "$sandbox_pid" 2>/dev/null || true
+    break
+  fi
+  if ((!window_shown)) && [[ -s $run/command.pid ]] &&
+    xdotool search --onlyvisible --pid "$(cat "$run/command.pid")" >/dev/null 2>&1; then
+    window_shown=1 window_at=$now
+  fi
+  # The page needs a moment to paint after the window maps.
+  if ((window_shown && !shot_window && now >= window_at + 2)); then shot_window=1; shoot 1-window; fi
+  if ((window_shown && !shot_progress)) && seen "已下载: "; then sleep 1; shot_progress=1; shoot 2-downloading; fi
+  if ((window_shown && !shot_done)) && seen "下载完成: "; then shot_done=1; shoot 3-downloaded; fi
+  if ((window_shown && !shot_failed)) && grep -q 'eid=installer_fail' "$run/standin.out" 2>/dev/null; then
+    # A failed flow leaves the window open for the user; close it as they would.
+    sleep 1; shot_failed=1; shoot failed
+    say "the flow failed; closing the window"
+    "$closer" --pid "$(cat "$run/command.pid")" >/dev/null || true
+  fi
+  if ((window_shown && now >= window_at + 30)) && ! seen "[RUST] download_app 调用开始"; then
+    deadline=$now  # the flow is not going to start
+  fi
+  sleep 0.2
+done
+status=0
+wait "$sandbox_pid" || status=$?
+wait "$tail_pid" 2>/dev/null || true
+elapsed_ms=$((($(date +%s%N) - started) / 1000000))
+elapsed=$(printf '%d.%03d' $((elapsed_ms / 1000)) $((elapsed_ms % 1000)))
+
+echo
+echo "──── summary ────"
+address=$(sed -n 's/^实际下载地址: //p' "$run/installer.log" | head -n 1)
+echo "package:       ${address:-(never asked for)}"
+echo "version:       $version ($package_kind)"
+if [[ -s $run/applications.txt ]]; then
+  echo "/Applications: $(grep -v '^\./.*/' "$run/applications.txt" | sed 's|^\./|/Applications/|' | paste -sd ' ')"
+else
+  echo "/Applications: (empty)"
+fi
+[[ -s $run/opened.txt ]] && echo "launched:      $(paste -sd ' ' "$run/opened.txt")"
+echo "reports at the collector:"
+if grep -q '^POST /mp/collect' "$run/standin.out" 2>/dev/null; then
+  sed -n 's/^POST \/mp\/collect /  /p' "$run/standin.out"
+else
+  echo "  (none)"
+fi
+queue=$run/config/vantel-installer/pending_events.jsonl
+[[ -s $queue ]] && echo "still queued:  $(wc -l < "$queue") report(s) in $queue"
+echo "time taken:    ${elapsed}s"
+if ((timed_out)); then
+  echo "exit status:   stopped after ${timeout}s"
+else
+  echo "exit status:   $status"
+fi
+((${#shots[@]})) && echo "screenshots:   ${shots[*]}"
+echo "logs:          build/run/installer.log, build/run/standin.out"
+
+# What was missing, when the run did not go to its end.
+if ((timed_out || status != 0)); then
+  missing=""
+  if ! seen "[RUST] download_app 调用开始"; then
+    missing="the install flow never started (no \"[RUST] download_app 调用开始\" line): it is not wired into run() yet"
+  elif ! seen "实际下载地址: "; then
+    missing="the version lookup did not answer with a package address"
+  elif ! seen "下载完成: "; then
+    missing="the download did not finish"
+  elif ! seen "应用已启动"; then
+    missing="the installation did not finish"
+  elif ! seen "[RUST] installer_success"; then
+    missing="the flow did not report its end"
+  else
+    missing="the window did not close after a successful run"
+  fi
+  echo "missing:       $missing"
+  exit $((timed_out ? 124 : status))
+fi
