@@ -38,33 +38,6 @@ bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
   return true;
 }
 
-// Removes from `text` every query string or fragment of anything that looks
-// like an address, and every literal copy of `query`.
-std::string redact_queries(std::string text, std::string_view query) {
-  if (!query.empty()) {
-    for (size_t at = text.find(query); at != std::string::npos; at = text.find(query, at))
-      text.erase(at, query.size());
-  }
-  auto ends_token = [](char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\'' || c == '"' || c == '<' || c == '>';
-  };
-  std::string out;
-  out.reserve(text.size());
-  size_t token_start = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (ends_token(c)) token_start = i + 1;
-    if ((c == '?' || c == '#') && text.substr(token_start, i - token_start).find('/') != std::string::npos) {
-      while (i < text.size() && !ends_token(text[i])) ++i;
-      token_start = i + 1;
-      if (i < text.size()) out.push_back(text[i]);
-      continue;
-    }
-    out.push_back(c);
-  }
-  return out;
-}
-
 std::string_view query_of(std::string_view url) {
   url = url.substr(0, url.find('#'));
   const size_t question = url.find('?');
@@ -175,7 +148,7 @@ struct HttpClient::Impl {
       text += ": ";
       text += detail;
     }
-    return redact_queries(redact_queries(std::move(text), query_of(url)), query_of(target));
+    return without_url_queries(without_url_queries(std::move(text), query_of(url)), query_of(target));
   }
 
   // Performs one request; `customize` adds the method and body. The sink sees

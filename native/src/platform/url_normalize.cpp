@@ -61,4 +61,27 @@ std::string normalize_url(std::string_view url) {
   return out;
 }
 
+std::string without_url_queries(std::string text, std::string_view query) {
+  if (!query.empty()) {
+    for (size_t at = text.find(query); at != std::string::npos; at = text.find(query, at)) text.erase(at, query.size());
+  }
+  auto ends_word = [](char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\'' || c == '"' || c == '<' || c == '>';
+  };
+  std::string out;
+  out.reserve(text.size());
+  size_t word_start = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (ends_word(c)) word_start = i + 1;
+    const bool starts_query = c == '?' || c == '#';
+    if (starts_query && std::string_view(text).substr(word_start, i - word_start).find('/') != std::string_view::npos) {
+      while (i + 1 < text.size() && !ends_word(text[i + 1])) ++i;
+      continue;
+    }
+    out.push_back(c);
+  }
+  return out;
+}
+
 }  // namespace vantel::platform

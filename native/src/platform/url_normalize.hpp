@@ -11,4 +11,9 @@ namespace vantel::platform {
 // are percent-encoded. Existing escapes, "&" and "=" are left as they are.
 std::string normalize_url(std::string_view url);
 
+// `text` without the query string or fragment of anything in it that looks
+// like an address (a "?" or "#" after a "/" in the same word) and without any
+// literal copy of `query`: error texts may echo addresses that carry secrets.
+std::string without_url_queries(std::string text, std::string_view query = {});
+
 }  // namespace vantel::platform

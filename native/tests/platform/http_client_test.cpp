@@ -1,0 +1,344 @@
+#include "platform/http_client.hpp"
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <stdexcept>
+
+#include "support/analytics_collector.hpp"
+#include "support/loopback_http_server.hpp"
+#include "support/loopback_raw_server.hpp"
+
+namespace vantel::platform {
+namespace {
+
+using test::LoopbackHttpServer;
+using test::LoopbackRawServer;
+using test::RawConnection;
+using Stage = HttpError::Stage;
+
+struct Seen {
+  std::optional<int> status;
+  std::optional<std::optional<std::uint64_t>> declared;
+  std::vector<std::string> chunks;
+  bool chunk_before_head = false;
+  std::string body() const {
+    std::string all;
+    for (const auto& c : chunks) all += c;
+    return all;
+  }
+};
+
+HttpClient::StreamSink recording_sink(Seen& seen) {
+  HttpClient::StreamSink sink;
+  sink.on_head = [&seen](int status, std::optional<std::uint64_t> declared) -> Result<void> {
+    EXPECT_FALSE(seen.status.has_value()) << "the head is reported once";
+    seen.status = status;
+    seen.declared = declared;
+    return {};
+  };
+  sink.on_chunk = [&seen](std::string_view chunk) -> Result<void> {
+    if (!seen.status) seen.chunk_before_head = true;
+    seen.chunks.emplace_back(chunk);
+    return {};
+  };
+  return sink;
+}
+
+// A raw reply: the whole text is sent, then the connection ends (reset when asked).
+LoopbackRawServer::Handler raw_reply(std::string reply, bool reset_after = false) {
+  return [reply = std::move(reply), reset_after](RawConnection& c) {
+    c.read_request_head();
+    c.send(reply);
+    if (reset_after) c.reset();
+  };
+}
+
+const std::string kBody(100'000, 'x');
+
+TEST(HttpClientStream, ReportsTheDeclaredLengthOfTheFinalResponseBeforeAnyChunk) {
+  LoopbackHttpServer server([](httplib::Server& s) {
+    s.Get("/sized", [](const httplib::Request&, httplib::Response& res) { res.set_content(kBody, "application/octet-stream"); });
+    s.Get("/moved", [](const httplib::Request&, httplib::Response& res) {
+      res.set_redirect("/sized");
+      res.set_content("a redirect body of its own", "text/plain");
+    });
+    s.Get("/empty", [](const httplib::Request&, httplib::Response& res) { res.set_content("", "text/plain"); });
+    s.Get("/missing", [](const httplib::Request&, httplib::Response& res) {
+      res.status = 404;
+      res.set_content("gone", "text/plain");
+    });
+    s.Get("/chunked", [](const httplib::Request&, httplib::Response& res) {
+      res.set_chunked_content_provider("application/octet-stream", [](size_t offset, httplib::DataSink& sink) {
+        if (offset < kBody.size())
+          sink.write(kBody.data() + offset, std::min<size_t>(10'000, kBody.size() - offset));
+        else
+          sink.done();
+        return true;
+      });
+    });
+  });
+  LoopbackRawServer close_delimited(raw_reply("HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\nuntil close"));
+  LoopbackRawServer chunked_and_length(raw_reply(
+      "HTTP/1.1 200 OK\r\nContent-Length: 99\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n"
+      "5\r\nhello\r\n0\r\n\r\n"));
+
+  struct Case {
+    std::string name;
+    std::string url;
+    int status;
+    std::optional<std::uint64_t> declared;
+    std::string body;
+  };
+  const Case cases[] = {
+      {"content length", server.url("/sized"), 200, kBody.size(), kBody},
+      {"redirect then content length", server.url("/moved"), 200, kBody.size(), kBody},
+      {"length zero", server.url("/empty"), 200, 0, ""},
+      {"error status with a length", server.url("/missing"), 404, 4, "gone"},
+      {"chunked", server.url("/chunked"), 200, std::nullopt, kBody},
+      {"close delimited", close_delimited.url("/"), 200, std::nullopt, "until close"},
+      {"chunked wins over a length", chunked_and_length.url("/"), 200, std::nullopt, "hello"},
+  };
+  HttpClient client;
+  for (const Case& c : cases) {
+    Seen seen;
+    auto result = client.get_stream(c.url, recording_sink(seen));
+    ASSERT_TRUE(result.has_value()) << "case: " << c.name << ": " << result.error().description;
+    EXPECT_EQ(seen.status, c.status) << "case: " << c.name;
+    EXPECT_EQ(seen.declared, std::optional<std::optional<std::uint64_t>>(c.declared)) << "case: " << c.name;
+    EXPECT_EQ(seen.body(), c.body) << "case: " << c.name;
+    EXPECT_FALSE(seen.chunk_before_head) << "case: " << c.name;
+    for (const auto& chunk : seen.chunks) EXPECT_FALSE(chunk.empty()) << "case: " << c.name;
+  }
+}
+
+TEST(HttpClientStream, SinkErrorsStopTheTransferWithTheirOwnText) {
+  LoopbackHttpServer server([](httplib::Server& s) {
+    s.Get("/sized", [](const httplib::Request&, httplib::Response& res) { res.set_content(kBody, "text/plain"); });
+  });
+  HttpClient client;
+
+  Seen seen;
+  HttpClient::StreamSink refuse_head = recording_sink(seen);
+  refuse_head.on_head = [](int, std::optional<std::uint64_t>) -> Result<void> { return fail("no length here"); };
+  auto head_refused = client.get_stream(server.url("/sized"), refuse_head);
+  ASSERT_FALSE(head_refused.has_value());
+  EXPECT_EQ(head_refused.error().stage, Stage::Aborted);
+  EXPECT_EQ(head_refused.error().description, "no length here");
+  EXPECT_TRUE(seen.chunks.empty()) << "no chunk after a refused head";
+
+  int chunks = 0;
+  HttpClient::StreamSink refuse_chunk;
+  refuse_chunk.on_chunk = [&chunks](std::string_view) -> Result<void> {
+    ++chunks;
+    return fail("disk full");
+  };
+  auto chunk_refused = client.get_stream(server.url("/sized"), refuse_chunk);
+  ASSERT_FALSE(chunk_refused.has_value());
+  EXPECT_EQ(chunk_refused.error().stage, Stage::Aborted);
+  EXPECT_EQ(chunk_refused.error().description, "disk full");
+  EXPECT_EQ(chunks, 1);
+
+  HttpClient::StreamSink throwing;
+  throwing.on_chunk = [](std::string_view) -> Result<void> { throw std::runtime_error("boom"); };
+  auto thrown = client.get_stream(server.url("/sized"), throwing);
+  ASSERT_FALSE(thrown.has_value());
+  EXPECT_EQ(thrown.error().stage, Stage::Aborted);
+  EXPECT_NE(thrown.error().description.find("boom"), std::string::npos) << thrown.error().description;
+
+  // The client stays usable after aborted transfers.
+  Seen after;
+  ASSERT_TRUE(client.get_stream(server.url("/sized"), recording_sink(after)).has_value());
+  EXPECT_EQ(after.body(), kBody);
+}
+
+TEST(HttpClientFailures, TellRequestFailuresFromBodyFailures) {
+  LoopbackHttpServer loop([](httplib::Server& s) {
+    s.Get("/loop", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/loop"); });
+  });
+  test::RefusingPort refusing;
+  auto tls = LoopbackHttpServer::self_signed_https([](httplib::Server& s) {
+    s.Get("/", [](const httplib::Request&, httplib::Response& res) { res.set_content("{}", "application/json"); });
+  });
+  LoopbackRawServer reset_mid_body(
+      raw_reply("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n" + std::string(400, 'x'), true));
+  LoopbackRawServer closed_mid_body(raw_reply("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n" + std::string(400, 'x')));
+  LoopbackRawServer reset_after_head(raw_reply("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n", true));
+  LoopbackRawServer reset_before_head([](RawConnection& c) {
+    c.read_request_head();
+    c.reset();
+  });
+  LoopbackRawServer garbage(raw_reply("this is not HTTP at all\r\n\r\n"));
+
+  struct Case {
+    std::string name;
+    std::string url;
+    Stage stage;
+    std::string description_part;
+  };
+  const Case cases[] = {
+      {"refused connection", refusing.endpoint() + "/", Stage::Request,
+       "Couldn't connect"},
+      {"redirect loop", loop.url("/loop"), Stage::Request, "redirect"},
+      {"self-signed certificate", tls->url("/"), Stage::Request, "certificate"},
+      {"unsupported scheme", "ftp://127.0.0.1/x", Stage::Request, "ftp"},
+      {"reset before the head", reset_before_head.url("/"), Stage::Request, ""},
+      {"not HTTP", garbage.url("/"), Stage::Request, ""},
+      {"reset mid-body", reset_mid_body.url("/"), Stage::Body, ""},
+      {"closed mid-body", closed_mid_body.url("/"), Stage::Body, "600 bytes remaining"},
+      {"reset after the head", reset_after_head.url("/"), Stage::Body, ""},
+  };
+  HttpClient client;
+  for (const Case& c : cases) {
+    Seen seen;
+    auto result = client.get_stream(c.url, recording_sink(seen));
+    ASSERT_FALSE(result.has_value()) << "case: " << c.name;
+    EXPECT_EQ(result.error().stage, c.stage) << "case: " << c.name << ": " << result.error().description;
+    EXPECT_FALSE(result.error().description.empty()) << "case: " << c.name;
+    EXPECT_NE(result.error().description.find(c.description_part), std::string::npos)
+        << "case: " << c.name << ": " << result.error().description;
+    EXPECT_EQ(seen.status.has_value(), c.stage == Stage::Body) << "case: " << c.name;
+
+    auto text = client.get_text(c.url);
+    ASSERT_FALSE(text.has_value()) << "case: " << c.name << " (text)";
+    EXPECT_EQ(text.error().stage, c.stage) << "case: " << c.name << " (text)";
+  }
+}
+
+TEST(HttpClientFailures, NeverShowTheQueryOfTheAddress) {
+  const std::string secret = "Qm3RxTa7Lp9WnZc2Hv5YbE";
+  LoopbackHttpServer loop([&secret](httplib::Server& s) {
+    auto again = [&secret](const httplib::Request&, httplib::Response& res) {
+      res.set_redirect("/loop?sig=" + secret + "&next=1", 307);
+    };
+    s.Get("/loop", again);
+    s.Post("/loop", again);
+  });
+  auto tls = LoopbackHttpServer::self_signed_https({});
+  test::RefusingPort refusing;
+  const std::string query = "?measurement_id=G-TEST&api_secret=" + secret;
+  const std::string cases[] = {
+      refusing.endpoint() + "/mp/collect" + query,
+      loop.url("/loop") + query,
+      tls->url("/mp/collect") + query,
+      "http://127.0.0.1:99999/mp/collect" + query,
+      "http://[::1/mp/collect" + query,
+      "gopher://127.0.0.1/mp/collect" + query,
+  };
+  HttpClient client;
+  for (const std::string& url : cases) {
+    auto posted = client.post_json(url, "{}");
+    ASSERT_FALSE(posted.has_value()) << "case: " << url;
+    EXPECT_EQ(posted.error().description.find(secret), std::string::npos)
+        << "case: " << url << ": " << posted.error().description;
+    auto fetched = client.get_text(url);
+    ASSERT_FALSE(fetched.has_value()) << "case: " << url;
+    EXPECT_EQ(fetched.error().description.find(secret), std::string::npos)
+        << "case: " << url << ": " << fetched.error().description;
+  }
+}
+
+TEST(HttpClientText, DecodesTheBodyAndSendsTheGivenHeaders) {
+  std::mutex mutex;
+  std::vector<std::string> accepts;
+  LoopbackHttpServer server([&](httplib::Server& s) {
+    s.Get("/latin1", [&](const httplib::Request& req, httplib::Response& res) {
+      std::lock_guard lock(mutex);
+      accepts.push_back(req.get_header_value("Accept"));
+      res.status = 418;
+      res.set_content("caf\xE9", "text/plain; charset=ISO-8859-1");
+    });
+  });
+  HttpClient client;
+  auto response = client.get_text(server.url("/latin1"), {"Accept: application/json"});
+  ASSERT_TRUE(response.has_value()) << response.error().description;
+  EXPECT_EQ(response->status, 418);
+  EXPECT_EQ(response->content_type, "text/plain; charset=ISO-8859-1");
+  EXPECT_EQ(response->text, "caf\xC3\xA9");
+  std::lock_guard lock(mutex);
+  EXPECT_EQ(accepts, std::vector<std::string>{"application/json"});
+}
+
+TEST(HttpClientText, SendsTheQueryAsABrowserWould) {
+  std::mutex mutex;
+  std::string target;
+  httplib::Params params;
+  LoopbackHttpServer server([&](httplib::Server& s) {
+    s.Get("/api/new-version", [&](const httplib::Request& req, httplib::Response& res) {
+      std::lock_guard lock(mutex);
+      target = req.target;
+      params = req.params;
+      res.set_content("{}", "application/json");
+    });
+  });
+  HttpClient client;
+  ASSERT_TRUE(client.get_text(server.url("/api/new-version?campaignName=a b&c=d#frag\"x")).has_value());
+  std::lock_guard lock(mutex);
+  EXPECT_EQ(target, "/api/new-version?campaignName=a%20b&c=d");
+  EXPECT_EQ(params.count("c"), 1u);
+  EXPECT_EQ(params.find("campaignName")->second, "a b");
+}
+
+TEST(HttpClientPost, SendsJsonAndReturnsTheStatusWhatEverTheBody) {
+  struct Received {
+    std::string method, content_type, body;
+  };
+  std::mutex mutex;
+  std::vector<Received> received;
+  LoopbackHttpServer server([&](httplib::Server& s) {
+    auto record = [&](const httplib::Request& req) {
+      std::lock_guard lock(mutex);
+      received.push_back({req.method, req.get_header_value("Content-Type"), req.body});
+    };
+    s.Post("/204", [record](const httplib::Request& req, httplib::Response& res) {
+      record(req);
+      res.status = 204;
+    });
+    s.Post("/500", [record](const httplib::Request& req, httplib::Response& res) {
+      record(req);
+      res.status = 500;
+      res.set_content(std::string(200'000, 'e'), "text/plain");
+    });
+    s.Get("/204", [record](const httplib::Request& req, httplib::Response& res) {
+      record(req);
+      res.status = 204;
+    });
+  });
+  LoopbackRawServer broken_after_head(raw_reply("HTTP/1.1 200 OK\r\nContent-Length: 50\r\n\r\npartial", true));
+
+  HttpClient client;
+  auto first = client.post_json(server.url("/204"), R"({"a":1})");
+  ASSERT_TRUE(first.has_value()) << first.error().description;
+  EXPECT_EQ(*first, 204);
+  auto second = client.post_json(server.url("/500"), R"({"b":2})");
+  ASSERT_TRUE(second.has_value()) << second.error().description;
+  EXPECT_EQ(*second, 500);
+  // The same client goes back to GET after a POST.
+  ASSERT_TRUE(client.get_text(server.url("/204")).has_value());
+  auto broken = client.post_json(broken_after_head.url("/"), "{}");
+  ASSERT_TRUE(broken.has_value()) << broken.error().description;
+  EXPECT_EQ(*broken, 200);
+
+  std::lock_guard lock(mutex);
+  ASSERT_EQ(received.size(), 3u);
+  EXPECT_EQ(received[0].method, "POST");
+  EXPECT_EQ(received[0].content_type, "application/json");
+  EXPECT_EQ(received[0].body, R"({"a":1})");
+  EXPECT_EQ(received[1].body, R"({"b":2})");
+  EXPECT_EQ(received[2].method, "GET");
+  EXPECT_EQ(received[2].body, "");
+}
+
+TEST(StatusLine, GivesTheCodeAndItsStandardReason) {
+  const std::pair<int, std::string> cases[] = {
+      {204, "204 No Content"},
+      {200, "200 OK"},
+      {400, "400 Bad Request"},
+      {500, "500 Internal Server Error"},
+      {599, "599 <unknown status code>"},
+  };
+  for (const auto& [status, line] : cases) EXPECT_EQ(status_line(status), line) << "case: " << status;
+}
+
+}  // namespace
+}  // namespace vantel::platform

@@ -1,0 +1,98 @@
+#include "support/loopback_raw_server.hpp"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <netinet/in.h>
+#include <poll.h>
+#include <stdexcept>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace vantel::test {
+namespace {
+constexpr int kPollMs = 50;
+constexpr int kHeadGuardMs = 30'000;
+}  // namespace
+
+std::string RawConnection::read_request_head() {
+  std::string head;
+  char buffer[4096];
+  for (int waited = 0; head.find("\r\n\r\n") == std::string::npos && waited < kHeadGuardMs;) {
+    pollfd p{m_fd, POLLIN, 0};
+    const int ready = ::poll(&p, 1, kPollMs);
+    if (ready == 0) {
+      waited += kPollMs;
+      continue;
+    }
+    if (ready < 0 && errno == EINTR) continue;
+    const ssize_t got = ready > 0 ? ::recv(m_fd, buffer, sizeof buffer, 0) : -1;
+    if (got <= 0) return {};
+    head.append(buffer, static_cast<size_t>(got));
+  }
+  const size_t end = head.find("\r\n\r\n");
+  return end == std::string::npos ? std::string() : head.substr(0, end + 4);
+}
+
+bool RawConnection::send(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t sent = ::send(m_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    if (sent < 0 && errno == EINTR) continue;
+    if (sent <= 0) return false;
+    bytes.remove_prefix(static_cast<size_t>(sent));
+  }
+  return true;
+}
+
+void RawConnection::reset() {
+  linger hard{1, 0};
+  ::setsockopt(m_fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
+  m_reset = true;
+}
+
+LoopbackRawServer::LoopbackRawServer(Handler handler) : m_handler(std::move(handler)) {
+  m_listen_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (m_listen_fd < 0) throw std::runtime_error("socket failed");
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = 0;
+  socklen_t length = sizeof address;
+  if (::bind(m_listen_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      ::listen(m_listen_fd, 16) != 0 ||
+      ::getsockname(m_listen_fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    ::close(m_listen_fd);
+    throw std::runtime_error("loopback raw server could not listen");
+  }
+  m_port = ntohs(address.sin_port);
+  m_thread = std::thread([this] { serve(); });
+}
+
+LoopbackRawServer::~LoopbackRawServer() {
+  m_stop = true;
+  if (m_thread.joinable()) m_thread.join();
+  ::close(m_listen_fd);
+}
+
+std::string LoopbackRawServer::url(std::string_view path) const {
+  return "http://127.0.0.1:" + std::to_string(m_port) + std::string(path);
+}
+
+void LoopbackRawServer::serve() {
+  while (!m_stop) {
+    pollfd p{m_listen_fd, POLLIN, 0};
+    if (::poll(&p, 1, kPollMs) <= 0) continue;
+    const int fd = ::accept4(m_listen_fd, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd < 0) continue;
+    ++m_connections;
+    RawConnection connection(fd);
+    try {
+      m_handler(connection);
+    } catch (...) {
+      connection.reset();  // a broken handler must not leave the client waiting
+    }
+    if (!connection.m_reset) ::shutdown(fd, SHUT_WR);
+    ::close(fd);
+  }
+}
+
+}  // namespace vantel::test
