@@ -12,13 +12,16 @@ export interface CarouselState {
   readonly animate: boolean;
 }
 
-export type Timer = ReturnType<typeof setTimeout>;
+// The dot of the slide in view; none while the copy is in view.
+export function currentDot(state: CarouselState, slideCount: number): number | undefined {
+  return state.index < slideCount ? state.index : undefined;
+}
 
 export class Carousel {
   #state: CarouselState = { index: 0, animate: true };
   #count = 0;
   #step: ReturnType<typeof setInterval> | undefined;
-  #settle: Timer | undefined;
+  #settle: ReturnType<typeof setTimeout> | undefined;
   readonly #onChange: (state: CarouselState) => void;
 
   constructor(onChange: (state: CarouselState) => void) {
@@ -27,11 +30,6 @@ export class Carousel {
 
   get state(): CarouselState {
     return this.#state;
-  }
-
-  // The dot of the slide in view; none while the copy is in view.
-  get currentDot(): number | undefined {
-    return this.#state.index < this.#count ? this.#state.index : undefined;
   }
 
   // (Re)starts the timer for `slideCount` real slides.

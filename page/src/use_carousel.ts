@@ -1,5 +1,5 @@
 import { useEffect, useRef, useState } from 'preact/hooks';
-import { Carousel, type CarouselState } from './carousel';
+import { Carousel, currentDot, type CarouselState } from './carousel';
 
 // Turns the carousel while the calling component is mounted; the timer starts
 // with the first render and restarts when the number of slides changes.
@@ -12,5 +12,5 @@ export function useCarousel(slideCount: number): { state: CarouselState; current
     carousel.run(slideCount);
     return () => carousel.stop();
   }, [slideCount]);
-  return { state, currentDot: machine.current.currentDot };
+  return { state, currentDot: currentDot(state, slideCount) };
 }
