@@ -1,0 +1,127 @@
+#include "install/resources.hpp"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/json_read.hpp"
+#include "platform/os_error.hpp"
+#include "platform/text_decode.hpp"
+
+namespace vantel {
+namespace {
+
+const std::filesystem::path kDevelopmentMarker = "assets/.campaign";
+const std::filesystem::path kDevelopmentTable = "assets/campaigns.json";
+const std::filesystem::path kBundleMarker = "Resources/assets/.campaign";
+const std::filesystem::path kBundleTable = "Resources/assets/campaigns.json";
+
+class UniqueFd {
+ public:
+  explicit UniqueFd(int fd) : m_fd(fd) {}
+  ~UniqueFd() {
+    if (m_fd >= 0) ::close(m_fd);
+  }
+  UniqueFd(const UniqueFd&) = delete;
+  UniqueFd& operator=(const UniqueFd&) = delete;
+  int get() const { return m_fd; }
+
+ private:
+  int m_fd;
+};
+
+// The whole file as UTF-8 text, or the reason it cannot be had.
+Result<std::string> read_utf8_file(const std::filesystem::path& path) {
+  UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (file.get() < 0) return fail(platform::last_os_error_text());
+  std::string text;
+  char buffer[8192];
+  for (;;) {
+    const ssize_t got = ::read(file.get(), buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return fail(platform::last_os_error_text());
+    if (got == 0) break;
+    text.append(buffer, static_cast<size_t>(got));
+  }
+  if (!platform::is_valid_utf8(text)) return fail("stream did not contain valid UTF-8");
+  return text;
+}
+
+// Length of the UTF-8 sequence at the start of `s` when it is a character with
+// the Unicode White_Space property, else 0.
+size_t leading_white_space(std::string_view s) {
+  if (s.empty()) return 0;
+  const auto b0 = static_cast<unsigned char>(s[0]);
+  if ((b0 >= 0x09 && b0 <= 0x0D) || b0 == 0x20) return 1;
+  if (s.starts_with("\xC2\x85") || s.starts_with("\xC2\xA0")) return 2;  // U+0085, U+00A0
+  if (s.size() < 3) return 0;
+  if (s.starts_with("\xE1\x9A\x80") || s.starts_with("\xE3\x80\x80")) return 3;  // U+1680, U+3000
+  if (b0 == 0xE2) {
+    const auto b1 = static_cast<unsigned char>(s[1]);
+    const auto b2 = static_cast<unsigned char>(s[2]);
+    if (b1 == 0x80 && ((b2 >= 0x80 && b2 <= 0x8A) || b2 == 0xA8 || b2 == 0xA9 || b2 == 0xAF))
+      return 3;  // U+2000..U+200A, U+2028, U+2029, U+202F
+    if (b1 == 0x81 && b2 == 0x9F) return 3;  // U+205F
+  }
+  return 0;
+}
+
+std::string trim_white_space(std::string_view text) {
+  while (size_t n = leading_white_space(text)) text.remove_prefix(n);
+  for (;;) {
+    size_t start = text.size();
+    if (start == 0) break;
+    do --start;  // step back to the start of the last character
+    while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80);
+    if (leading_white_space(text.substr(start)) != text.size() - start) break;
+    text.remove_suffix(text.size() - start);
+  }
+  return std::string(text);
+}
+
+}  // namespace
+
+ResourceLocations resource_locations(std::filesystem::path development_root) {
+  std::error_code error;
+  const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error || executable.empty()) {
+    std::fprintf(stderr, "cannot learn the running executable's path: %s\n", error.message().c_str());
+    std::abort();
+  }
+  return ResourceLocations{std::move(development_root), executable.parent_path().parent_path()};
+}
+
+std::string read_channel_from_file(const ResourceLocations& locations) {
+  for (const auto& path : {locations.development_root / kDevelopmentMarker, locations.bundle_root / kBundleMarker}) {
+    if (auto text = read_utf8_file(path)) return trim_white_space(*text);
+  }
+  return "default";
+}
+
+Result<std::map<std::string, CampaignConfig>> read_campaign_config(const ResourceLocations& locations) {
+  std::filesystem::path path = locations.development_root / kDevelopmentTable;
+  struct stat metadata;
+  if (::stat(path.c_str(), &metadata) != 0) path = locations.bundle_root / kBundleTable;
+
+  auto text = read_utf8_file(path);
+  if (!text) return fail("读取配置文件失败: " + text.error());
+
+  auto members = platform::parse_json_object_members(*text);
+  if (!members) return fail("解析配置失败: " + members.error());
+  std::map<std::string, CampaignConfig> table;
+  for (const auto& [channel, value] : *members) {
+    auto record = platform::JsonRecord::open(value, "CampaignConfig", {"name", "download_url"});
+    if (!record) return fail("解析配置失败: " + record.error());
+    auto name = record->string("name");
+    if (!name) return fail("解析配置失败: " + name.error());
+    auto download_url = record->string("download_url");
+    if (!download_url) return fail("解析配置失败: " + download_url.error());
+    table.insert_or_assign(channel, CampaignConfig{std::move(*name), std::move(*download_url)});
+  }
+  return table;
+}
+
+}  // namespace vantel

@@ -1,0 +1,43 @@
+#pragma once
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "platform/result.hpp"
+
+namespace vantel {
+
+// The two places the resource files are looked for. The development location
+// is always tried first, also in a released program.
+struct ResourceLocations {
+  std::filesystem::path development_root;  // holds assets/.campaign and assets/campaigns.json
+  std::filesystem::path bundle_root;       // holds Resources/assets/.campaign and .../campaigns.json
+};
+
+// bundle_root is the running executable's path without its last two
+// components (the bundle's Contents directory). Not knowing the executable's
+// path is an unrecoverable internal error: the process aborts.
+ResourceLocations resource_locations(std::filesystem::path development_root);
+
+// The channel marker's text, trimmed of Unicode white space: the development
+// marker if it reads as UTF-8, else the bundle's, else "default". Never fails;
+// reads the files afresh on every call.
+std::string read_channel_from_file(const ResourceLocations& locations);
+
+struct CampaignConfig {
+  std::string name;
+  std::string download_url;
+};
+
+// The campaign table: the development file if it exists (even when it then
+// cannot be read), else the bundle's. A channel given twice: the later entry
+// wins, though every entry must be valid.
+Result<std::map<std::string, CampaignConfig>> read_campaign_config(const ResourceLocations& locations);
+
+// The page's answer to get_channel_info.
+struct ChannelInfo {
+  std::string channel;
+  std::string name;
+};
+
+}  // namespace vantel

@@ -1,0 +1,15 @@
+#include "install/temp_dir.hpp"
+
+#include <cstdlib>
+
+namespace vantel {
+
+std::filesystem::path temporary_directory() {
+  // An empty TMPDIR would make a relative path and scatter packages into the
+  // working directory.
+  const char* tmpdir = std::getenv("TMPDIR");
+  if (tmpdir && *tmpdir) return tmpdir;
+  return "/tmp";
+}
+
+}  // namespace vantel

@@ -1,0 +1,55 @@
+#include "install/version_lookup.hpp"
+
+#include "platform/json_read.hpp"
+#include "platform/log.hpp"
+
+namespace vantel {
+namespace {
+constexpr std::string_view kEndpointPath = "/api/new-version?version=0.0.1&platform=darwin&campaignName=";
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+}  // namespace
+
+Result<std::string> lookup_download_url(platform::HttpClient& client, std::string_view api_base,
+                                        std::string_view channel) {
+  std::string address(api_base);
+  address += kEndpointPath;
+  address += channel;
+
+  auto response = client.get_text(address, {"Accept: application/json"});
+  if (!response) {
+    const auto& error = response.error();
+    if (error.stage == platform::HttpError::Stage::Request) return fail("请求版本接口失败: " + error.description);
+    return fail("读取版本接口响应失败: " + error.description);
+  }
+  const std::string& body = response->text;
+  platform::log_line("响应体内容: " + body);
+
+  auto parse_failure = [&body](const std::string& description) {
+    return fail("解析版本接口响应失败: " + description + ", body=" + body);
+  };
+  auto value = platform::parse_json_strict(body);
+  if (!value) return parse_failure(value.error());
+  auto record = platform::JsonRecord::open(*value, "VersionResponse", {"success", "data"});
+  if (!record) return parse_failure(record.error());
+  // `success` must be a boolean; its value does not matter.
+  if (auto success = record->boolean("success"); !success) return parse_failure(success.error());
+  auto data = record->string("data");
+  if (!data) return parse_failure(data.error());
+
+  platform::log_line("实际下载地址: " + *data);
+  return std::move(*data);
+}
+
+std::optional<std::string> extract_version_from_url(std::string_view url) {
+  const size_t slash = url.rfind('/');
+  const std::string_view segment = slash == std::string_view::npos ? url : url.substr(slash + 1);
+  size_t start = 0;
+  while (start < segment.size() && !is_digit(segment[start])) ++start;
+  if (start == segment.size()) return std::nullopt;
+  size_t end = start;
+  while (end < segment.size() && (is_digit(segment[end]) || segment[end] == '.')) ++end;
+  return std::string(segment.substr(start, end - start));
+}
+
+}  // namespace vantel

@@ -1,0 +1,22 @@
+#pragma once
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/http_client.hpp"
+#include "platform/result.hpp"
+
+namespace vantel {
+
+// Asks the version endpoint under `api_base` for the package address of
+// `channel`. The channel is appended to the query as it is; the client's URL
+// parsing decides what is sent. Logs the reply body and the address.
+Result<std::string> lookup_download_url(platform::HttpClient& client, std::string_view api_base,
+                                        std::string_view channel);
+
+// The version in the address's last segment (query and fragment included):
+// from its first ASCII digit, the longest run of digits and dots, so
+// "Vantel-2.4.1.dmg" gives "2.4.1." with the dot before the extension.
+std::optional<std::string> extract_version_from_url(std::string_view url);
+
+}  // namespace vantel
