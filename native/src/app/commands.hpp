@@ -1,0 +1,10 @@
+#pragma once
+#include "shell/invocation.hpp"
+
+namespace vantel::app {
+
+// The page's command table: get_channel_info and download_app, matched by
+// exact name. Returns false for any other name (the shell answers "not found").
+bool dispatch_command(shell::Invocation invocation);
+
+}  // namespace vantel::app

@@ -1,0 +1,31 @@
+#include "app/run.hpp"
+
+#include <memory>
+#include <utility>
+
+#include "app/commands.hpp"
+#include "app/context_thread.hpp"
+#include "app/fatal.hpp"
+#include "app/setup.hpp"
+#include "install/install_state.hpp"
+#include "shell/application.hpp"
+
+namespace vantel {
+
+void run() {
+  auto state = std::make_shared<InstallState>();
+  auto setup_state = state;
+  shell::AppBuilder builder;
+  builder.manage(std::move(state));
+  builder.url_opener();
+  builder.setup([setup_state = std::move(setup_state)](shell::App& app) mutable {
+    // The hook runs once; it gives up its own reference when it returns.
+    return app::set_up_main_window(app, std::exchange(setup_state, nullptr));
+  });
+  builder.invoke_handler(app::dispatch_command);
+  auto context = app::build_context_on_own_thread();
+  auto ran = builder.run(std::move(context));
+  app::exit_fatal("error while running the application: " + ran.error());
+}
+
+}  // namespace vantel

@@ -1,0 +1,76 @@
+#include "shell/page_protocol.hpp"
+
+#include <algorithm>
+#include <string>
+
+namespace vantel::shell {
+
+namespace {
+
+std::string ascii_json(const nlohmann::json& value) {
+  return value.dump(-1, ' ', true, nlohmann::json::error_handler_t::replace);
+}
+
+char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool starts_with_nocase(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() &&
+         std::ranges::equal(text.substr(0, prefix.size()), prefix, {}, lower, lower);
+}
+
+}  // namespace
+
+bool is_app_origin(std::string_view url) {
+  if (!starts_with_nocase(url, kAppOrigin)) return false;
+  auto rest = url.substr(kAppOrigin.size());
+  return rest.empty() || rest.front() == '/' || rest.front() == '?' || rest.front() == '#';
+}
+
+bool opener_scheme_allowed(std::string_view url) {
+  for (std::string_view scheme : {"http:", "https:", "mailto:", "tel:"}) {
+    if (starts_with_nocase(url, scheme)) return true;
+  }
+  return false;
+}
+
+Result<PageCall> parse_page_call(std::string_view message) {
+  auto envelope = nlohmann::json::parse(message, nullptr, false);
+  if (envelope.is_discarded() || !envelope.is_object()) return fail("the bridge message is not a JSON object");
+  auto id = envelope.find("id");
+  if (id == envelope.end() || !id->is_number_unsigned()) return fail("the bridge message has no call id");
+  auto method = envelope.find("method");
+  if (method == envelope.end() || !method->is_string() || method->get_ref<const std::string&>().empty()) {
+    return fail("the bridge message names no command");
+  }
+  PageCall call;
+  call.id = id->get<std::uint64_t>();
+  call.method = method->get<std::string>();
+  auto params = envelope.find("params");
+  call.params = params == envelope.end() || params->is_null() ? nlohmann::json::object() : *params;
+  return call;
+}
+
+bool is_shell_operation(std::string_view method) { return method.starts_with("plugin:"); }
+
+bool operation_allowed(std::span<const std::string> allowed, std::string_view method) {
+  return std::ranges::find(allowed, method) != allowed.end();
+}
+
+bool valid_event_name(std::string_view name) {
+  return !name.empty() && std::ranges::all_of(name, [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '/' || c == ':' || c == '_';
+  });
+}
+
+std::string settle_script(std::uint64_t id, bool ok, const nlohmann::json& value) {
+  return "window.__VANTEL_INTERNAL__&&window.__VANTEL_INTERNAL__.settle(" + std::to_string(id) + "," +
+         (ok ? "true" : "false") + "," + ascii_json(value) + ");";
+}
+
+std::string event_script(std::string_view event, const nlohmann::json& payload) {
+  return "window.__VANTEL_INTERNAL__&&window.__VANTEL_INTERNAL__.dispatch(" + ascii_json(std::string(event)) + "," +
+         ascii_json(payload) + ");";
+}
+
+}  // namespace vantel::shell
