@@ -19,17 +19,17 @@ const kDefaultSlides: readonly Slide[] = [
 const kBannerSlides: readonly Slide[] = [
   {
     title: 'Vantel Grab',
-    text: 'Save videos and audio from over 1,000 sites in up to 8K, in a single click.',
+    text: 'Save video and audio from 1,000+ sites in up to 8K, in one click.',
     image: '/install-pic-ytd-1.png',
   },
   {
     title: 'Vantel Brief',
-    text: 'Turn an hour-long video into a clear overview with chapters and key points.',
+    text: 'Turn an hour-long video into a clear overview with key points.',
     image: '/install-pic-ytd-2.png',
   },
   {
     title: 'Vantel Scribe',
-    text: 'Get accurate, time-stamped transcripts in 40+ languages, ready to search and export.',
+    text: 'Accurate, time-stamped transcripts in 40+ languages, ready to export.',
     image: '/install-pic-ytd-3.png',
   },
 ];
