@@ -1,0 +1,57 @@
+#include "channel/channel_info.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "support/scratch_dir.hpp"
+
+namespace vantel::channel {
+namespace {
+
+void write(const std::filesystem::path& path, const std::string& bytes) {
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+TEST(GetChannelInfo, AnswersWithTheChannelsEntryOrTheDefaultOne) {
+  const std::string table =
+      R"({"default":{"name":"Default","download_url":"d"},"facebook":{"name":"Facebook","download_url":"f"}})";
+  struct Case {
+    std::string name;
+    std::optional<std::string> marker;  // nullopt: no marker
+    std::string table;
+    std::string expected;  // the JSON answer, or the error text
+  };
+  const Case cases[] = {
+      {"own entry", "  facebook\n", table, R"({"channel":"facebook","name":"Facebook"})"},
+      {"no marker", std::nullopt, table, R"({"channel":"default","name":"Default"})"},
+      {"no entry: default's name, own channel", "newsletter", table, R"({"channel":"newsletter","name":"Default"})"},
+      {"empty channel", " \n", table, R"({"channel":"","name":"Default"})"},
+      {"lookup is case-sensitive", "FaceBook", table, R"({"channel":"FaceBook","name":"Default"})"},
+      {"empty table", "facebook", "{}", "未找到匹配的渠道配置: facebook"},
+      {"empty table, default channel", std::nullopt, "{}", "未找到匹配的渠道配置: default"},
+      {"no default entry", "ytd", R"({"facebook":{"name":"F","download_url":"f"}})", "未找到匹配的渠道配置: ytd"},
+      {"table errors pass unchanged", "facebook", R"({"facebook":{"name":"F"}})",
+       "解析配置失败: missing field `download_url`"},
+  };
+  for (const Case& c : cases) {
+    test::ScratchDir dir("vantel-channel");
+    const ResourceLocations locations{dir / "native", dir / "bundle/Contents"};
+    if (c.marker) write(locations.development_root / "assets/.campaign", *c.marker);
+    write(locations.development_root / "assets/campaigns.json", c.table);
+    auto info = get_channel_info(locations);
+    EXPECT_EQ(info ? to_json(*info).dump() : info.error(), c.expected) << "case: " << c.name;
+  }
+}
+
+TEST(GetChannelInfo, ShippedResourcesAnswerForTheDefaultChannel) {
+  const ResourceLocations locations{VANTEL_SOURCE_DIR "/native", "/nonexistent"};
+  auto info = get_channel_info(locations);
+  ASSERT_TRUE(info.has_value()) << info.error();
+  EXPECT_EQ(info->channel, "default");
+  EXPECT_FALSE(info->name.empty());
+}
+
+}  // namespace
+}  // namespace vantel::channel

@@ -1,0 +1,239 @@
+#include "install/version_lookup.hpp"
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+
+#include "support/analytics_collector.hpp"
+#include "support/loopback_http_server.hpp"
+#include "support/loopback_raw_server.hpp"
+#include "support/output_capture.hpp"
+
+namespace vantel {
+namespace {
+
+using test::LoopbackHttpServer;
+
+constexpr std::string_view kParsePrefix = "解析版本接口响应失败: ";
+
+struct Reply {
+  int status = 200;
+  std::string content_type = "application/json";
+  std::string body;
+};
+
+// A version endpoint whose reply the test sets, and which remembers what it was asked.
+class VersionEndpoint {
+ public:
+  VersionEndpoint()
+      : m_server([this](httplib::Server& s) {
+          s.Get("/api/new-version", [this](const httplib::Request& req, httplib::Response& res) {
+            std::lock_guard lock(m_mutex);
+            m_targets.push_back(req.target);
+            m_accepts.push_back(req.get_header_value("Accept"));
+            m_params.push_back(req.params);
+            res.status = m_reply.status;
+            res.set_content(m_reply.body, m_reply.content_type.c_str());
+          });
+        }) {}
+
+  void reply(Reply reply) {
+    std::lock_guard lock(m_mutex);
+    m_reply = std::move(reply);
+  }
+  std::string base() const { return m_server.url(); }
+  std::vector<std::string> targets() const {
+    std::lock_guard lock(m_mutex);
+    return m_targets;
+  }
+  std::vector<std::string> accepts() const {
+    std::lock_guard lock(m_mutex);
+    return m_accepts;
+  }
+  httplib::Params last_params() const {
+    std::lock_guard lock(m_mutex);
+    return m_params.back();
+  }
+
+ private:
+  mutable std::mutex m_mutex;
+  Reply m_reply;
+  std::vector<std::string> m_targets;
+  std::vector<std::string> m_accepts;
+  std::vector<httplib::Params> m_params;
+  LoopbackHttpServer m_server;  // last: stops before the members it uses go
+};
+
+struct Lookup {
+  Result<std::string> result;
+  std::string log;
+};
+
+Lookup run_lookup(std::string_view base, std::string_view channel) {
+  platform::HttpClient client;
+  test::OutputCapture capture;
+  auto result = lookup_download_url(client, base, channel);
+  return {std::move(result), capture.finish()};
+}
+
+TEST(LookupDownloadUrl, ReadsTheReplyOrNamesWhatIsWrongWithIt) {
+  const std::string address = "https://cdn.example.test/mac/Vantel-2.4.1.dmg";
+  struct Case {
+    std::string name;
+    Reply reply;
+    std::optional<std::string> data;  // nullopt: a parse failure
+    std::string error_detail;         // for a parse failure: the reader's text, or a part of it
+    bool exact_detail = true;
+  };
+  const Case cases[] = {
+      {"success true", {200, "application/json", R"({"success":true,"data":")" + address + R"("})"}, address, ""},
+      {"success false is used alike", {200, "application/json", R"({"success":false,"data":")" + address + R"("})"},
+       address, ""},
+      {"other members skipped", {200, "application/json", R"({"msg":"ok","data":")" + address + R"(","success":true})"},
+       address, ""},
+      {"array form", {200, "application/json", R"([true,")" + address + R"("])"}, address, ""},
+      {"error status with a valid reply", {500, "application/json", R"({"success":false,"data":")" + address + R"("})"},
+       address, ""},
+      {"UTF-16 with a byte-order mark",
+       {200, "application/json",
+        [&] {
+          std::string utf16 = "\xFF\xFE";
+          for (char c : R"({"success":true,"data":")" + address + R"("})") {
+            utf16.push_back(c);
+            utf16.push_back('\0');
+          }
+          return utf16;
+        }()},
+       address, ""},
+      {"unknown charset label reads as UTF-8",
+       {200, "application/json; charset=x-unknown", "{\"success\":true,\"data\":\"https://h/Caf\xC3\xA9-1.dmg\"}"},
+       "https://h/Caf\xC3\xA9-1.dmg", ""},
+      {"Latin-1 with a label", {200, "application/json; charset=iso-8859-1", "{\"success\":true,\"data\":\"https://h/Caf\xE9.dmg\"}"},
+       "https://h/Caf\xC3\xA9.dmg", ""},
+      {"success missing", {200, "application/json", R"({"data":")" + address + R"("})"}, std::nullopt,
+       "missing field `success`"},
+      {"success not a boolean", {200, "application/json", R"({"success":1,"data":"x"})"}, std::nullopt,
+       "invalid type: integer `1`, expected a boolean"},
+      {"data missing", {200, "application/json", R"({"success":true})"}, std::nullopt, "missing field `data`"},
+      {"data null", {200, "application/json", R"({"success":true,"data":null})"}, std::nullopt,
+       "invalid type: null, expected a string"},
+      {"data a number", {200, "application/json", R"({"success":true,"data":42})"}, std::nullopt,
+       "invalid type: integer `42`, expected a string"},
+      {"a member twice", {200, "application/json", R"({"success":true,"data":"a","data":"b"})"}, std::nullopt,
+       "duplicate field `data`"},
+      {"array too short", {200, "application/json", R"([true])"}, std::nullopt,
+       "invalid length 1, expected struct VersionResponse with 2 elements"},
+      {"trailing text", {200, "application/json", R"({"success":true,"data":"a"} trailing)"}, std::nullopt,
+       "parse error", false},
+      {"HTML page with 404", {404, "text/html", "<html><body>Not Found</body></html>"}, std::nullopt, "parse error",
+       false},
+      {"empty body", {200, "application/json", ""}, std::nullopt, "parse error", false},
+  };
+
+  VersionEndpoint endpoint;
+  for (const Case& c : cases) {
+    endpoint.reply(c.reply);
+    const Lookup lookup = run_lookup(endpoint.base(), "default");
+    const std::string body = c.reply.body.starts_with("\xFF\xFE") ? "" : c.reply.body;
+    if (c.data) {
+      ASSERT_TRUE(lookup.result.has_value()) << "case: " << c.name << ": " << lookup.result.error();
+      EXPECT_EQ(*lookup.result, *c.data) << "case: " << c.name;
+      EXPECT_NE(lookup.log.find("实际下载地址: " + *c.data + "\n"), std::string::npos) << "case: " << c.name;
+      if (!body.empty() && !c.reply.content_type.contains("iso-8859-1")) {
+        EXPECT_TRUE(lookup.log.starts_with("响应体内容: " + body + "\n")) << "case: " << c.name << ": " << lookup.log;
+      }
+      continue;
+    }
+    ASSERT_FALSE(lookup.result.has_value()) << "case: " << c.name;
+    const std::string& error = lookup.result.error();
+    const std::string suffix = ", body=" + body;
+    EXPECT_TRUE(error.starts_with(kParsePrefix)) << "case: " << c.name << ": " << error;
+    EXPECT_TRUE(error.ends_with(suffix)) << "case: " << c.name << ": " << error;
+    if (c.exact_detail)
+      EXPECT_EQ(error, std::string(kParsePrefix) + c.error_detail + suffix) << "case: " << c.name;
+    else
+      EXPECT_NE(error.find(c.error_detail), std::string::npos) << "case: " << c.name << ": " << error;
+    EXPECT_EQ(lookup.log, "响应体内容: " + body + "\n") << "case: " << c.name;
+  }
+}
+
+TEST(LookupDownloadUrl, AsksForTheChannelAsABrowserWouldSendIt) {
+  VersionEndpoint endpoint;
+  endpoint.reply({200, "application/json", R"({"success":true,"data":"https://h/V-1.dmg"})"});
+  struct Case {
+    std::string channel;
+    std::string sent_query;
+    std::string campaign_name;
+  };
+  const std::string fixed = "/api/new-version?version=0.0.1&platform=darwin&campaignName=";
+  const Case cases[] = {
+      {"default", fixed + "default", "default"},
+      {"", fixed, ""},
+      {"face book", fixed + "face%20book", "face book"},
+      {"a&version=9", fixed + "a&version=9", "a"},
+      {"news#top", fixed + "news", "news"},
+      {"\xE6\x97\xA5", fixed + "%E6%97%A5", "\xE6\x97\xA5"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(run_lookup(endpoint.base(), c.channel).result.has_value()) << "case: " << c.channel;
+    EXPECT_EQ(endpoint.targets().back(), c.sent_query) << "case: " << c.channel;
+    const auto params = endpoint.last_params();
+    const auto campaign = params.find("campaignName");
+    ASSERT_NE(campaign, params.end()) << "case: " << c.channel;
+    EXPECT_EQ(campaign->second, c.campaign_name) << "case: " << c.channel;
+  }
+  for (const std::string& accept : endpoint.accepts()) EXPECT_EQ(accept, "application/json");
+}
+
+TEST(LookupDownloadUrl, PrefixesRequestAndBodyFailures) {
+  LoopbackHttpServer loop([](httplib::Server& s) {
+    s.Get("/api/new-version", [](const httplib::Request&, httplib::Response& res) {
+      res.set_redirect("/api/new-version?again=1");
+    });
+  });
+  auto tls = LoopbackHttpServer::self_signed_https([](httplib::Server& s) {
+    s.Get("/api/new-version", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content(R"({"success":true,"data":"https://h/V-1.dmg"})", "application/json");
+    });
+  });
+  test::LoopbackRawServer broken_body([](test::RawConnection& c) {
+    c.read_request_head();
+    c.send("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 500\r\n\r\n{\"success\":");
+    c.reset();
+  });
+  test::RefusingPort refusing;
+
+  const std::pair<std::string, std::string> cases[] = {
+      {refusing.endpoint(), "请求版本接口失败: "},
+      {loop.url(), "请求版本接口失败: "},
+      {tls->url(), "请求版本接口失败: "},
+      {"not a url", "请求版本接口失败: "},
+      {broken_body.url(), "读取版本接口响应失败: "},
+  };
+  for (const auto& [base, prefix] : cases) {
+    const Lookup lookup = run_lookup(base, "default");
+    ASSERT_FALSE(lookup.result.has_value()) << "case: " << base;
+    EXPECT_TRUE(lookup.result.error().starts_with(prefix)) << "case: " << base << ": " << lookup.result.error();
+    EXPECT_GT(lookup.result.error().size(), prefix.size()) << "case: " << base << ": a description follows";
+    EXPECT_EQ(lookup.log, "") << "case: " << base;
+  }
+}
+
+TEST(ExtractVersionFromUrl, TakesTheFirstRunOfDigitsAndDotsOfTheLastSegment) {
+  const std::pair<std::string, std::optional<std::string>> cases[] = {
+      {"https://h/mac/Vantel-2.4.1.dmg", "2.4.1."},
+      {"https://h/mac/Vantel_10.pkg", "10."},
+      {"https://h/mac/Vantel 2.0 (3).dmg", "2.0"},
+      {"https://h/mac/Vantel-2.4.1.dmg?sig=9", "2.4.1."},
+      {"https://h/mac/Vantel.dmg", std::nullopt},
+      {"https://h/mac/", std::nullopt},
+      {"https://h/v3/Vantel.dmg", std::nullopt},
+      {"Vantel-7.dmg", "7."},
+      {"https://h/Vantel.dmg?build=12", "12"},
+      {"", std::nullopt},
+  };
+  for (const auto& [url, version] : cases) EXPECT_EQ(extract_version_from_url(url), version) << "case: " << url;
+}
+
+}  // namespace
+}  // namespace vantel
