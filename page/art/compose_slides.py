@@ -328,7 +328,7 @@ def pic1():
     W, H = 808, 536
     x, y, w, h = 108, 86, 592, 372
     main_x = x + 150
-    body = [glow(404, 268, 330, 210, "#FFFFFF", 0.9), glow(640, 120, 150, 110, "#C7B8FF", 0.45),
+    body = [glow(404, 268, 300, 150, "#FFFFFF", 0.9), glow(640, 120, 150, 110, "#C7B8FF", 0.45),
             window(x, y, w, h), sidebar(x, y + 45, h - 45, "Download"),
             paste_bar(main_x + 20, y + 64, w - 150 - 40, "https://video.site/watch?v=4Kq2…"),
             text(main_x + 20, y + 142, "Downloading", 13, 700, INK), chip(main_x + 112, y + 128, "3", BLUE_SOFT, BLUE),
@@ -360,7 +360,7 @@ def pic2():
     """High quality: the player with the quality menu open."""
     W, H = 808, 536
     x, y, w, h = 64, 92, 560, 360
-    body = [glow(420, 268, 330, 210, "#FFFFFF", 0.9), glow(180, 430, 150, 90, "#93C5FD", 0.5),
+    body = [glow(404, 268, 300, 150, "#FFFFFF", 0.9), glow(180, 430, 150, 90, "#93C5FD", 0.5),
             window(x, y, w, h, "Alpine Lake in 8K HDR")]
     vx, vy, vw, vh = x + 16, y + 60, w - 32, 250
     body.append(scene(vx, vy, vw, vh, "lake", 12, play=True))
@@ -399,7 +399,7 @@ def pic3():
     """One click: an AI overview and the transcript of a video."""
     W, H = 808, 536
     x, y, w, h = 58, 76, 624, 392
-    body = [glow(404, 268, 330, 210, "#FFFFFF", 0.9), glow(660, 420, 150, 100, "#C4B5FD", 0.55),
+    body = [glow(404, 268, 300, 150, "#FFFFFF", 0.9), glow(660, 420, 150, 100, "#C4B5FD", 0.55),
             window(x, y, w, h, "How Rockets Reach Orbit")]
     # Left: the video and its transcript.
     lx, ly = x + 20, y + 62
