@@ -143,17 +143,28 @@ TEST(QueueConcurrency, KillingAReporterAtRandomMomentsNeverTearsTheQueueOrLosesA
   // and flushes rewrite the queue rather than only remove it.
   AnalyticsCollector collector([](std::size_t index, const test::CollectedRequest&) { return index % 7 < 3 ? 500 : 204; });
   const auto queue = pending_events_path();
+  // Unreadable lines stay for good; their bulk widens every rewrite, so a kill
+  // often lands inside one.
+  std::string ballast;
+  for (int i = 0; i < 2000; ++i) ballast += "ballast " + std::to_string(i) + std::string(80, '.') + "\n";
+  test::write_bytes(queue, ballast);
+
   const unsigned seed = std::random_device{}();
   std::mt19937 random(seed);
-  std::uniform_int_distribution<int> delay_ms(2, 60);
-
+  std::uniform_int_distribution<int> delay_ms(0, 40);
   std::set<std::string> queued;
-  constexpr int kRounds = 100;
+  constexpr int kRounds = 60;
   for (int round = 0; round < kRounds; ++round) {
     const auto output_file = state.base() / ("round" + std::to_string(round) + ".out");
     pid_t pid = test::spawn_child(
         {VANTEL_TRACKING_CHILD, "queue-loop", collector.endpoint(), "k" + std::to_string(round) + "-"},
         {"XDG_CONFIG_HOME=" + state.base().string()}, output_file);
+    // The random moment counts from the child's first queued payload, so that
+    // slow start-ups (sanitizers, a loaded machine) do not eat the window.
+    for (int waited = 0; waited < 30000; ++waited) {
+      if (read_bytes(output_file).value_or("").find("QUEUED ") != std::string::npos) break;
+      std::this_thread::sleep_for(1ms);
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms(random)));
     ::kill(pid, SIGKILL);
     int status = test::wait_child(pid);
@@ -162,13 +173,14 @@ TEST(QueueConcurrency, KillingAReporterAtRandomMomentsNeverTearsTheQueueOrLosesA
     for (const auto& line : lines_of(read_bytes(output_file).value_or(""))) {
       if (line.starts_with("QUEUED ")) queued.insert(line.substr(7));
     }
-    if (auto content = read_bytes(queue)) {
-      ASSERT_TRUE(content->empty() || content->ends_with("\n")) << "seed " << seed << ", round " << round;
-      std::set<std::string> distinct;
-      for (const auto& line : lines_of(*content)) {
-        EXPECT_TRUE(read_payload(line).has_value()) << "seed " << seed << ", round " << round << ": " << line;
-        EXPECT_TRUE(distinct.insert(line).second) << "seed " << seed << ", round " << round << " twice: " << line;
-      }
+    const auto content = read_bytes(queue);
+    ASSERT_TRUE(content.has_value()) << "seed " << seed << ", round " << round << ": the ballast keeps the queue";
+    ASSERT_TRUE(content->starts_with(ballast)) << "seed " << seed << ", round " << round << ": ballast torn";
+    ASSERT_TRUE(content->ends_with("\n")) << "seed " << seed << ", round " << round;
+    std::set<std::string> distinct;
+    for (const auto& line : lines_of(content->substr(ballast.size()))) {
+      EXPECT_TRUE(read_payload(line).has_value()) << "seed " << seed << ", round " << round << ": " << line;
+      EXPECT_TRUE(distinct.insert(line).second) << "seed " << seed << ", round " << round << " twice: " << line;
     }
   }
 
@@ -177,10 +189,9 @@ TEST(QueueConcurrency, KillingAReporterAtRandomMomentsNeverTearsTheQueueOrLosesA
   auto last = final_flush(collector);
   capture.finish();
   ASSERT_TRUE(last.has_value()) << last.error();
-  EXPECT_TRUE(*last);
-  EXPECT_EQ(read_bytes(queue), std::nullopt);
+  EXPECT_EQ(read_bytes(queue), ballast) << "only the unreadable lines stay";
 
-  ASSERT_FALSE(queued.empty()) << "no child got as far as queuing a payload";
+  ASSERT_FALSE(queued.empty());
   auto received = remarks_received(collector);
   for (const auto& remark : queued) EXPECT_GE(received[remark], 1) << "seed " << seed << ": lost " << remark;
 }
