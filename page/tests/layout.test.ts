@@ -26,7 +26,10 @@ interface Opened {
   errors: string[];
 }
 
-async function open(answer: ChannelAnswer, options: { clock?: boolean } = {}): Promise<Opened> {
+// Page time is paused from the start and moves only when a test runs it, so
+// the carousel holds still while a slow machine measures it. CSS transitions
+// still run on real time.
+async function open(answer: ChannelAnswer): Promise<Opened> {
   const page = await browser.context.newPage();
   const opened: Opened = { page, console: [], errors: [] };
   page.on('console', async (message) => {
@@ -35,12 +38,11 @@ async function open(answer: ChannelAnswer, options: { clock?: boolean } = {}): P
   });
   page.on('pageerror', (error) => opened.errors.push(String(error)));
   await installFakeBridge(page, answer);
-  if (options.clock) {
-    // Paused from the start: page time moves only when a test runs it.
-    await page.clock.install({ time: 0 });
-    await page.clock.pauseAt(1000);
-  }
+  await page.clock.install({ time: 0 });
+  await page.clock.pauseAt(1000);
   await page.goto(inject('pageUrl'));
+  // Effects wait for a frame, and frames follow the paused clock too.
+  await page.clock.runFor(100);
   return opened;
 }
 
@@ -241,9 +243,7 @@ describe('installer page at 640 x 444', () => {
   });
 
   it('turns the carousel every 3 s and returns from the copy without sliding back', async () => {
-    const { page, errors } = await open(kDefault, { clock: true });
-    // Effects wait for a frame; the fake clock drives frames too.
-    await page.clock.runFor(100);
+    const { page, errors } = await open(kDefault);
     await page.locator('.carousel__track').waitFor();
     const track = () =>
       page.locator('.carousel__track').evaluate((el) => ({
