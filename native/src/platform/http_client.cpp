@@ -14,6 +14,7 @@ namespace vantel::platform {
 namespace {
 
 constexpr long kMaxRedirects = 10;
+constexpr long kReceiveBuffer = 100 * 1024;
 
 void global_init_once() {
   static std::once_flag once;
@@ -176,6 +177,9 @@ struct HttpClient::Impl {
 
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error_buffer.data());
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    // The curl tool's receive buffer: fewer, larger chunks for the download's
+    // per-chunk work (a file write, a log line).
+    curl_easy_setopt(h, CURLOPT_BUFFERSIZE, kReceiveBuffer);
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);

@@ -1,0 +1,74 @@
+// Download benchmark helper.
+//   download_bench serve            serves /package-<bytes>.dmg on 127.0.0.1, prints the port
+//   download_bench fetch <url>      download_package into $TMPDIR; prints seconds, bytes and peak RSS
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include <httplib.h>
+
+#include "install/package_download.hpp"
+
+namespace {
+
+// A window that only counts events: the benchmark has no page.
+class CountingWindow : public vantel::shell::Window {
+ public:
+  std::string label() const override { return "main"; }
+  vantel::Result<void> emit(std::string_view, const nlohmann::json&) override {
+    ++events;
+    return {};
+  }
+  vantel::Result<void> close() override { return {}; }
+  int events = 0;
+};
+
+int serve() {
+  static const std::string block(1 << 20, 'v');
+  httplib::Server server;
+  server.Get(R"(/package-(\d+)\.dmg)", [](const httplib::Request& req, httplib::Response& res) {
+    const std::size_t size = std::stoull(req.matches[1]);
+    res.set_content_provider(size, "application/octet-stream",
+                             [](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                               const std::size_t start = offset % block.size();
+                               return sink.write(block.data() + start, std::min(length, block.size() - start));
+                             });
+  });
+  const int port = server.bind_to_any_port("127.0.0.1");
+  if (port <= 0) return 1;
+  std::printf("%d\n", port);
+  std::fflush(stdout);
+  return server.listen_after_bind() ? 0 : 1;
+}
+
+int fetch(const std::string& url) {
+  vantel::platform::HttpClient client;
+  CountingWindow window;
+  vantel::InstallState state;
+  const auto start = std::chrono::steady_clock::now();
+  auto saved = vantel::download_package(client, url, window, state);
+  const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+  if (!saved) {
+    std::fprintf(stderr, "download failed: %s\n", saved.error().c_str());
+    return 1;
+  }
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  std::fprintf(stderr, "seconds=%.3f bytes=%ju events=%d peak_rss_kib=%ld\n", elapsed.count(),
+               static_cast<std::uintmax_t>(std::filesystem::file_size(*saved)), window.events, usage.ru_maxrss);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string mode = argc > 1 ? argv[1] : "";
+  if (mode == "serve" && argc == 2) return serve();
+  if (mode == "fetch" && argc == 3) return fetch(argv[2]);
+  std::fprintf(stderr, "usage: download_bench serve | download_bench fetch <url>\n");
+  return 2;
+}
