@@ -1,0 +1,54 @@
+#include "install/exit_holds.hpp"
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+
+#include "platform/tasks.hpp"
+
+namespace vantel {
+namespace {
+
+struct Holds {
+  std::mutex mutex;
+  std::condition_variable released;
+  int count = 0;
+};
+
+// Never destroyed: detached threads may still touch it while the process exits.
+Holds& holds() {
+  static auto* instance = new Holds;
+  return *instance;
+}
+
+}  // namespace
+
+ExitHold::ExitHold() {
+  auto& h = holds();
+  std::lock_guard lock(h.mutex);
+  ++h.count;
+}
+
+ExitHold::~ExitHold() {
+  auto& h = holds();
+  std::lock_guard lock(h.mutex);
+  if (--h.count == 0) h.released.notify_all();
+}
+
+void spawn_report_task(std::function<void()> report) {
+  // The hold is taken before the thread starts, so an exit right after the
+  // spawn still waits for it.
+  auto hold = std::make_shared<ExitHold>();
+  platform::spawn_detached([report = std::move(report), hold = std::move(hold)]() mutable {
+    report();
+    hold.reset();
+  });
+}
+
+bool wait_for_exit_holds(std::chrono::milliseconds limit) {
+  auto& h = holds();
+  std::unique_lock lock(h.mutex);
+  return h.released.wait_for(lock, limit, [&] { return h.count == 0; });
+}
+
+}  // namespace vantel

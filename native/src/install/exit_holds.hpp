@@ -1,0 +1,24 @@
+#pragma once
+#include <chrono>
+#include <functional>
+
+namespace vantel {
+
+// Work that the process exit gives a bounded moment to finish once the last
+// window is gone: report tasks, and the flow's closing line after it closed the
+// window. The user waits for none of it; the window is already gone.
+class ExitHold {
+ public:
+  ExitHold();
+  ~ExitHold();
+  ExitHold(const ExitHold&) = delete;
+  ExitHold& operator=(const ExitHold&) = delete;
+};
+
+// Starts `report` on a detached thread of its own, holding the exit while it runs.
+void spawn_report_task(std::function<void()> report);
+
+// Waits until no hold is left or `limit` has passed; true when none is left.
+bool wait_for_exit_holds(std::chrono::milliseconds limit);
+
+}  // namespace vantel

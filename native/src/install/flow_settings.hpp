@@ -1,0 +1,17 @@
+#pragma once
+#include <string>
+
+#include "install/resources.hpp"
+#include "tracking/track_install_event.hpp"
+
+namespace vantel {
+
+// Everything the install flow and its reports take from the build settings;
+// app/ fills it, tests pass their own.
+struct FlowSettings {
+  ResourceLocations resources;
+  std::string api_base;
+  tracking::TrackingSettings tracking;
+};
+
+}  // namespace vantel

@@ -1,0 +1,93 @@
+#include "install/install_flow.hpp"
+
+#include <optional>
+
+#include "install/exit_holds.hpp"
+#include "install/lifecycle_reports.hpp"
+#include "install/package_download.hpp"
+#include "install/package_install.hpp"
+#include "install/version_lookup.hpp"
+#include "platform/clock.hpp"
+#include "platform/http_client.hpp"
+#include "platform/log.hpp"
+#include "platform/tasks.hpp"
+
+namespace vantel {
+namespace {
+
+enum class Entry { AutoStart, PageCommand };
+
+// `closing_hold` is engaged right before the close request, so that the exit
+// that follows the close still lets the entry print its closing line.
+Result<void> run_flow(shell::Window& window, const SharedInstallState& state, std::string channel,
+                      const FlowSettings& settings, std::optional<ExitHold>* closing_hold) {
+  platform::log_line("channel:" + channel);
+  platform::HttpClient client;
+
+  auto url = lookup_download_url(client, settings.api_base, channel);
+  if (!url) return fail(url.error());
+  std::string version = extract_version_from_url(*url).value_or("");
+
+  const platform::Instant start = platform::monotonic_now();
+  state->begin_download_phase(start, version);
+  spawn_install_report(settings, "installer_start", build_start_remark(version), channel);
+
+  auto package = download_package(client, *url, window, *state);
+  if (!package) return fail(package.error());
+
+  const long long seconds = platform::whole_seconds_since(start);
+  auto reported = tracking::track_install_event(settings.tracking, "installer_success",
+                                                build_duration_remark(seconds, version), channel);
+  if (reported) {
+    platform::log_line("[TRACK] installer_success confirmed");
+  } else {
+    platform::log_line("[TRACK] installer_success queued (will retry), err=" + reported.error());
+  }
+  state->mark_finished();
+  platform::log_line("[RUST] download_app 执行完成");
+
+  if (auto installed = auto_install(*package); !installed) return fail(installed.error());
+
+  if (closing_hold) closing_hold->emplace();
+  if (auto closed = window.close(); !closed) return fail("关闭窗口失败: " + closed.error());
+  return {};
+}
+
+Result<void> run_entry(Entry entry, const shell::WindowPtr& window, const SharedInstallState& state,
+                       const FlowSettings& settings) {
+  platform::log_line("[RUST] download_app 调用开始");
+  std::string channel = read_channel_from_file(settings.resources);
+
+  std::optional<ExitHold> closing_hold;
+  auto outcome = run_flow(*window, state, channel, settings, &closing_hold);
+  if (outcome) {
+    platform::log_line(entry == Entry::AutoStart ? "[RUST] installer_success"
+                                                 : "[RUST] install_success");
+    return {};
+  }
+  spawn_install_report(settings, "installer_fail", build_install_fail_remark(*state, outcome.error()),
+                       std::move(channel));
+  return outcome;
+}
+
+}  // namespace
+
+void spawn_download_on_start(shell::WindowPtr window, SharedInstallState state,
+                             std::shared_ptr<const FlowSettings> settings) {
+  platform::spawn_detached([window = std::move(window), state = std::move(state),
+                            settings = std::move(settings)] {
+    (void)run_entry(Entry::AutoStart, window, state, *settings);
+  });
+}
+
+Result<void> download_app(const shell::WindowPtr& window, const SharedInstallState& state,
+                          const FlowSettings& settings) {
+  return run_entry(Entry::PageCommand, window, state, settings);
+}
+
+Result<void> inner_download_app(shell::Window& window, const SharedInstallState& state,
+                                std::string channel, const FlowSettings& settings) {
+  return run_flow(window, state, std::move(channel), settings, nullptr);
+}
+
+}  // namespace vantel

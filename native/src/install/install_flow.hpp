@@ -1,0 +1,26 @@
+#pragma once
+#include <memory>
+#include <string>
+
+#include "install/flow_settings.hpp"
+#include "install/install_state.hpp"
+#include "platform/result.hpp"
+#include "shell/window.hpp"
+
+namespace vantel {
+
+// The auto-start entry: starts the whole flow as a detached task and returns at
+// once. Nobody waits for it or looks at its outcome.
+void spawn_download_on_start(shell::WindowPtr window, SharedInstallState state,
+                             std::shared_ptr<const FlowSettings> settings);
+
+// The page command's entry; blocks the calling task until the flow ends.
+// Success means null to the page, an error its text.
+Result<void> download_app(const shell::WindowPtr& window, const SharedInstallState& state,
+                          const FlowSettings& settings);
+
+// The flow itself: lookup, download, success report, installation, close.
+Result<void> inner_download_app(shell::Window& window, const SharedInstallState& state,
+                                std::string channel, const FlowSettings& settings);
+
+}  // namespace vantel

@@ -1,0 +1,60 @@
+#include "install/lifecycle_reports.hpp"
+
+#include <cstdio>
+
+#include "install/exit_holds.hpp"
+#include "platform/clock.hpp"
+
+namespace vantel {
+
+std::string build_install_fail_remark(const InstallState& state, std::string_view error_text) {
+  auto snapshot = state.snapshot();
+  long long seconds = snapshot.start_time ? platform::whole_seconds_since(*snapshot.start_time) : 0;
+  std::string version = snapshot.version.value_or("");
+  double progress = snapshot.progress.value_or(0.0);
+
+  std::string remark = "Error_Code=unknown; Error_Message=";
+  remark += error_text;
+  char progress_text[64];
+  std::snprintf(progress_text, sizeof progress_text, "%.2f", progress);
+  remark += "; Progress=";
+  remark += progress_text;
+  if (seconds > 0) remark += "; Duration=" + std::to_string(seconds) + "s";
+  if (!version.empty()) remark += "; version=" + version;
+  return remark;
+}
+
+std::string build_duration_remark(long long seconds, std::string_view version) {
+  std::string remark = "duration=" + std::to_string(seconds) + "s";
+  if (!version.empty()) {
+    remark += ", version=";
+    remark += version;
+  }
+  return remark;
+}
+
+std::string build_start_remark(std::string_view version) {
+  return version.empty() ? std::string() : "version=" + std::string(version);
+}
+
+void spawn_install_report(const FlowSettings& settings, std::string event_id, std::string remark,
+                          std::string channel) {
+  spawn_report_task([tracking = settings.tracking, event_id = std::move(event_id),
+                     remark = std::move(remark), channel = std::move(channel)]() mutable {
+    (void)tracking::track_install_event(tracking, std::move(event_id), std::move(remark),
+                                        std::move(channel));
+  });
+}
+
+void on_installer_window_event(shell::WindowEvent event, const InstallState& state,
+                               const FlowSettings& settings) {
+  if (event != shell::WindowEvent::CloseRequested) return;
+  auto snapshot = state.snapshot();
+  if (snapshot.finished || !snapshot.start_time) return;
+  std::string remark = build_duration_remark(platform::whole_seconds_since(*snapshot.start_time),
+                                             snapshot.version.value_or(""));
+  spawn_install_report(settings, "installer_cancel", std::move(remark),
+                       read_channel_from_file(settings.resources));
+}
+
+}  // namespace vantel

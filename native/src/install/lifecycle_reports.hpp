@@ -1,0 +1,31 @@
+#pragma once
+#include <string>
+#include <string_view>
+
+#include "install/flow_settings.hpp"
+#include "install/install_state.hpp"
+#include "shell/window.hpp"
+
+namespace vantel {
+
+// "Error_Code=unknown; Error_Message=…; Progress=0.00[; Duration=Ns][; version=…]".
+std::string build_install_fail_remark(const InstallState& state, std::string_view error_text);
+
+// "duration=Ns[, version=…]" for the success and cancel reports.
+std::string build_duration_remark(long long seconds, std::string_view version);
+
+// "version=…", or empty when the version is empty.
+std::string build_start_remark(std::string_view version);
+
+// Starts track_install_event with these arguments as a report task of its own;
+// the result is discarded.
+void spawn_install_report(const FlowSettings& settings, std::string event_id, std::string remark,
+                          std::string channel);
+
+// The installer window's event hook: on a close request during the download
+// phase (start_time set, finished not set) it starts the cancel report. It never
+// holds the window open. Runs on the main thread.
+void on_installer_window_event(shell::WindowEvent event, const InstallState& state,
+                               const FlowSettings& settings);
+
+}  // namespace vantel
