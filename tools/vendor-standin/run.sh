@@ -113,19 +113,20 @@ shoot() { # <name>
   [[ -n $window ]] && target=$window
   [[ $target != root || -n $xvfb_pid ]] || return 0  # never the whole screen of a real display
   if import -display "$DISPLAY" -window "$target" "$run/shots/$1.png" 2>/dev/null; then
-    shots+=("build/run/shots/$1.png")
+    [[ " ${shots[*]} " == *" build/run/shots/$1.png "* ]] || shots+=("build/run/shots/$1.png")
   fi
 }
 seen() { grep -qF -- "$1" "$run/installer.log" 2>/dev/null; }
 window_shown=0 shot_window=0 shot_progress=0 shot_done=0 shot_failed=0 timed_out=0
 window_at=0
+stop_reason="stopped after ${timeout}s"
 deadline=$(($(date +%s) + timeout))
 while kill -0 "$sandbox_pid" 2>/dev/null; do
   now=$(date +%s)
   if ((now >= deadline)); then
     timed_out=1
-    shoot timeout
-    say "stopping the installer after ${timeout}s"
+    shoot stopped
+    say "stopping the installer"
     kill -TERM "$sandbox_pid" 2>/dev/null || true
     for _ in $(seq 50); do kill -0 "$sandbox_pid" 2>/dev/null || break; sleep 0.1; done
     kill -KILL "$sandbox_pid" 2>/dev/null || true
@@ -135,8 +136,12 @@ while kill -0 "$sandbox_pid" 2>/dev/null; do
     xdotool search --onlyvisible --pid "$(cat "$run/command.pid")" >/dev/null 2>&1; then
     window_shown=1 window_at=$now
   fi
-  # The page needs a moment to paint after the window maps.
-  if ((window_shown && !shot_window && now >= window_at + 2)); then shot_window=1; shoot 1-window; fi
+  # The page paints a while after the window maps: retake until it shows more than one colour.
+  if ((window_shown && !shot_window && now >= window_at + 1)); then
+    shoot 1-window
+    colours=$(convert "$run/shots/1-window.png" -format '%k' info: 2>/dev/null || echo 0)
+    ((colours > 1 || now >= window_at + 20)) && shot_window=1
+  fi
   if ((window_shown && !shot_progress)) && seen "已下载: "; then sleep 1; shot_progress=1; shoot 2-downloading; fi
   if ((window_shown && !shot_done)) && seen "下载完成: "; then shot_done=1; shoot 3-downloaded; fi
   if ((window_shown && !shot_failed)) && grep -q 'eid=installer_fail' "$run/standin.out" 2>/dev/null; then
@@ -147,6 +152,7 @@ while kill -0 "$sandbox_pid" 2>/dev/null; do
   fi
   if ((window_shown && now >= window_at + 30)) && ! seen "[RUST] download_app 调用开始"; then
     deadline=$now  # the flow is not going to start
+    stop_reason="the flow did not start within 30s of the window"
   fi
   sleep 0.2
 done
@@ -177,7 +183,7 @@ queue=$run/config/vantel-installer/pending_events.jsonl
 [[ -s $queue ]] && echo "still queued:  $(wc -l < "$queue") report(s) in $queue"
 echo "time taken:    ${elapsed}s"
 if ((timed_out)); then
-  echo "exit status:   stopped after ${timeout}s"
+  echo "exit status:   $stop_reason"
 else
   echo "exit status:   $status"
 fi

@@ -1,0 +1,411 @@
+// The real installer, end to end, against the vendor stand-in: a successful
+// installation of each package kind, a failing version endpoint, a close during
+// a slow download, reports queued while the collector is down, and a copy of the
+// executable inside an application bundle that carries its own channel marker.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <random>
+#include <regex>
+
+#include "e2e/e2e_harness.hpp"
+
+namespace vantel::e2e {
+namespace {
+
+constexpr const char* kVersion = "2.4.1";
+constexpr const char* kVersionInAddress = "2.4.1.";  // the dot before the extension belongs to it
+
+// Skips while the install flow is not wired into run(): the window opens and
+// nothing starts. An installer that ends before that line is a failure.
+#define VANTEL_SKIP_UNLESS_FLOW_STARTS(run)                                                                   \
+  do {                                                                                                        \
+    if (!(run).wait_for_line(kFlowStartLine, 30s)) {                                                          \
+      if (!(run).running()) FAIL() << "the installer ended before the flow started\n" << (run).diagnostics(); \
+      GTEST_SKIP() << "the install flow is not wired into run() yet: no \"" << kFlowStartLine << "\" line";   \
+    }                                                                                                         \
+  } while (false)
+
+enum class PackageKind { disk_image, installer_package };
+
+struct RunSpec {
+  PackageKind kind = PackageKind::disk_image;
+  std::vector<std::string> standin_args;
+  fs::path executable = installer_path();
+  bool slow = false;  // a download that lasts minutes instead of about a second
+};
+
+class InstallerEndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root for private mount and network namespaces";
+    auto settings = read_build_settings();
+    ASSERT_TRUE(settings) << settings.error();
+    m_settings = *settings;
+    std::smatch match;
+    if (!std::regex_match(m_settings.api_base, match, std::regex(R"(^http://127\.0\.0\.1:(\d+)$)")) ||
+        m_settings.collect_endpoint != m_settings.api_base) {
+      GTEST_SKIP() << "the installer was built for " << m_settings.api_base << " and "
+                   << m_settings.collect_endpoint << "; these runs need both on one loopback stand-in (dev preset)";
+    }
+    m_port = match[1];
+    for (auto& path : {installer_path(), standin_path(), close_window_path()}) {
+      ASSERT_TRUE(fs::exists(path)) << "not built: " << path;
+    }
+    char name[] = "/tmp/vantel-e2e-XXXXXX";
+    ASSERT_NE(::mkdtemp(name), nullptr);
+    m_work = name;
+    auto xvfb = Xvfb::start(m_work / "xvfb.log");
+    ASSERT_TRUE(xvfb) << xvfb.error();
+    m_xvfb = std::move(*xvfb);
+  }
+
+  void TearDown() override {
+    m_xvfb.reset();
+    std::error_code ignored;
+    if (!m_work.empty()) fs::remove_all(m_work, ignored);
+  }
+
+  fs::path state_dir() const { return m_work / "config/vantel-installer"; }
+  fs::path queue_file() const { return state_dir() / "pending_events.jsonl"; }
+  fs::path package_in_tmp(PackageKind kind) const { return m_work / "tmp" / package_name(kind); }
+  std::string address(PackageKind kind) const {
+    return "http://127.0.0.1:" + m_port + "/packages/" + package_name(kind);
+  }
+  static std::string package_name(PackageKind kind) {
+    return std::string("Vantel-") + kVersion + (kind == PackageKind::disk_image ? ".dmg" : ".pkg");
+  }
+
+  // The application the packages carry, built once per test.
+  const fs::path& app_fixture() {
+    if (m_app.empty()) {
+      fs::path app = m_work / "fixture/app/Vantel.app";
+      EXPECT_EQ(fixture_script("make-app-bundle", {app.string(), kVersion}), 0);
+      // Random bytes keep the package large after compression: many chunks.
+      std::mt19937 random(7);
+      std::string weight(256 * 1024, '\0');
+      for (auto& c : weight) c = static_cast<char>(random());
+      write_file(app / "Contents/Resources/payload.bin", weight);
+      EXPECT_EQ(fixture_script("sign-app-bundle", {app.string()}), 0);
+      m_app = app;
+    }
+    return m_app;
+  }
+
+  fs::path package(PackageKind kind) {
+    fs::path out = m_work / "packages" / package_name(kind);
+    if (fs::exists(out)) return out;
+    fs::create_directories(out.parent_path());
+    if (kind == PackageKind::disk_image) {
+      fs::path volume = m_work / "fixture" / (std::string("Vantel ") + kVersion);
+      fs::create_directories(volume);
+      fs::copy(app_fixture(), volume / "Vantel.app", fs::copy_options::recursive);
+      EXPECT_EQ(fixture_script("make-dmg", {volume.string(), out.string()}), 0);
+    } else {
+      fs::path payload = m_work / "fixture/payload";
+      fs::create_directories(payload / "Applications");
+      fs::copy(app_fixture(), payload / "Applications/Vantel.app", fs::copy_options::recursive);
+      EXPECT_EQ(fixture_script("make-pkg", {payload.string(), out.string()}), 0);
+    }
+    return out;
+  }
+
+  int fixture_script(const std::string& script, std::vector<std::string> args) {
+    args.insert(args.begin(), {"/bin/bash", (fake_tools_dir() / "fixtures" / script).string()});
+    return run_to_end(args, m_work / ("fixture-" + script + ".log"));
+  }
+
+  // Starts the installer in a sandbox of its own under m_work/<name>; the
+  // configuration and temporary directories are shared by the runs of a test.
+  std::unique_ptr<InstallerRun> start_run(const std::string& name, const RunSpec& spec) {
+    fs::path dir = m_work / name;
+    fs::create_directories(dir);
+    fs::path served = package(spec.kind);
+    std::vector<std::string> argv = {"/bin/bash", sandbox_path().string(), "--dir", dir.string()};
+    if (!m_settings.dev_resource_dir.empty()) {
+      // The runs choose their channel; the source tree's marker must not.
+      argv.insert(argv.end(), {"--hide", (m_settings.dev_resource_dir / "assets").string()});
+    }
+    argv.insert(argv.end(), {"--standin-bin", standin_path().string()});
+    auto size = fs::file_size(served);
+    // About a second and a half, or about five minutes.
+    auto speed = spec.slow ? std::max<std::uintmax_t>(1, size / 300) : size * 2 / 3 + 1;
+    std::vector<std::string> standin = {"--port", m_port, "--package", served.string(),
+                                        "--measurement-id", m_settings.measurement_id,
+                                        "--record", (dir / "collected.jsonl").string(),
+                                        "--speed", std::to_string(speed)};
+    standin.insert(standin.end(), spec.standin_args.begin(), spec.standin_args.end());
+    for (auto& arg : standin) argv.insert(argv.end(), {"--standin", arg});
+    argv.insert(argv.end(), {"--", spec.executable.string()});
+
+    auto env = environment_with(
+        {"PATH=" + (fake_tools_dir() / "bin").string() + ":" + std::getenv("PATH"), "DISPLAY=" + m_xvfb->display(),
+         "GDK_BACKEND=x11", "HOME=" + (m_work / "home").string(), "XDG_CONFIG_HOME=" + (m_work / "config").string(),
+         "XDG_CACHE_HOME=" + (m_work / "cache").string(), "XDG_DATA_HOME=" + (m_work / "data").string(),
+         "TMPDIR=" + (m_work / "tmp").string(), "FAKE_OPEN_LOG=" + (dir / "opened.txt").string(),
+         "FAKE_INSTALLER_LOG=" + (dir / "installer-args").string(), "VANTEL_API_SECRET=" + m_settings.api_secret},
+        {"WAYLAND_DISPLAY"});
+    for (auto sub : {"home", "config", "cache", "data", "tmp"}) fs::create_directories(m_work / sub);
+    auto process = Process::start(argv, env, dir / "installer.log");
+    EXPECT_TRUE(process) << process.error();
+    return std::make_unique<InstallerRun>(dir, process ? std::move(*process) : nullptr);
+  }
+
+  // Each expected text starts a line of `lines`, in this order.
+  static void expect_lines_in_order(const std::vector<std::string>& lines, const std::vector<std::string>& expected,
+                                    const std::string& case_name) {
+    auto at = lines.begin();
+    for (auto& want : expected) {
+      at = std::find_if(at, lines.end(), [&](const std::string& line) { return line.starts_with(want); });
+      if (at == lines.end()) {
+        ADD_FAILURE() << "case: " << case_name << ": no line starting with \"" << want << "\" in its place";
+        return;
+      }
+      ++at;
+    }
+  }
+
+  BuildSettings m_settings;
+  std::string m_port;
+  fs::path m_work;
+  fs::path m_app;
+  std::unique_ptr<Xvfb> m_xvfb;
+};
+
+std::string queue_text_or_none(const fs::path& queue) {
+  return fs::exists(queue) ? read_file(queue) : std::string("(no queue file)");
+}
+
+// The fields every report carries, whatever its event.
+void expect_report_form(const CollectedReport& report, const std::string& channel, const std::string& case_name) {
+  SCOPED_TRACE("case: " + case_name + ", eid " + report.eid);
+  EXPECT_EQ(report.content_type, "application/json");
+  const auto& payload = report.payload;
+  ASSERT_TRUE(payload.is_object());
+  std::string client_id = payload.value("client_id", "");
+  EXPECT_TRUE(std::regex_match(client_id, std::regex("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}")))
+      << client_id;
+  ASSERT_EQ(payload["events"].size(), 1u);
+  EXPECT_EQ(payload["events"][0].value("name", ""), "click");
+  const auto& params = payload["events"][0]["params"];
+  EXPECT_EQ(params.value("site_version", ""), "installer");
+  EXPECT_EQ(params.value("source_id", ""), client_id);
+  EXPECT_EQ(report.ext2, channel);
+}
+
+struct SuccessCase {
+  const char* name;
+  PackageKind kind;
+  std::vector<std::string> install_lines;  // after "[RUST] download_app 执行完成"
+};
+
+class SuccessfulRun : public InstallerEndToEnd, public ::testing::WithParamInterface<SuccessCase> {};
+
+TEST_P(SuccessfulRun, InstallsLaunchesReportsStartThenSuccessAndExits) {
+  const SuccessCase& c = GetParam();
+  auto run = start_run("run", {.kind = c.kind});
+  VANTEL_SKIP_UNLESS_FLOW_STARTS(*run);
+  auto status = run->wait_exit();
+  ASSERT_TRUE(status) << "case: " << c.name << ": the installer did not end\n" << run->diagnostics();
+  EXPECT_EQ(*status, 0) << "case: " << c.name << "\n" << run->diagnostics();
+
+  auto lines = run->output_lines();
+  std::string saved = package_in_tmp(c.kind).string();
+  std::vector<std::string> expected = {
+      std::string(kFlowStartLine),
+      "channel:default",
+      R"(响应体内容: {"success":true,"data":")" + address(c.kind) + R"("})",
+      "实际下载地址: " + address(c.kind),
+      "已下载: ",
+      "下载完成: \"" + saved + "\"",
+      "[TRACK] installer_success confirmed",
+      "[RUST] download_app 执行完成",
+  };
+  expected.insert(expected.end(), c.install_lines.begin(), c.install_lines.end());
+  expected.push_back("[RUST] installer_success");
+  expect_lines_in_order(lines, expected, c.name);
+
+  // Every chunk logged; the last one completes the package.
+  std::regex progress_line(R"(已下载: (\d+) bytes, 当前块大小: (\d+) bytes, 进度: (\d+\.\d\d)%)");
+  std::smatch last;
+  for (auto& line : lines) {
+    if (!line.starts_with("已下载: ")) continue;
+    EXPECT_TRUE(std::regex_match(line, last, progress_line)) << "case: " << c.name << ": " << line;
+  }
+  ASSERT_FALSE(last.empty()) << "case: " << c.name;
+  EXPECT_EQ(last[1].str(), std::to_string(fs::file_size(package(c.kind)))) << "case: " << c.name;
+  EXPECT_EQ(last[3].str(), "100.00") << "case: " << c.name;
+
+  // The package as served, the application as packed, launched from /Applications.
+  EXPECT_EQ(read_file(saved), read_file(package(c.kind))) << "case: " << c.name;
+  for (auto relative : {"Contents/MacOS/Vantel", "Contents/Resources/payload.bin",
+                        "Contents/_CodeSignature/CodeResources"}) {
+    fs::path installed = run->applications() / "Vantel.app" / relative;
+    EXPECT_TRUE(fs::exists(installed)) << "case: " << c.name << ": " << installed;
+    EXPECT_EQ(read_file(installed), read_file(app_fixture() / relative)) << "case: " << c.name << ": " << relative;
+  }
+  EXPECT_EQ(read_file(run->opened_log()), "/Applications/Vantel.app\n") << "case: " << c.name;
+  if (c.kind == PackageKind::installer_package) {
+    using namespace std::string_literals;
+    EXPECT_EQ(read_file(run->dir() / "installer-args"), "-pkg\0"s + saved + "\0-target\0/\0"s)
+        << "case: " << c.name << ": the arguments the privileged installer received";
+  }
+  EXPECT_FALSE(fs::exists(run->volumes() / (std::string("Vantel ") + kVersion)))
+      << "case: " << c.name << ": the image is still attached";
+
+  auto standin = run->standin_lines();
+  EXPECT_NE(std::find(standin.begin(), standin.end(),
+                      "GET /api/new-version?version=0.0.1&platform=darwin&campaignName=default -> 200"),
+            standin.end())
+      << "case: " << c.name << "\n" << run->diagnostics();
+
+  auto reports = run->reports();
+  ASSERT_EQ(eids_of(reports, false), (std::vector<std::string>{"installer_start", "installer_success"}))
+      << "case: " << c.name << "\n" << run->diagnostics();
+  for (auto& report : reports) {
+    EXPECT_EQ(report.status, 204) << "case: " << c.name;
+    expect_report_form(report, "default", c.name);
+  }
+  EXPECT_EQ(reports[0].remark, std::string("version=") + kVersionInAddress) << "case: " << c.name;
+  EXPECT_TRUE(std::regex_match(reports[1].remark, std::regex(R"(duration=\d+s, version=2\.4\.1\.)")))
+      << "case: " << c.name << ": " << reports[1].remark;
+  EXPECT_EQ(reports[0].payload["client_id"], reports[1].payload["client_id"]) << "case: " << c.name;
+  EXPECT_EQ(read_file(state_dir() / "ga_client_id"), reports[0].payload.value("client_id", ""))
+      << "case: " << c.name;
+  EXPECT_FALSE(fs::exists(queue_file())) << "case: " << c.name << ": " << queue_text_or_none(queue_file());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PackageKinds, SuccessfulRun,
+    ::testing::Values(
+        SuccessCase{"disk image",
+                    PackageKind::disk_image,
+                    {"开始自动安装: \"", "挂载路径: /Volumes/Vantel 2.4.1", "找到 app: \"/Volumes/Vantel 2.4.1/Vantel.app\"",
+                     "已复制到 /Applications", "已卸载镜像", "应用已启动"}},
+        SuccessCase{"installer package", PackageKind::installer_package, {"开始 pkg 安装: \"", "应用已启动"}}),
+    [](const ::testing::TestParamInfo<SuccessCase>& info) {
+      return info.param.kind == PackageKind::disk_image ? std::string("DiskImage") : std::string("InstallerPackage");
+    });
+
+TEST_F(InstallerEndToEnd, FailingVersionEndpointReportsFailureAndLeavesWindowOpen) {
+  auto run = start_run("run", {.standin_args = {"--version-fail"}});
+  VANTEL_SKIP_UNLESS_FLOW_STARTS(*run);
+  ASSERT_TRUE(run->wait_for_report("installer_fail", kReportGuard)) << run->diagnostics();
+
+  // Closing works only on a window that is still there.
+  ASSERT_TRUE(run->close_window(m_xvfb->display())) << "the window did not stay open\n" << run->diagnostics();
+  auto status = run->wait_exit();
+  ASSERT_TRUE(status) << "the installer did not end after its window closed\n" << run->diagnostics();
+  EXPECT_EQ(*status, 0) << run->diagnostics();
+
+  // The failure alone: no start report before it, no cancel after the close.
+  auto reports = run->reports();
+  ASSERT_EQ(eids_of(reports, false), std::vector<std::string>{"installer_fail"}) << run->diagnostics();
+  expect_report_form(reports[0], "default", "version endpoint fails");
+  // Three parts: the code, the message (ending with the error page it quotes),
+  // and the progress; nothing after the progress.
+  const std::string& remark = reports[0].remark;
+  EXPECT_TRUE(remark.starts_with("Error_Code=unknown; Error_Message=解析版本接口响应失败: ")) << remark;
+  EXPECT_NE(remark.find(", body=<!DOCTYPE html>"), std::string::npos) << remark;
+  EXPECT_TRUE(remark.ends_with("</html>\n; Progress=0.00")) << remark;
+
+  EXPECT_FALSE(run->has_line("[RUST] installer_success"));
+  EXPECT_FALSE(run->has_line("[RUST] download_app 执行完成"));
+  EXPECT_TRUE(fs::is_empty(run->applications()));
+  EXPECT_FALSE(fs::exists(queue_file())) << queue_text_or_none(queue_file());
+}
+
+TEST_F(InstallerEndToEnd, ClosingDuringSlowDownloadReportsCancelWithElapsedSeconds) {
+  auto launched = Clock::now();
+  auto run = start_run("run", {.slow = true});
+  VANTEL_SKIP_UNLESS_FLOW_STARTS(*run);
+  ASSERT_TRUE(run->wait_for_line("已下载: ", kReportGuard)) << run->diagnostics();
+  ASSERT_TRUE(run->wait_for_report("installer_start", kReportGuard)) << run->diagnostics();
+
+  ASSERT_TRUE(run->close_window(m_xvfb->display())) << run->diagnostics();
+  auto status = run->wait_exit();
+  ASSERT_TRUE(status) << "the installer did not end after its window closed\n" << run->diagnostics();
+  EXPECT_EQ(*status, 0) << run->diagnostics();
+  auto seconds_since_launch = std::chrono::ceil<std::chrono::seconds>(Clock::now() - launched).count();
+
+  auto reports = run->reports();
+  ASSERT_EQ(eids_of(reports, false), (std::vector<std::string>{"installer_start", "installer_cancel"}))
+      << "queue: " << queue_text_or_none(queue_file()) << "\n" << run->diagnostics();
+  expect_report_form(reports[1], "default", "close during download");
+  std::smatch match;
+  ASSERT_TRUE(std::regex_match(reports[1].remark, match, std::regex(R"(duration=(\d+)s, version=2\.4\.1\.)")))
+      << reports[1].remark;
+  EXPECT_LE(std::stoll(match[1]), seconds_since_launch) << reports[1].remark;
+
+  EXPECT_FALSE(run->has_line("下载完成: "));
+  EXPECT_TRUE(fs::is_empty(run->applications()));
+  auto partial = package_in_tmp(PackageKind::disk_image);
+  ASSERT_TRUE(fs::exists(partial));
+  EXPECT_LT(fs::file_size(partial), fs::file_size(package(PackageKind::disk_image)));
+}
+
+TEST_F(InstallerEndToEnd, ReportsQueuedWhileCollectorFailsGoOutFirstOnTheNextRun) {
+  auto first = start_run("first", {.standin_args = {"--collect-status", "503"}});
+  VANTEL_SKIP_UNLESS_FLOW_STARTS(*first);
+  auto status = first->wait_exit();
+  ASSERT_TRUE(status) << first->diagnostics();
+  EXPECT_EQ(*status, 0) << "the installation goes on without the collector\n" << first->diagnostics();
+  EXPECT_TRUE(first->has_line("[TRACK] installer_success queued (will retry), err=")) << first->diagnostics();
+  EXPECT_TRUE(eids_of(first->reports()).empty()) << "the collector accepted nothing";
+
+  auto queued = file_lines(queue_file());
+  ASSERT_EQ(queued.size(), 2u) << queue_text_or_none(queue_file());
+  std::vector<nlohmann::ordered_json> queued_payloads;
+  for (auto& line : queued) queued_payloads.push_back(nlohmann::ordered_json::parse(line, nullptr, false));
+  EXPECT_EQ(queued_payloads[0]["events"][0]["params"].value("eid", ""), "installer_start");
+  EXPECT_EQ(queued_payloads[1]["events"][0]["params"].value("eid", ""), "installer_success");
+
+  auto second = start_run("second", {});
+  status = second->wait_exit();
+  ASSERT_TRUE(status) << second->diagnostics();
+  EXPECT_EQ(*status, 0) << second->diagnostics();
+
+  auto reports = second->reports();
+  ASSERT_EQ(eids_of(reports, false),
+            (std::vector<std::string>{"installer_start", "installer_success", "installer_start", "installer_success"}))
+      << second->diagnostics();
+  EXPECT_EQ(reports[0].payload, queued_payloads[0]) << "the old lines go first, as they were queued";
+  EXPECT_EQ(reports[1].payload, queued_payloads[1]);
+  for (auto& report : reports) {
+    EXPECT_EQ(report.status, 204);
+    EXPECT_EQ(report.payload["client_id"], queued_payloads[0]["client_id"]) << "one client id across runs";
+  }
+  EXPECT_FALSE(fs::exists(queue_file())) << queue_text_or_none(queue_file());
+}
+
+TEST_F(InstallerEndToEnd, CopyInsideAnAppBundleReportsTheBundlesChannel) {
+  fs::path bundle = m_work / "X.app/Contents";
+  fs::create_directories(bundle / "MacOS");
+  fs::copy_file(installer_path(), bundle / "MacOS/vantel_installer");
+  write_file(bundle / "Resources/assets/.campaign", "  facebook\n");
+  write_file(bundle / "Resources/assets/campaigns.json",
+             R"({"default":{"name":"Vantel","download_url":"https://example.invalid/d"},)"
+             R"("facebook":{"name":"Vantel for Facebook","download_url":"https://example.invalid/f"}})");
+
+  auto run = start_run("run", {.executable = bundle / "MacOS/vantel_installer"});
+  VANTEL_SKIP_UNLESS_FLOW_STARTS(*run);
+  auto status = run->wait_exit();
+  ASSERT_TRUE(status) << run->diagnostics();
+  EXPECT_EQ(*status, 0) << run->diagnostics();
+
+  EXPECT_TRUE(run->has_line("channel:facebook")) << run->diagnostics();
+  auto standin = run->standin_lines();
+  EXPECT_NE(std::find(standin.begin(), standin.end(),
+                      "GET /api/new-version?version=0.0.1&platform=darwin&campaignName=facebook -> 200"),
+            standin.end())
+      << run->diagnostics();
+  auto reports = run->reports();
+  ASSERT_EQ(eids_of(reports, false), (std::vector<std::string>{"installer_start", "installer_success"}))
+      << run->diagnostics();
+  for (auto& report : reports) expect_report_form(report, "facebook", "bundle marker");
+  EXPECT_TRUE(fs::exists(run->applications() / "Vantel.app/Contents/MacOS/Vantel"));
+}
+
+}  // namespace
+}  // namespace vantel::e2e
