@@ -1,0 +1,303 @@
+#include "install/install_flow.hpp"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <atomic>
+#include <fstream>
+#include <thread>
+
+#include "install/exit_holds.hpp"
+#include "platform/clock.hpp"
+#include "support/analytics_collector.hpp"
+#include "support/loopback_http_server.hpp"
+#include "support/macos_sandbox.hpp"
+#include "support/output_capture.hpp"
+#include "support/recording_window.hpp"
+#include "support/scratch_dir.hpp"
+#include "support/state_dir_fixture.hpp"
+
+namespace vantel {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::vector<std::string> split_lines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
+// The eid and remark of each report the collector received, in order.
+std::vector<std::pair<std::string, std::string>> reports(const test::AnalyticsCollector& collector) {
+  std::vector<std::pair<std::string, std::string>> out;
+  for (const auto& body : collector.bodies()) {
+    auto params = nlohmann::json::parse(body)["events"][0]["params"];
+    out.emplace_back(params["eid"], params["remark"]);
+  }
+  return out;
+}
+
+// The real clock plus an offset that a test can move forward.
+std::atomic<long long> g_clock_offset_seconds{0};
+
+// The whole flow against loopback servers, the fake macOS tools and private
+// /Volumes and /Applications: version endpoint and package host in one server,
+// a collector beside it.
+class InstallFlow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto roots = test::PrivateMacosRoots::mount();
+    if (!roots) GTEST_SKIP() << "needs root for a private mount namespace: " << roots.error();
+    m_roots.emplace(std::move(*roots));
+    g_clock_offset_seconds = 0;
+    platform::set_monotonic_clock(
+        [] { return std::chrono::steady_clock::now() + std::chrono::seconds(g_clock_offset_seconds.load()); });
+
+    m_path.emplace("PATH", (test::fake_macos_tools_dir() / "bin").string() + ":" + std::getenv("PATH"));
+    m_tmpdir.emplace("TMPDIR", (m_scratch / "tmp").string());
+    m_open_log.emplace("FAKE_OPEN_LOG", (m_scratch / "open.log").string());
+    fs::create_directories(m_scratch / "tmp");
+    fs::create_directories(m_scratch / "dev/assets");
+    std::ofstream(m_scratch / "dev/assets/.campaign") << "facebook\n";
+
+    m_settings.resources = {m_scratch / "dev", m_scratch / "bundle"};
+    m_settings.api_base = m_server.url();
+    m_settings.tracking = {m_collector.endpoint(), "G-FLOWTEST01", "FlowSecret000000000000", {2s, 3s}, 1ms};
+  }
+
+  void TearDown() override {
+    // Report tasks of this test must not outlive its collector.
+    wait_for_exit_holds(20s);
+    platform::set_monotonic_clock(nullptr);
+  }
+
+  // A signed Vantel.app inside a disk image named `file`, served at /packages/.
+  void publish_disk_image(const std::string& file) {
+    const fs::path volume = m_scratch / "volume" / "Vantel 2.4.1";
+    fs::create_directories(volume);
+    ASSERT_TRUE(test::run_fixture_script("make-app-bundle", {(volume / "Vantel.app").string(), "2.4.1"}));
+    ASSERT_TRUE(test::run_fixture_script("sign-app-bundle", {(volume / "Vantel.app").string()}));
+    ASSERT_TRUE(test::run_fixture_script("make-dmg", {volume.string(), (m_scratch / file).string()}));
+    std::lock_guard lock(m_mutex);
+    m_packages[file] = read_file(m_scratch / file);
+    m_download_url = m_server.url("/packages/" + file);
+  }
+
+  void set_version_reply(int status, std::string body) {
+    std::lock_guard lock(m_mutex);
+    m_version_status = status;
+    m_version_body = std::move(body);
+  }
+
+  struct Run {
+    Result<void> result;
+    std::vector<std::string> lines;
+  };
+
+  Run run_download_app() {
+    test::OutputCapture capture;
+    auto result = download_app(m_window, m_state, m_settings);
+    wait_for_exit_holds(20s);
+    return {std::move(result), split_lines(capture.finish())};
+  }
+
+  void route(httplib::Server& server) {
+    server.Get("/api/new-version", [this](const httplib::Request& request, httplib::Response& response) {
+      std::lock_guard lock(m_mutex);
+      m_campaigns.push_back(request.get_param_value("campaignName"));
+      std::string body = m_version_body.empty()
+                             ? nlohmann::json{{"success", true}, {"data", m_download_url}}.dump()
+                             : m_version_body;
+      response.status = m_version_status;
+      response.set_content(body, "application/json");
+    });
+    server.Get(R"(/packages/(.+))", [this](const httplib::Request& request, httplib::Response& response) {
+      std::lock_guard lock(m_mutex);
+      auto found = m_packages.find(request.matches[1]);
+      if (found == m_packages.end()) {
+        response.status = 404;
+        return;
+      }
+      response.set_content(found->second, "application/octet-stream");
+    });
+    // 8000 bytes declared, 3000 sent 300 ms after the head, then the
+    // connection drops 12 s later on the flow's clock.
+    server.Get("/broken/Vantel-2.1.0.dmg", [](const httplib::Request&, httplib::Response& response) {
+      response.set_content_provider(8000, "application/octet-stream", [](size_t, size_t, httplib::DataSink& sink) {
+        std::this_thread::sleep_for(300ms);
+        sink.write(std::string(3000, 'x').data(), 3000);
+        std::this_thread::sleep_for(300ms);
+        g_clock_offset_seconds += 12;
+        return false;
+      });
+    });
+  }
+
+  test::ScratchDir m_scratch{"vantel-flow"};
+  test::StateDirFixture m_state_dir;
+  std::optional<test::PrivateMacosRoots> m_roots;
+  std::optional<test::ScopedEnv> m_path, m_tmpdir, m_open_log;
+  test::AnalyticsCollector m_collector;
+  std::mutex m_mutex;
+  std::map<std::string, std::string> m_packages;
+  std::string m_download_url;
+  int m_version_status = 200;
+  std::string m_version_body;
+  std::vector<std::string> m_campaigns;
+  test::LoopbackHttpServer m_server{[this](httplib::Server& server) { route(server); }};
+  FlowSettings m_settings;
+  std::shared_ptr<test::RecordingWindow> m_window = std::make_shared<test::RecordingWindow>();
+  SharedInstallState m_state = std::make_shared<InstallState>();
+};
+
+// Lines of `lines` that start with one of `prefixes`, in order.
+std::vector<std::string> milestones(const std::vector<std::string>& lines) {
+  static const std::vector<std::string> kPrefixes = {
+      "[RUST] ", "channel:", "实际下载地址: ", "下载完成: ", "[TRACK] installer_success", "开始自动安装: ", "应用已启动"};
+  std::vector<std::string> out;
+  for (const auto& line : lines)
+    for (const auto& prefix : kPrefixes)
+      if (line.starts_with(prefix)) {
+        out.push_back(line);
+        break;
+      }
+  return out;
+}
+
+TEST_F(InstallFlow, SuccessfulRunReportsDownloadsInstallsAndCloses) {
+  publish_disk_image("Vantel-2.4.1.dmg");
+  auto run = run_download_app();
+  ASSERT_TRUE(run.result) << run.result.error();
+
+  const std::string package = (m_scratch / "tmp/Vantel-2.4.1.dmg").string();
+  EXPECT_EQ(milestones(run.lines), (std::vector<std::string>{
+                                       "[RUST] download_app 调用开始",
+                                       "channel:facebook",
+                                       "实际下载地址: " + m_download_url,
+                                       "下载完成: \"" + package + "\"",
+                                       "[TRACK] installer_success confirmed",
+                                       "[RUST] download_app 执行完成",
+                                       "开始自动安装: \"" + package + "\"",
+                                       "应用已启动",
+                                       "[RUST] install_success",
+                                   }));
+  EXPECT_EQ(m_campaigns, std::vector<std::string>{"facebook"});
+  EXPECT_TRUE(fs::exists("/Applications/Vantel.app/Contents/Info.plist"));
+  // open is started, not waited for.
+  for (int i = 0; i < 100 && read_file(m_scratch / "open.log").empty(); ++i) std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(read_file(m_scratch / "open.log"), "/Applications/Vantel.app\n");
+  EXPECT_EQ(m_window->close_requests(), 1);
+  auto progress = m_window->payloads("download_progress");
+  ASSERT_FALSE(progress.empty());
+  EXPECT_EQ(progress.back(), 100.0);
+
+  auto state = m_state->snapshot();
+  EXPECT_TRUE(state.finished);
+  EXPECT_EQ(state.version, "2.4.1.");
+  EXPECT_EQ(state.progress, 100.0);
+
+  auto sent = reports(m_collector);
+  ASSERT_EQ(sent.size(), 2u);
+  // The start report runs beside the download, so only its presence is fixed.
+  EXPECT_TRUE(std::ranges::count(sent, std::pair<std::string, std::string>{"installer_start", "version=2.4.1."}));
+  EXPECT_TRUE(std::ranges::count(sent, std::pair<std::string, std::string>{"installer_success", "duration=0s, version=2.4.1."}));
+}
+
+TEST_F(InstallFlow, AddressWithoutVersionGivesEmptyStartRemarkAndDurationOnlySuccess) {
+  publish_disk_image("Vantel.dmg");
+  auto run = run_download_app();
+  ASSERT_TRUE(run.result) << run.result.error();
+  EXPECT_EQ(m_state->snapshot().version, "");
+  auto sent = reports(m_collector);
+  EXPECT_TRUE(std::ranges::count(sent, std::pair<std::string, std::string>{"installer_start", ""}));
+  EXPECT_TRUE(std::ranges::count(sent, std::pair<std::string, std::string>{"installer_success", "duration=0s"}));
+}
+
+TEST_F(InstallFlow, VersionLookupFailureLeavesStateUntouchedAndReportsThreeParts) {
+  set_version_reply(404, "<html><body>Not Found</body></html>");
+  auto run = run_download_app();
+  ASSERT_FALSE(run.result);
+  EXPECT_TRUE(run.result.error().starts_with("解析版本接口响应失败: ")) << run.result.error();
+
+  auto state = m_state->snapshot();
+  EXPECT_FALSE(state.start_time);
+  EXPECT_FALSE(state.version);
+  EXPECT_FALSE(state.progress);
+  EXPECT_FALSE(state.finished);
+  EXPECT_EQ(m_window->close_requests(), 0);
+  EXPECT_EQ(reports(m_collector), (std::vector<std::pair<std::string, std::string>>{
+                                      {"installer_fail", "Error_Code=unknown; Error_Message=" + run.result.error() +
+                                                             "; Progress=0.00"}}));
+}
+
+TEST_F(InstallFlow, DownloadBrokenPartWayReportsProgressDurationAndVersion) {
+  {
+    std::lock_guard lock(m_mutex);
+    m_download_url = m_server.url("/broken/Vantel-2.1.0.dmg");
+  }
+  auto run = run_download_app();
+  ASSERT_FALSE(run.result);
+  EXPECT_TRUE(run.result.error().starts_with("读取流失败: ")) << run.result.error();
+  EXPECT_EQ(m_state->snapshot().progress, 37.5);
+  EXPECT_FALSE(m_state->snapshot().finished);
+
+  auto sent = reports(m_collector);
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_TRUE(std::ranges::count(sent, std::pair<std::string, std::string>{"installer_start", "version=2.1.0."}));
+  EXPECT_TRUE(std::ranges::count(
+      sent, std::pair<std::string, std::string>{
+                "installer_fail", "Error_Code=unknown; Error_Message=" + run.result.error() +
+                                      "; Progress=37.50; Duration=12s; version=2.1.0."}));
+}
+
+TEST_F(InstallFlow, InstallationFailureAfterDownloadReportsSuccessThenFailure) {
+  publish_disk_image("Vantel-2.4.1.DMG");
+  auto run = run_download_app();
+  ASSERT_FALSE(run.result);
+  EXPECT_EQ(run.result.error(), "不支持的安装包类型: Some(\"DMG\")");
+  EXPECT_TRUE(m_state->snapshot().finished);
+  EXPECT_EQ(m_window->close_requests(), 0);
+
+  auto sent = reports(m_collector);
+  ASSERT_EQ(sent.size(), 3u);
+  EXPECT_EQ(sent[1].first == "installer_success" || sent[0].first == "installer_success", true);
+  EXPECT_EQ(sent.back().first, "installer_fail");
+  EXPECT_EQ(sent.back().second, "Error_Code=unknown; Error_Message=不支持的安装包类型: Some(\"DMG\"); "
+                                "Progress=100.00; version=2.4.1.");
+}
+
+TEST_F(InstallFlow, UndeliverableSuccessReportIsQueuedAndInstallationGoesOn) {
+  publish_disk_image("Vantel-2.4.1.dmg");
+  m_collector.set_rule([](size_t, const test::CollectedRequest&) { return 503; });
+  auto run = run_download_app();
+  ASSERT_TRUE(run.result) << run.result.error();
+  EXPECT_TRUE(std::ranges::count(run.lines,
+                                 "[TRACK] installer_success queued (will retry), err=track_install_event pending "
+                                 "not fully flushed"));
+  EXPECT_TRUE(fs::exists("/Applications/Vantel.app"));
+  EXPECT_TRUE(fs::exists(m_state_dir.installer_dir() / "pending_events.jsonl"));
+}
+
+TEST_F(InstallFlow, FailedCloseRequestEndsTheFlowWithItsText) {
+  publish_disk_image("Vantel-2.4.1.dmg");
+  m_window->fail_close("window is gone");
+  auto run = run_download_app();
+  ASSERT_FALSE(run.result);
+  EXPECT_EQ(run.result.error(), "关闭窗口失败: window is gone");
+}
+
+}  // namespace
+}  // namespace vantel

@@ -1,0 +1,142 @@
+#include "install/lifecycle_reports.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "install/exit_holds.hpp"
+#include "platform/clock.hpp"
+#include "support/analytics_collector.hpp"
+#include "support/scratch_dir.hpp"
+#include "support/state_dir_fixture.hpp"
+
+namespace vantel {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A clock standing still at 1000 s, so elapsed seconds are exact.
+const platform::Instant kNow{1000s};
+
+class FrozenClock : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::set_monotonic_clock([] { return kNow; });
+  }
+  void TearDown() override { platform::set_monotonic_clock(nullptr); }
+};
+
+using FailRemark = FrozenClock;
+
+TEST_F(FailRemark, PartsFollowTheRecordedState) {
+  struct Case {
+    const char* name;
+    std::optional<platform::Instant> start;  // nullopt: no download phase
+    std::string version;
+    std::optional<double> progress;
+    std::string error;
+    std::string remark;
+  };
+  const Case cases[] = {
+      {"lookup failed", std::nullopt, "", std::nullopt, "请求版本接口失败: refused",
+       "Error_Code=unknown; Error_Message=请求版本接口失败: refused; Progress=0.00"},
+      {"broken at 37.5 after 12 s", kNow - 12s, "2.1.0", 37.5, "读取流失败: reset",
+       "Error_Code=unknown; Error_Message=读取流失败: reset; Progress=37.50; Duration=12s; version=2.1.0"},
+      {"within the first second", kNow - 999ms, "2.1.0", 3.0, "e",
+       "Error_Code=unknown; Error_Message=e; Progress=3.00; version=2.1.0"},
+      {"no version in the address", kNow - 5s, "", 0.0, "e",
+       "Error_Code=unknown; Error_Message=e; Progress=0.00; Duration=5s"},
+      {"progress rounds to two decimals", kNow - 61s, "3.0.", 99.996, "e",
+       "Error_Code=unknown; Error_Message=e; Progress=100.00; Duration=61s; version=3.0."},
+      {"error text kept as it is", std::nullopt, "", std::nullopt, "a; b\nc",
+       "Error_Code=unknown; Error_Message=a; b\nc; Progress=0.00"},
+  };
+  for (const auto& c : cases) {
+    InstallState state;
+    if (c.start) state.begin_download_phase(*c.start, c.version);
+    if (c.progress) state.record_progress(*c.progress);
+    EXPECT_EQ(build_install_fail_remark(state, c.error), c.remark) << "case: " << c.name;
+  }
+}
+
+TEST(DurationRemark, CarriesZeroSecondsAndOnlyANonEmptyVersion) {
+  EXPECT_EQ(build_duration_remark(0, ""), "duration=0s");
+  EXPECT_EQ(build_duration_remark(7, "2.4.1."), "duration=7s, version=2.4.1.");
+  EXPECT_EQ(build_start_remark(""), "");
+  EXPECT_EQ(build_start_remark("2.4.1."), "version=2.4.1.");
+}
+
+// The window-event hook against a loopback collector; the channel is read
+// afresh from the marker at the moment of the close.
+class WindowEventHook : public FrozenClock {
+ protected:
+  void SetUp() override {
+    FrozenClock::SetUp();
+    std::filesystem::create_directories(m_scratch / "dev/assets");
+    std::ofstream(m_scratch / "dev/assets/.campaign") << "ytd";
+    m_settings.resources = {m_scratch / "dev", m_scratch / "bundle"};
+    m_settings.tracking = {m_collector.endpoint(), "G-HOOKTEST01", "HookSecret000000000000", {2s, 3s}, 1ms};
+  }
+
+  std::vector<std::string> sent_after(const InstallState& state, shell::WindowEvent event) {
+    const size_t before = m_collector.bodies().size();
+    on_installer_window_event(event, state, m_settings);
+    EXPECT_TRUE(wait_for_exit_holds(20s));
+    std::vector<std::string> out;
+    auto bodies = m_collector.bodies();
+    for (size_t i = before; i < bodies.size(); ++i) {
+      auto params = nlohmann::json::parse(bodies[i])["events"][0]["params"];
+      out.push_back(params["eid"].get<std::string>() + " " + params["remark"].get<std::string>() + " " +
+                    params["ext2"].get<std::string>());
+    }
+    return out;
+  }
+
+  test::ScratchDir m_scratch{"vantel-hook"};
+  test::StateDirFixture m_state_dir;
+  test::AnalyticsCollector m_collector;
+  FlowSettings m_settings;
+};
+
+TEST_F(WindowEventHook, ReportsCancelOnlyDuringAnUnfinishedDownloadPhase) {
+  using shell::WindowEvent;
+  struct Case {
+    const char* name;
+    std::function<void(InstallState&)> prepare;
+    WindowEvent event;
+    std::vector<std::string> sent;
+  };
+  const Case cases[] = {
+      {"close before the lookup answered", [](InstallState&) {}, WindowEvent::CloseRequested, {}},
+      {"close during the download",
+       [](InstallState& s) {
+         s.begin_download_phase(kNow - 42s, "2.4.1.");
+         s.record_progress(12.5);
+       },
+       WindowEvent::CloseRequested,
+       {"installer_cancel duration=42s, version=2.4.1. ytd"}},
+      {"close after success",
+       [](InstallState& s) {
+         s.begin_download_phase(kNow - 42s, "2.4.1.");
+         s.mark_finished();
+       },
+       WindowEvent::CloseRequested,
+       {}},
+      {"close after a failed download, no version",
+       [](InstallState& s) { s.begin_download_phase(kNow, ""); },
+       WindowEvent::CloseRequested,
+       {"installer_cancel duration=0s ytd"}},
+      {"other events are ignored",
+       [](InstallState& s) { s.begin_download_phase(kNow - 3s, "1."); },
+       WindowEvent::Destroyed,
+       {}},
+  };
+  for (const auto& c : cases) {
+    InstallState state;
+    c.prepare(state);
+    EXPECT_EQ(sent_after(state, c.event), c.sent) << "case: " << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace vantel
