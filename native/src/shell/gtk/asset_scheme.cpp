@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include <libsoup/soup.h>
+
 #include "shell/gtk/gobject_ref.hpp"
 #include "shell/page_protocol.hpp"
 
@@ -50,8 +52,14 @@ void serve(WebKitURISchemeRequest* request, gpointer data) {
   const auto length = static_cast<gint64>(g_bytes_get_size(body));
   g_bytes_unref(body);
   auto response = GObjectRef<WebKitURISchemeResponse>::adopt(webkit_uri_scheme_response_new(stream.get(), length));
+  const std::string type(content_type_for(asset->path));
   webkit_uri_scheme_response_set_status(response.get(), 200, "OK");
-  webkit_uri_scheme_response_set_content_type(response.get(), std::string(content_type_for(asset->path)).c_str());
+  webkit_uri_scheme_response_set_content_type(response.get(), type.c_str());
+  // The page's fetch() sees headers only, not the response's MIME type.
+  auto* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_replace(headers, "Content-Type", type.c_str());
+  soup_message_headers_set_content_length(headers, length);
+  webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes ownership
   webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 

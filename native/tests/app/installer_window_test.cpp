@@ -1,0 +1,46 @@
+// The installer program itself: its fixed window and its exits.
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "support/scratch_dir.hpp"
+#include "window_support/window_child.hpp"
+#include "window_support/window_session.hpp"
+#include "window_support/x11_probe.hpp"
+
+namespace vantel::test {
+namespace {
+
+TEST(InstallerWindow, WithoutADisplayTheProgramExits101WithOneLineOnStandardError) {
+  ScratchDir dir("vantel-no-display");
+  WindowChild::Options options;
+  options.argv = {VANTEL_INSTALLER};
+  options.directory = dir.path();
+  options.set_env = {"HOME=" + dir.path().string(), "XDG_CONFIG_HOME=" + dir.path().string(),
+                     "TMPDIR=" + dir.path().string()};
+  options.unset_env = {"DISPLAY", "WAYLAND_DISPLAY"};
+  WindowChild child(options);
+  EXPECT_EQ(child.wait_exit(kWindowGuard), 101);
+  EXPECT_EQ(child.stderr_text(), "error while running the application: cannot open a display\n");
+  EXPECT_EQ(child.stdout_text(), "");
+}
+
+TEST(InstallerWindow, OpensTheFixedMainWindowAndEndsWithStatusZeroWhenClosed) {
+  WindowSession session({VANTEL_INSTALLER});
+  X11Probe probe(session.xvfb().display());
+  auto window = probe.wait_for_window(session.child().pid(), kWindowGuard);
+  ASSERT_TRUE(window.has_value()) << session.output();
+  EXPECT_EQ(window->width, 640);
+  EXPECT_EQ(window->height, 444);
+  EXPECT_EQ(window->min_size, std::pair(640, 444));
+  EXPECT_EQ(window->max_size, std::pair(640, 444));
+  EXPECT_EQ(window->title, "");
+  EXPECT_NE(std::ranges::find(window->icon_sizes, std::pair(32, 33)), window->icon_sizes.end())
+      << "the compiled-in 32 x 33 window icon";
+
+  probe.request_close(window->id);
+  EXPECT_EQ(session.child().wait_exit(kWindowGuard), 0) << session.output();
+}
+
+}  // namespace
+}  // namespace vantel::test

@@ -1,0 +1,46 @@
+# Included by native/tests/CMakeLists.txt when the shell is built.
+#
+# Window tests run a harness program around the real shell with a fixture page
+# of their own (never the installer page), each under a private Xvfb, and look
+# at the window the way a window manager does.
+if(NOT TARGET PkgConfig::X11)
+  pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
+endif()
+
+file(GLOB window_support_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/window_support/*.cpp)
+add_library(vantel_window_test_support STATIC ${window_support_sources})
+target_include_directories(vantel_window_test_support PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(vantel_window_test_support PUBLIC PkgConfig::X11 vantel_test_support nlohmann_json::nlohmann_json)
+vantel_warnings(vantel_window_test_support)
+
+vantel_asset_table(fixture_page_table ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/shell-page vantel::test::fixture_page_assets)
+add_library(vantel_shell_fixture_page STATIC ${fixture_page_table})
+target_include_directories(vantel_shell_fixture_page PUBLIC ${VANTEL_SRC} ${CMAKE_CURRENT_SOURCE_DIR})
+
+add_executable(window_harness shell/window_harness.cpp)
+target_link_libraries(window_harness PRIVATE vantel_shell vantel_shell_fixture_page)
+vantel_warnings(window_harness)
+
+# The shell's pure parts (asset lookup, bridge protocol, answers): unit tests.
+file(GLOB shell_unit_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/shell/unit/*_test.cpp)
+foreach(test_source ${shell_unit_tests})
+  get_filename_component(test_name ${test_source} NAME_WE)
+  add_executable(${test_name} ${test_source})
+  target_link_libraries(${test_name} PRIVATE vantel_shell PkgConfig::BROTLI GTest::gtest_main)
+  vantel_warnings(${test_name})
+  gtest_discover_tests(${test_name} PROPERTIES LABELS unit DISCOVERY_TIMEOUT 60)
+endforeach()
+
+file(GLOB shell_window_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/shell/*_test.cpp)
+file(GLOB app_window_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/app/*_test.cpp)
+foreach(test_source ${shell_window_tests} ${app_window_tests})
+  get_filename_component(test_name ${test_source} NAME_WE)
+  target_link_libraries(${test_name} PRIVATE vantel_window_test_support)
+  add_dependencies(${test_name} window_harness)
+  target_compile_definitions(${test_name} PRIVATE VANTEL_WINDOW_HARNESS="$<TARGET_FILE:window_harness>")
+endforeach()
+foreach(test_source ${app_window_tests})
+  get_filename_component(test_name ${test_source} NAME_WE)
+  add_dependencies(${test_name} vantel_installer)
+  target_compile_definitions(${test_name} PRIVATE VANTEL_INSTALLER="$<TARGET_FILE:vantel_installer>")
+endforeach()
