@@ -1,15 +1,32 @@
 #include "app/setup.hpp"
 
+#include <chrono>
+
+#include "app/flow_settings_from_build.hpp"
+#include "install/exit_holds.hpp"
+#include "install/install_flow.hpp"
+#include "install/lifecycle_reports.hpp"
+
 namespace vantel::app {
 
 namespace {
 
-// Starts the install flow as a detached task and returns at once.
-void start_install_flow(const shell::WindowPtr&, SharedInstallState) {}
+// How long the exit waits for report tasks once the window is gone; an
+// unfinished report has queued its payload by then, and a later run sends it.
+constexpr std::chrono::milliseconds kReportGraceAtExit{2000};
 
-// Registers the lifecycle reports' window-event hook; it holds its own
-// reference to the state.
-void register_window_event_hook(shell::App&, const shell::WindowPtr&, SharedInstallState) {}
+void start_install_flow(const shell::WindowPtr& window, SharedInstallState state) {
+  spawn_download_on_start(window, std::move(state), installer_flow_settings());
+}
+
+// The hook holds its own reference to the state; it never prevents the close.
+Result<void> register_window_event_hook(shell::App& app, const shell::WindowPtr& window,
+                                        SharedInstallState state) {
+  return app.on_window_event(window, [state = std::move(state), settings = installer_flow_settings()](
+                                         shell::WindowEvent event) {
+    on_installer_window_event(event, *state, *settings);
+  });
+}
 
 }  // namespace
 
@@ -17,7 +34,9 @@ Result<void> set_up_main_window(shell::App& app, SharedInstallState state) {
   auto window = app.get_window("main");
   if (!window) return fail("the window \"main\" does not exist");
   start_install_flow(window, state);
-  register_window_event_hook(app, window, state);
+  if (auto registered = register_window_event_hook(app, window, std::move(state)); !registered)
+    return registered;
+  app.set_before_exit([] { wait_for_exit_holds(kReportGraceAtExit); });
   return {};
 }
 
