@@ -30,13 +30,13 @@ TEST(InstallerWindow, OpensTheFixedMainWindowAndEndsWithStatusZeroWhenClosed) {
   X11Probe probe(session.xvfb().display());
   auto window = probe.wait_for_window(session.child().pid(), kWindowGuard);
   ASSERT_TRUE(window.has_value()) << session.output();
-  EXPECT_EQ(window->width, 640);
-  EXPECT_EQ(window->height, 444);
-  EXPECT_EQ(window->min_size, std::pair(640, 444));
-  EXPECT_EQ(window->max_size, std::pair(640, 444));
-  EXPECT_EQ(window->title, "");
+  EXPECT_EQ(window->width, 640) << session.output();
+  EXPECT_EQ(window->height, 444) << session.output();
+  EXPECT_EQ(window->min_size, std::pair(640, 444)) << session.output();
+  EXPECT_EQ(window->max_size, std::pair(640, 444)) << session.output();
+  EXPECT_EQ(window->title, "") << session.output();
   EXPECT_NE(std::ranges::find(window->icon_sizes, std::pair(32, 33)), window->icon_sizes.end())
-      << "the compiled-in 32 x 33 window icon";
+      << "the compiled-in 32 x 33 window icon; sizes found: " << window->icon_sizes.size();
 
   probe.request_close(window->id);
   EXPECT_EQ(session.child().wait_exit(kWindowGuard), 0) << session.output();

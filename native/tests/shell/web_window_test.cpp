@@ -71,7 +71,8 @@ TEST(WebWindow, PageAndShellTalkThroughTheBridge) {
 
   // A link to another origin goes to the system's handler; the page stays.
   EXPECT_EQ(reports["location_after_link"], "vantel://localhost/index.html");
-  for (int i = 0; i < 200 && session.opened_addresses().empty(); ++i) {
+  auto deadline = std::chrono::steady_clock::now() + kWindowGuard;
+  while (session.opened_addresses().empty() && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   EXPECT_EQ(session.opened_addresses(), std::vector<std::string>{"http://127.0.0.1:61999/outside?from=fixture"});

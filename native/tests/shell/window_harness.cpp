@@ -64,7 +64,7 @@ void start_busy_workers() {
   platform::spawn_detached([] {
     for (long n = 0;; ++n) {
       platform::log_line("WORKER line " + std::to_string(n));
-      std::this_thread::sleep_for(std::chrono::microseconds(200));
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
   });
   static std::mutex held;

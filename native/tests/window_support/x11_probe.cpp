@@ -67,7 +67,11 @@ std::vector<std::pair<int, int>> icon_sizes(Display* display, Window window) {
 
 }  // namespace
 
-X11Probe::X11Probe(const std::string& display) : m_display(XOpenDisplay(display.c_str())) {}
+X11Probe::X11Probe(const std::string& display) : m_display(XOpenDisplay(display.c_str())) {
+  // Windows of the program come and go while the tree is walked; Xlib's
+  // default handler would end the test on such a BadWindow.
+  XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+}
 
 X11Probe::~X11Probe() {
   if (m_display) XCloseDisplay(as_display(m_display));
