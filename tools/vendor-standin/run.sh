@@ -3,7 +3,7 @@
 #
 # run.sh [--pkg] [--speed BYTES_PER_SECOND] [--timeout SECONDS] [-- STAND-IN OPTIONS...]
 #   --pkg      serve an installer package instead of a disk image
-#   --speed    how fast the stand-in sends the package (default 8 MiB/s, so the
+#   --speed    how fast the stand-in sends the package (default 3 MiB/s, so the
 #              progress can be watched; 0 for as fast as it goes)
 #   --timeout  how long the installer may run before it is stopped (default 120)
 #
@@ -23,7 +23,7 @@ standin=$build/tools/vendor-standin/vendor_standin
 closer=$build/tools/vendor-standin/vantel_close_window
 version=2.4.1
 package_kind=dmg
-speed=$((8 * 1024 * 1024))
+speed=$((3 * 1024 * 1024))
 timeout=120
 extra=()
 
@@ -94,6 +94,7 @@ say "stand-in on $api_base, installer under $DISPLAY"
 sandbox_args=(--dir "$run" --standin-bin "$standin")
 for a in "${standin_args[@]}"; do sandbox_args+=(--standin "$a"); done
 
+: > "$run/installer.log"
 started=$(date +%s%N)
 env PATH="$tools/bin:$PATH" \
   XDG_CONFIG_HOME="$run/config" XDG_CACHE_HOME="$run/cache" XDG_DATA_HOME="$run/data" \
@@ -142,7 +143,10 @@ while kill -0 "$sandbox_pid" 2>/dev/null; do
     colours=$(convert "$run/shots/1-window.png" -format '%k' info: 2>/dev/null || echo 0)
     ((colours > 1 || now >= window_at + 20)) && shot_window=1
   fi
-  if ((window_shown && !shot_progress)) && seen "已下载: "; then sleep 1; shot_progress=1; shoot 2-downloading; fi
+  if ((shot_window && !shot_progress)) && seen "已下载: " && ! seen "下载完成: "; then
+    shot_progress=1
+    shoot 2-downloading
+  fi
   if ((window_shown && !shot_done)) && seen "下载完成: "; then shot_done=1; shoot 3-downloaded; fi
   if ((window_shown && !shot_failed)) && grep -q 'eid=installer_fail' "$run/standin.out" 2>/dev/null; then
     # A failed flow leaves the window open for the user; close it as they would.

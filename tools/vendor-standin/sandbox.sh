@@ -13,7 +13,10 @@
 # DIR/applications.txt (what /Applications then holds). Exits with COMMAND's
 # status; 125 when the sandbox itself cannot be set up. Needs root (namespaces).
 set -euo pipefail
-export PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin:${PATH-}
+# The command gets the caller's PATH unchanged (fake tools first); the stages
+# find their own tools in the system directories.
+[[ -n ${VANTEL_SANDBOX_STAGE-} ]] || export VANTEL_SANDBOX_CALLER_PATH=${PATH-}
+export PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin:$VANTEL_SANDBOX_CALLER_PATH
 self=$(readlink -f -- "${BASH_SOURCE[0]}")
 
 die() { echo "sandbox: $*" >&2; exit 125; }
@@ -81,9 +84,11 @@ case ${VANTEL_SANDBOX_STAGE-} in
     # Stage 3, inside the private root: loopback, the stand-in, the command.
     unset VANTEL_SANDBOX_STAGE
     ip link set lo up || die "cannot bring up the loopback interface"
+    caller_path=$VANTEL_SANDBOX_CALLER_PATH
+    unset VANTEL_SANDBOX_CALLER_PATH
     standin_pid=""
     if [[ -n $standin_bin ]]; then
-      "$standin_bin" "${standin_args[@]}" > "$dir/standin.out" 2>&1 &
+      PATH=$caller_path "$standin_bin" "${standin_args[@]}" > "$dir/standin.out" 2>&1 &
       standin_pid=$!
       for _ in $(seq 200); do
         [[ -s $dir/standin.out ]] && break
@@ -97,7 +102,7 @@ case ${VANTEL_SANDBOX_STAGE-} in
     fi
     # The secret was for the stand-in only.
     unset VANTEL_API_SECRET
-    "$@" &
+    PATH=$caller_path "$@" &
     command_pid=$!
     echo "$command_pid" > "$dir/command.pid"
     trap 'kill -TERM "$command_pid" 2>/dev/null || true' TERM INT HUP

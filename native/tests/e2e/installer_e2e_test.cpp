@@ -245,6 +245,8 @@ TEST_P(SuccessfulRun, InstallsLaunchesReportsStartThenSuccessAndExits) {
     EXPECT_TRUE(fs::exists(installed)) << "case: " << c.name << ": " << installed;
     EXPECT_EQ(read_file(installed), read_file(app_fixture() / relative)) << "case: " << c.name << ": " << relative;
   }
+  // `open` is started, not waited for: it may still be writing when the installer ends.
+  eventually([&] { return !read_file(run->opened_log()).empty(); }, kReportGuard);
   EXPECT_EQ(read_file(run->opened_log()), "/Applications/Vantel.app\n") << "case: " << c.name;
   if (c.kind == PackageKind::installer_package) {
     using namespace std::string_literals;
