@@ -5,7 +5,8 @@
 namespace vantel::test {
 
 // A private X server (Xvfb) on a display number it picks itself (-displayfd),
-// so tests running side by side never share one. Stopped on destruction.
+// so tests running side by side never share one. Stopped on destruction, and
+// also when the test process dies.
 class XvfbServer {
  public:
   XvfbServer();
