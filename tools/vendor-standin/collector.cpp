@@ -1,6 +1,7 @@
 #include "collector.hpp"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -22,6 +23,27 @@ std::string param_text(const Json& payload, const char* name) {
     return "(missing)";
   }
   return (*params)[name].get<std::string>();
+}
+
+// One request, one printed line: control characters are shown escaped.
+std::string one_line(const std::string& text) {
+  std::string out;
+  for (unsigned char c : text) {
+    if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else if (c < 0x20 || c == 0x7f) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
+      out += escaped;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
 }
 
 }  // namespace
@@ -68,8 +90,8 @@ void Collector::handle(const httplib::Request& request, httplib::Response& respo
 
   std::string line;
   if (readable) {
-    line = "POST /mp/collect #" + std::to_string(m_received) + " eid=" + param_text(payload, "eid") + " remark=\"" +
-           param_text(payload, "remark") + "\" ext2=" + param_text(payload, "ext2");
+    line = "POST /mp/collect #" + std::to_string(m_received) + " eid=" + one_line(param_text(payload, "eid")) +
+           " remark=\"" + one_line(param_text(payload, "remark")) + "\" ext2=" + one_line(param_text(payload, "ext2"));
   } else {
     line = "POST /mp/collect #" + std::to_string(m_received) + " unreadable body of " +
            std::to_string(request.body.size()) + " bytes";

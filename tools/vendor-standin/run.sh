@@ -169,8 +169,14 @@ elapsed=$(printf '%d.%03d' $((elapsed_ms / 1000)) $((elapsed_ms % 1000)))
 echo
 echo "──── summary ────"
 address=$(sed -n 's/^实际下载地址: //p' "$run/installer.log" | head -n 1)
-echo "package:       ${address:-(never asked for)}"
-echo "version:       $version ($package_kind)"
+echo "package:       ${address:-(never asked for)}  [offered: Vantel $version, $package_kind]"
+installed_plist=$run/Applications/Vantel.app/Contents/Info.plist
+if [[ -f $installed_plist ]]; then
+  installed_version=$(grep -A1 CFBundleShortVersionString "$installed_plist" | sed -n 's/.*<string>\(.*\)<\/string>.*/\1/p' | tail -n 1)
+  echo "installed:     Vantel ${installed_version:-?} in /Applications/Vantel.app"
+else
+  echo "installed:     nothing"
+fi
 if [[ -s $run/applications.txt ]]; then
   echo "/Applications: $(grep -v '^\./.*/' "$run/applications.txt" | sed 's|^\./|/Applications/|' | paste -sd ' ')"
 else

@@ -200,6 +200,8 @@ struct SuccessCase {
   std::vector<std::string> install_lines;  // after "[RUST] download_app 执行完成"
 };
 
+void PrintTo(const SuccessCase& c, std::ostream* out) { *out << c.name; }
+
 class SuccessfulRun : public InstallerEndToEnd, public ::testing::WithParamInterface<SuccessCase> {};
 
 TEST_P(SuccessfulRun, InstallsLaunchesReportsStartThenSuccessAndExits) {
