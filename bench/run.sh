@@ -3,7 +3,7 @@
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="${VANTEL_BENCH_BUILD:-$ROOT/build/dev}"
-RUNS="${VANTEL_BENCH_RUNS:-3}"
+RUNS="${VANTEL_BENCH_RUNS:-5}"
 
 log() { printf '\033[1m[bench]\033[0m %s\n' "$*" >&2; }
 
@@ -12,11 +12,13 @@ median() { sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]
 bench_download() {
   cmake --build "$BUILD" --target download_bench >/dev/null
   local tool="$BUILD/bench/download_bench"
-  local work server_pid port
-  work="$(mktemp -d /tmp/vantel-bench-XXXXXX)"
-  "$tool" serve >"$work/port" &
-  server_pid=$!
-  trap 'kill "$server_pid" 2>/dev/null || true; rm -rf "$work"' EXIT
+  local port
+  # Globals: the EXIT trap runs after this function's locals are gone.
+  BENCH_WORK="$(mktemp -d /tmp/vantel-bench-XXXXXX)"
+  local work="$BENCH_WORK"
+  "$tool" serve >"$work/port" 2>/dev/null &
+  BENCH_SERVER=$!
+  trap 'kill "$BENCH_SERVER" 2>/dev/null || true; rm -rf "$BENCH_WORK"' EXIT
   for _ in $(seq 100); do [[ -s "$work/port" ]] && break; sleep 0.1; done
   port="$(head -n1 "$work/port")"
   local gib=$((1 << 30)) mib16=$((16 << 20))
@@ -25,9 +27,12 @@ bench_download() {
   local ours=() theirs=()
   for run in $(seq "$RUNS"); do
     log "1 GiB, run $run of $RUNS: download_package"
-    local line start end
-    line="$(TMPDIR="$work" "$tool" fetch "$url" 2>&1 >/dev/null)"
-    ours+=("$(sed -E 's/.*seconds=([0-9.]+).*/\1/' <<<"$line")")
+    # Both sides are timed from outside, process start included.
+    local start end
+    start="$(date +%s.%N)"
+    TMPDIR="$work" "$tool" fetch "$url" >/dev/null 2>&1
+    end="$(date +%s.%N)"
+    ours+=("$(awk -v s="$start" -v e="$end" 'BEGIN { printf "%.3f", e - s }')")
     rm -f "$work/package-$gib.dmg"
     log "1 GiB, run $run of $RUNS: curl -o"
     start="$(date +%s.%N)"
