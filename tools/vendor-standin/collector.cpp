@@ -1,6 +1,8 @@
 #include "collector.hpp"
 
 #include <cerrno>
+#include <chrono>
+#include <thread>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -77,6 +79,8 @@ void Collector::handle(const httplib::Request& request, httplib::Response& respo
   std::string content_type = request.get_header_value("Content-Type");
   Json payload = Json::parse(request.body, nullptr, false);
   bool readable = !payload.is_discarded();
+  // Outside the lock: a slow answer to one report must not hold up the others.
+  if (m_options.collect_delay_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(m_options.collect_delay_ms));
 
   std::lock_guard lock(m_mutex);
   ++m_received;

@@ -103,6 +103,8 @@ std::expected<Options, std::string> parse_options(int argc, char** argv, const c
       take_status(options.collect_status);
     } else if (flag == "--collect-fail-first") {
       take_number(options.collect_fail_first);
+    } else if (flag == "--collect-delay-ms") {
+      take_number(options.collect_delay_ms);
     } else if (flag == "--record") {
       take_text(options.record_path);
     } else {
@@ -148,6 +150,7 @@ analytics collector  POST /mp/collect
                          VANTEL_API_SECRET in the environment serves as well
   --collect-status N     status for accepted payloads (default 204)
   --collect-fail-first N answer the first N accepted payloads with 500
+  --collect-delay-ms N   wait N ms before answering each payload (a slow collector)
   --record FILE          append one JSON line per payload received:
                          {"status":..,"content_type":..,"payload":..}
 )";

@@ -21,6 +21,7 @@ struct Options {
   std::string api_secret;
   int collect_status = 204;
   int collect_fail_first = 0;
+  int collect_delay_ms = 0;
   std::string record_path;
   bool help = false;
 };

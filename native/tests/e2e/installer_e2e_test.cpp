@@ -322,7 +322,9 @@ TEST_F(InstallerEndToEnd, FailingVersionEndpointReportsFailureAndLeavesWindowOpe
 
 TEST_F(InstallerEndToEnd, ClosingDuringSlowDownloadReportsCancelWithElapsedSeconds) {
   auto launched = Clock::now();
-  auto run = start_run("run", {.slow = true});
+  // A collector that takes a second per report, as a distant one may: the
+  // download goes on meanwhile, and the cancel must stay the only report.
+  auto run = start_run("run", {.standin_args = {"--collect-delay-ms", "1000"}, .slow = true});
   VANTEL_SKIP_UNLESS_FLOW_STARTS(*run);
   ASSERT_TRUE(run->wait_for_line("已下载: ", kReportGuard)) << run->diagnostics();
   ASSERT_TRUE(run->wait_for_report("installer_start", kReportGuard)) << run->diagnostics();
