@@ -108,8 +108,11 @@ Result<std::map<std::string, CampaignConfig>> read_campaign_config(const Resourc
 
   auto text = read_utf8_file(path);
   if (!text) return fail("读取配置文件失败: " + text.error());
+  return parse_campaign_config(*text);
+}
 
-  auto members = platform::parse_json_object_members(*text);
+Result<std::map<std::string, CampaignConfig>> parse_campaign_config(std::string_view text) {
+  auto members = platform::parse_json_object_members(text);
   if (!members) return fail("解析配置失败: " + members.error());
   std::map<std::string, CampaignConfig> table;
   for (const auto& [channel, value] : *members) {

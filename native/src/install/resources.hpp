@@ -2,6 +2,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <string_view>
 
 #include "platform/result.hpp"
 
@@ -33,6 +34,11 @@ struct CampaignConfig {
 // cannot be read), else the bundle's. A channel given twice: the later entry
 // wins, though every entry must be valid.
 Result<std::map<std::string, CampaignConfig>> read_campaign_config(const ResourceLocations& locations);
+
+// The campaign table from the file's text: one object whose members map a
+// channel to its CampaignConfig (the later of a repeated channel wins).
+// Errors carry the "解析配置失败: " prefix.
+Result<std::map<std::string, CampaignConfig>> parse_campaign_config(std::string_view text);
 
 // The page's answer to get_channel_info.
 struct ChannelInfo {

@@ -25,20 +25,21 @@ Result<std::string> lookup_download_url(platform::HttpClient& client, std::strin
   const std::string& body = response->text;
   platform::log_line("响应体内容: " + body);
 
-  auto parse_failure = [&body](const std::string& description) {
-    return fail("解析版本接口响应失败: " + description + ", body=" + body);
-  };
-  auto value = platform::parse_json_strict(body);
-  if (!value) return parse_failure(value.error());
-  auto record = platform::JsonRecord::open(*value, "VersionResponse", {"success", "data"});
-  if (!record) return parse_failure(record.error());
-  // `success` must be a boolean; its value does not matter.
-  if (auto success = record->boolean("success"); !success) return parse_failure(success.error());
-  auto data = record->string("data");
-  if (!data) return parse_failure(data.error());
+  auto data = read_version_response(body);
+  if (!data) return fail("解析版本接口响应失败: " + data.error() + ", body=" + body);
 
   platform::log_line("实际下载地址: " + *data);
   return std::move(*data);
+}
+
+Result<std::string> read_version_response(std::string_view body) {
+  auto value = platform::parse_json_strict(body);
+  if (!value) return fail(std::move(value.error()));
+  auto record = platform::JsonRecord::open(*value, "VersionResponse", {"success", "data"});
+  if (!record) return fail(std::move(record.error()));
+  // `success` must be a boolean; its value does not matter.
+  if (auto success = record->boolean("success"); !success) return fail(std::move(success.error()));
+  return record->string("data");
 }
 
 std::optional<std::string> extract_version_from_url(std::string_view url) {

@@ -14,6 +14,11 @@ namespace vantel {
 Result<std::string> lookup_download_url(platform::HttpClient& client, std::string_view api_base,
                                         std::string_view channel);
 
+// The download address (`data`) of a version endpoint reply body: a
+// VersionResponse object or [success, data] array whose `success` is a boolean
+// of any value. Errors are the JSON reader's description.
+Result<std::string> read_version_response(std::string_view body);
+
 // The version in the address's last segment (query and fragment included):
 // from its first ASCII digit, the longest run of digits and dots, so
 // "Vantel-2.4.1.dmg" gives "2.4.1." with the dot before the extension.

@@ -43,9 +43,9 @@ class QueueLock {
   std::optional<platform::FileLock> m_file_lock;
 };
 
-// Lines end at LF, a CR before the LF is dropped, and a last line without LF
-// counts. The views point into `text`.
-std::vector<std::string_view> split_lines(std::string_view text) {
+}  // namespace
+
+std::vector<std::string_view> split_queue_lines(std::string_view text) {
   std::vector<std::string_view> lines;
   while (!text.empty()) {
     auto end = text.find('\n');
@@ -57,8 +57,6 @@ std::vector<std::string_view> split_lines(std::string_view text) {
   }
   return lines;
 }
-
-}  // namespace
 
 std::filesystem::path pending_events_path() { return installer_state_dir() / kQueueName; }
 
@@ -97,7 +95,7 @@ Result<bool> flush_pending_events(platform::HttpClient& client, const std::strin
   }
 
   std::vector<std::string_view> kept;
-  for (std::string_view line : split_lines(read_text)) {
+  for (std::string_view line : split_queue_lines(read_text)) {
     if (!is_valid_utf8(line)) {
       kept.push_back(line);
       continue;
@@ -124,7 +122,7 @@ Result<bool> flush_pending_events(platform::HttpClient& client, const std::strin
     content += line;
     content.push_back('\n');
   }
-  for (std::string_view line : split_lines(now.substr(read_text.size()))) {
+  for (std::string_view line : split_queue_lines(now.substr(read_text.size()))) {
     if (is_blank(line)) continue;
     content += line;
     content.push_back('\n');

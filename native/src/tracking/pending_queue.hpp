@@ -2,6 +2,8 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/http_client.hpp"
 #include "platform/result.hpp"
@@ -9,6 +11,10 @@
 #include "tracking/payload.hpp"
 
 namespace vantel::tracking {
+
+// The lines of the queue file's text: a line ends at LF, a CR right before
+// the LF is dropped, and a last line without LF counts. Views into `text`.
+std::vector<std::string_view> split_queue_lines(std::string_view text);
 
 // <per-user state dir>/pending_events.jsonl: one payload per line, oldest
 // first. Worked out afresh on every call.
