@@ -1,0 +1,585 @@
+// Faults met by a whole run of the install flow, one table per stage: the
+// version endpoint, the package host, the installation, the analytics
+// collector and the pending queue. Each run goes through download_app with a
+// recording window, loopback servers, the fake macOS tools in private
+// /Volumes and /Applications, and a queue that already holds a report of an
+// earlier run. After every run: the flow's exact error text (or success), the
+// reports and their remarks, the files left behind, no report lost, and the
+// API secret absent from everything printed and queued.
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <algorithm>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <set>
+
+#include "install/exit_holds.hpp"
+#include "install/install_flow.hpp"
+#include "install/utf8_text.hpp"
+#include "platform/clock.hpp"
+#include "support/analytics_collector.hpp"
+#include "support/loopback_http_server.hpp"
+#include "support/loopback_raw_server.hpp"
+#include "support/macos_sandbox.hpp"
+#include "support/output_capture.hpp"
+#include "support/recording_window.hpp"
+#include "support/scratch_dir.hpp"
+#include "support/state_dir_fixture.hpp"
+#include "tracking/payload.hpp"
+#include "tracking/pending_queue.hpp"
+
+namespace vantel {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr const char* kSecret = "FaultQm3RxTa7Lp9WnZc2H";
+const std::string kNotFound = "No such file or directory (os error 2)";
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  for (size_t start = 0; start < text.size();) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
+std::string file_bytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+struct Report {
+  std::string eid;
+  std::string remark;
+  auto operator<=>(const Report&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Report& report) {
+  return out << report.eid << " {" << report.remark << "}";
+}
+
+std::optional<Report> report_of(const std::string& line) {
+  auto payload = tracking::read_payload(line);
+  if (!payload || payload->events.empty()) return std::nullopt;
+  return Report{payload->events[0].params.eid, payload->events[0].params.remark};
+}
+
+std::string fail_remark(const std::string& error, const std::string& progress, const std::string& version) {
+  std::string remark = "Error_Code=unknown; Error_Message=" + error + "; Progress=" + progress;
+  if (!version.empty()) remark += "; version=" + version;
+  return remark;
+}
+
+// The flow's world. The clock stands still, so remarks carry no duration part
+// and the download sends one progress event, at its end.
+class FlowFaults : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto roots = test::PrivateMacosRoots::mount();
+    if (!roots) GTEST_SKIP() << "needs root for a private mount namespace: " << roots.error();
+    m_roots.emplace(std::move(*roots));
+    const platform::Instant frozen = platform::monotonic_now();
+    platform::set_monotonic_clock([frozen] { return frozen; });
+
+    m_path.emplace("PATH", fake_bin().string() + ":" + std::getenv("PATH"));
+    m_tmpdir.emplace("TMPDIR", tmpdir().string());
+    m_open_log.emplace("FAKE_OPEN_LOG", (m_scratch / "open.log").string());
+    m_osascript_exit.emplace("FAKE_OSASCRIPT_EXIT", "");
+    ::unsetenv("FAKE_OSASCRIPT_EXIT");
+    fs::create_directories(tmpdir());
+    fs::create_directories(m_scratch / "dev/assets");
+    std::ofstream(m_scratch / "dev/assets/.campaign") << "facebook\n";
+
+    m_settings.resources = {m_scratch / "dev", m_scratch / "bundle"};
+    m_settings.api_base = m_server.url();
+    m_settings.tracking = {m_collector.endpoint(), "G-FAULTS0001", kSecret, {2s, 5s}, 1ms};
+
+    m_earlier = tracking::payload_json(tracking::build_payload("cid-earlier-run", "installer_cancel", "duration=3s", "facebook"));
+    fs::create_directories(m_state_dir.installer_dir());
+    test::write_bytes(tracking::pending_events_path(), m_earlier + "\n");
+  }
+
+  void TearDown() override {
+    wait_for_exit_holds(30s);  // no report task may outlive the collector
+    platform::set_monotonic_clock(nullptr);
+  }
+
+  void requeue_earlier_report() { test::write_bytes(tracking::pending_events_path(), m_earlier + "\n"); }
+
+  // A fresh window and state, fresh /Volumes and /Applications, an empty
+  // temporary directory and launch log.
+  void reset_machine() {
+    m_window = std::make_shared<test::RecordingWindow>();
+    m_state = std::make_shared<InstallState>();
+    m_roots.reset();
+    auto roots = test::PrivateMacosRoots::mount();
+    ASSERT_TRUE(roots) << roots.error();
+    m_roots.emplace(std::move(*roots));
+    fs::remove_all(tmpdir());
+    fs::create_directories(tmpdir());
+    fs::remove(m_scratch / "open.log");
+  }
+
+  static fs::path fake_bin() { return test::fake_macos_tools_dir() / "bin"; }
+  fs::path tmpdir() const { return m_scratch / "tmp"; }
+
+  // Serves a signed (or unsigned) Vantel.app in a disk image, or an installer
+  // package, under /packages/<file>; the version endpoint then names it.
+  void publish(const std::string& file, bool signed_app = true) {
+    const fs::path built = m_scratch / "built" / file;
+    fs::create_directories(built.parent_path());
+    const fs::path work = m_scratch / "work" / file;
+    fs::remove_all(work);
+    if (file.ends_with(".pkg")) {
+      fs::create_directories(work / "Applications");
+      ASSERT_TRUE(test::run_fixture_script("make-app-bundle", {(work / "Applications").string(), "2.4.1"}));
+      ASSERT_TRUE(test::run_fixture_script("sign-app-bundle", {(work / "Applications/Vantel.app").string()}));
+      ASSERT_TRUE(test::run_fixture_script("make-pkg", {work.string(), built.string()}));
+    } else {
+      const fs::path volume = work / "Vantel 2.4.1";
+      fs::create_directories(volume);
+      ASSERT_TRUE(test::run_fixture_script("make-app-bundle", {(volume / "Vantel.app").string(), "2.4.1"}));
+      if (signed_app) {
+        ASSERT_TRUE(test::run_fixture_script("sign-app-bundle", {(volume / "Vantel.app").string()}));
+      }
+      ASSERT_TRUE(test::run_fixture_script("make-dmg", {volume.string(), built.string()}));
+    }
+    std::lock_guard lock(m_mutex);
+    m_packages[file] = file_bytes(built);
+    m_download_url = m_server.url("/packages/" + file);
+  }
+
+  void set_download_url(std::string url) {
+    std::lock_guard lock(m_mutex);
+    m_download_url = std::move(url);
+  }
+
+  // A PATH directory with only these fake tools (and the real cp when named).
+  std::string path_with_only(const std::vector<std::string>& tools) {
+    const fs::path dir = m_scratch / "partial-bin";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    for (const auto& tool : tools) {
+      const fs::path target = tool == "cp" ? fs::path(fs::exists("/usr/bin/cp") ? "/usr/bin/cp" : "/bin/cp") : fake_bin() / tool;
+      fs::create_symlink(target, dir / tool);
+    }
+    return dir.string();
+  }
+
+  struct Run {
+    Result<void> result;
+    std::string output;  // standard output and error of the flow, its reports and the tools
+  };
+
+  Run run_flow() {
+    m_first_body = m_collector.bodies().size();
+    test::OutputCapture capture;
+    auto result = download_app(m_window, m_state, m_settings);
+    const bool reports_ended = wait_for_exit_holds(30s);
+    std::string output = capture.finish();
+    EXPECT_TRUE(reports_ended) << "a report task still runs";
+    return {std::move(result), std::move(output)};
+  }
+
+  static std::optional<std::string> queue_content() {
+    const auto path = tracking::pending_events_path();
+    return fs::is_regular_file(path) ? test::read_bytes(path) : std::nullopt;
+  }
+  static std::vector<std::string> queue_lines() {
+    auto content = queue_content();
+    return content ? lines_of(*content) : std::vector<std::string>{};
+  }
+
+  // What every run must keep: nothing printed or queued shows the secret, and
+  // every report, the earlier run's included, was delivered or is still queued.
+  void expect_nothing_lost_or_leaked(const std::string& name, const Run& run, const std::vector<Report>& made,
+                                     bool earlier_queued = true) {
+    EXPECT_EQ(run.output.find(kSecret), std::string::npos) << "case: " << name << " printed the secret:\n" << run.output;
+    EXPECT_EQ(run.output.find("api_secret"), std::string::npos) << "case: " << name << "\n" << run.output;
+    const auto queue = queue_content();
+    if (queue) {
+      EXPECT_EQ(queue->find(kSecret), std::string::npos) << "case: " << name;
+    }
+
+    std::set<std::string> delivered_or_queued;
+    for (const auto& body : bodies_of_this_run()) delivered_or_queued.insert(body);
+    for (const auto& line : queue_lines()) delivered_or_queued.insert(line);
+    if (earlier_queued) {
+      EXPECT_TRUE(delivered_or_queued.contains(m_earlier)) << "case: " << name << ": the earlier run's report was lost";
+    }
+    std::multiset<Report> found;
+    for (const auto& text : delivered_or_queued)
+      if (auto report = report_of(text)) found.insert(*report);
+    for (const Report& report : made)
+      EXPECT_TRUE(found.contains(report)) << "case: " << name << ": lost " << report;
+  }
+
+  std::vector<std::string> bodies_of_this_run() const {
+    auto bodies = m_collector.bodies();
+    bodies.erase(bodies.begin(), bodies.begin() + static_cast<std::ptrdiff_t>(std::min(m_first_body, bodies.size())));
+    return bodies;
+  }
+
+  // The reports of this run that the collector received, in arrival order.
+  std::vector<Report> delivered() const {
+    std::vector<Report> reports;
+    for (const auto& body : bodies_of_this_run()) {
+      if (body == m_earlier) continue;
+      if (auto report = report_of(body)) reports.push_back(*report);
+    }
+    return reports;
+  }
+
+  test::ScratchDir m_scratch{"vantel-faults"};
+  test::StateDirFixture m_state_dir;
+  std::optional<test::PrivateMacosRoots> m_roots;
+  std::optional<test::ScopedEnv> m_path, m_tmpdir, m_open_log, m_osascript_exit;
+  test::AnalyticsCollector m_collector;
+  std::mutex m_mutex;
+  std::map<std::string, std::string> m_packages;
+  std::string m_download_url;
+  std::string m_earlier;
+  size_t m_first_body = 0;
+  test::LoopbackHttpServer m_server{[this](httplib::Server& server) {
+    server.Get("/api/new-version", [this](const httplib::Request&, httplib::Response& response) {
+      std::lock_guard lock(m_mutex);
+      response.set_content(nlohmann::json{{"success", true}, {"data", m_download_url}}.dump(), "application/json");
+    });
+    server.Get(R"(/packages/(.*))", [this](const httplib::Request& request, httplib::Response& response) {
+      std::lock_guard lock(m_mutex);
+      auto found = m_packages.find(request.matches[1]);
+      response.set_content(found == m_packages.end() ? std::string(64, 'p') : found->second,
+                           "application/octet-stream");
+    });
+  }};
+  FlowSettings m_settings;
+  std::shared_ptr<test::RecordingWindow> m_window = std::make_shared<test::RecordingWindow>();
+  SharedInstallState m_state = std::make_shared<InstallState>();
+};
+
+// The version endpoint fails: the flow ends before the download phase, so
+// only the fail report goes out, with exactly three parts.
+TEST_F(FlowFaults, VersionEndpointFailureEndsTheRunBeforeTheDownloadPhase) {
+  test::RefusingPort refused;
+  test::LoopbackRawServer reset_mid_body([](test::RawConnection& c) {
+    c.read_request_head();
+    c.send("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 400\r\n\r\n{\"success\":true,");
+    c.reset();
+  });
+  test::LoopbackRawServer garbage([](test::RawConnection& c) {
+    c.read_request_head();
+    c.send("HTTP/1.1 200 OK\r\nContent-Length: 13\r\n\r\n@@garbage\x01\x02@@");
+  });
+  test::LoopbackHttpServer html_404([](httplib::Server& s) {
+    s.Get("/api/new-version", [](const httplib::Request&, httplib::Response& res) {
+      res.status = 404;
+      res.set_content("<html><body>Not Found</body></html>", "text/html");
+    });
+  });
+  test::LoopbackHttpServer redirect_loop([](httplib::Server& s) {
+    s.Get("/api/new-version", [](const httplib::Request& req, httplib::Response& res) {
+      res.set_redirect("/api/new-version?hop=" + std::to_string(std::atoi(req.get_param_value("hop").c_str()) + 1));
+    });
+  });
+  auto self_signed = test::LoopbackHttpServer::self_signed_https([](httplib::Server& s) {
+    s.Get("/api/new-version", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content(R"({"success":true,"data":"https://h/Vantel-2.4.1.dmg"})", "application/json");
+    });
+  });
+
+  struct Case {
+    std::string name;
+    std::string api_base;
+    std::string prefix;
+    std::string suffix;  // the error's end, when it is fixed
+  };
+  const Case cases[] = {
+      {"refused", refused.endpoint(), "请求版本接口失败: ", ""},
+      {"reset mid-body", reset_mid_body.url(), "读取版本接口响应失败: ", ""},
+      {"garbage", garbage.url(), "解析版本接口响应失败: ", ", body=@@garbage\x01\x02@@"},
+      {"HTML 404", html_404.url(), "解析版本接口响应失败: ", ", body=<html><body>Not Found</body></html>"},
+      {"redirect loop", redirect_loop.url(), "请求版本接口失败: ", ""},
+      {"self-signed certificate", self_signed->url(), "请求版本接口失败: ", ""},
+  };
+  for (const Case& c : cases) {
+    reset_machine();
+    m_settings.api_base = c.api_base;
+    const Run run = run_flow();
+
+    ASSERT_FALSE(run.result.has_value()) << "case: " << c.name;
+    const std::string& error = run.result.error();
+    EXPECT_TRUE(error.starts_with(c.prefix) && error.size() > c.prefix.size()) << "case: " << c.name << ": " << error;
+    EXPECT_TRUE(error.ends_with(c.suffix)) << "case: " << c.name << ": " << error;
+    const Report fail{"installer_fail", fail_remark(error, "0.00", "")};
+    EXPECT_EQ(delivered(), std::vector<Report>{fail}) << "case: " << c.name;
+    EXPECT_EQ(queue_lines(), std::vector<std::string>{}) << "case: " << c.name << ": the queue was flushed";
+
+    const auto state = m_state->snapshot();
+    EXPECT_FALSE(state.start_time || state.version || state.progress || state.finished) << "case: " << c.name;
+    EXPECT_TRUE(fs::is_empty(tmpdir())) << "case: " << c.name;
+    EXPECT_EQ(m_window->close_requests(), 0) << "case: " << c.name;
+    expect_nothing_lost_or_leaked(c.name, run, {fail});
+    requeue_earlier_report();
+  }
+}
+
+// The package cannot be fetched or saved: the download phase has begun, so
+// the start report goes out, and the fail report carries the version and no
+// progress.
+TEST_F(FlowFaults, PackageFailureReportsTheStartAndTheFailureWithoutProgress) {
+  test::LoopbackRawServer chunked([](test::RawConnection& c) {
+    c.read_request_head();
+    c.send("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n0\r\n\r\n");
+  });
+  struct Case {
+    std::string name;
+    std::string url;
+    std::function<void()> prepare;
+    std::string error;
+    std::string version;
+    std::vector<std::string> files_left;  // in the temporary directory
+  };
+  const Case cases[] = {
+      {"no declared length", chunked.url("/Vantel-2.4.1.dmg"), {}, "无法获取文件大小", "2.4.1.", {}},
+      {"TMPDIR not writable", m_server.url("/packages/Vantel-2.4.1.dmg"),
+       [this] {
+         ASSERT_TRUE(m_roots->make_applications_read_only());
+         ::setenv("TMPDIR", "/Applications", 1);
+       },
+       "Read-only file system (os error 30)", "2.4.1.", {}},
+      {"disk full", m_server.url("/packages/Vantel-2.4.1.dmg"),
+       [this] { fs::create_symlink("/dev/full", tmpdir() / "Vantel-2.4.1.dmg"); },
+       "写入文件失败: No space left on device (os error 28)", "2.4.1.", {"Vantel-2.4.1.dmg"}},
+      {"address ending in a slash", m_server.url("/packages/"), {}, "Is a directory (os error 21)", "", {}},
+  };
+  for (const Case& c : cases) {
+    reset_machine();
+    ::setenv("TMPDIR", tmpdir().c_str(), 1);
+    set_download_url(c.url);
+    if (c.prepare) c.prepare();
+    const Run run = run_flow();
+
+    ASSERT_FALSE(run.result.has_value()) << "case: " << c.name;
+    EXPECT_EQ(run.result.error(), c.error) << "case: " << c.name;
+    const Report start{"installer_start", c.version.empty() ? "" : "version=" + c.version};
+    const Report fail{"installer_fail", fail_remark(c.error, "0.00", c.version)};
+    auto reports = delivered();
+    std::ranges::sort(reports);
+    auto expected = std::vector<Report>{start, fail};
+    std::ranges::sort(expected);
+    EXPECT_EQ(reports, expected) << "case: " << c.name;
+
+    const auto state = m_state->snapshot();
+    EXPECT_TRUE(state.start_time.has_value()) << "case: " << c.name;
+    EXPECT_EQ(state.version, c.version) << "case: " << c.name;
+    EXPECT_EQ(state.progress, 0.0) << "case: " << c.name;
+    EXPECT_FALSE(state.finished) << "case: " << c.name;
+    EXPECT_TRUE(m_window->events().empty()) << "case: " << c.name;
+    EXPECT_EQ(m_window->close_requests(), 0) << "case: " << c.name;
+    std::vector<std::string> files;
+    for (const auto& entry : fs::directory_iterator(tmpdir())) files.push_back(entry.path().filename());
+    EXPECT_EQ(files, c.files_left) << "case: " << c.name;
+    expect_nothing_lost_or_leaked(c.name, run, {start, fail});
+    requeue_earlier_report();
+  }
+}
+
+// The package arrived whole but cannot be installed: the success report went
+// out before the installation, the fail report follows with 100 % progress,
+// the package stays and the window stays open.
+TEST_F(FlowFaults, InstallationFailureAfterACompleteDownloadReportsSuccessThenFailure) {
+  const std::string app = "\"/Volumes/Vantel 2.4.1/Vantel.app\"";
+  const std::string app_check = "代码签名校验失败 (codesign --verify --deep --strict): " + app + ": ";
+  const std::string package_check = "安装包签名校验失败 (spctl --assess --type install): " +
+                                    debug_quoted((tmpdir() / "Vantel-2.4.1.pkg").native()) + ": ";
+  struct Case {
+    std::string name;
+    std::string file;
+    std::vector<std::string> tools;  // empty: every fake tool
+    std::function<void()> prepare;
+    std::string error;
+    bool signed_app = true;
+  };
+  const std::vector<std::string> dmg_tools = {"hdiutil", "codesign", "cp", "open"};
+  const std::vector<std::string> pkg_tools = {"spctl", "osascript", "installer", "open"};
+  auto without = [](std::vector<std::string> tools, const std::string& missing) {
+    std::erase(tools, missing);
+    return tools;
+  };
+  const Case cases[] = {
+      {"hdiutil missing", "Vantel-2.4.1.dmg", without(dmg_tools, "hdiutil"), {}, "挂载失败: " + kNotFound},
+      {"codesign missing", "Vantel-2.4.1.dmg", without(dmg_tools, "codesign"), {},
+       app_check + "无法运行 codesign: " + kNotFound},
+      {"cp missing", "Vantel-2.4.1.dmg", without(dmg_tools, "cp"), {}, "复制到 Applications 失败: " + kNotFound},
+      {"open missing after a copy", "Vantel-2.4.1.dmg", without(dmg_tools, "open"), {}, "启动应用失败: " + kNotFound},
+      {"spctl missing", "Vantel-2.4.1.pkg", without(pkg_tools, "spctl"), {},
+       package_check + "无法运行 spctl: " + kNotFound},
+      {"osascript missing", "Vantel-2.4.1.pkg", without(pkg_tools, "osascript"), {}, "pkg 安装失败: " + kNotFound},
+      {"open missing after the installer", "Vantel-2.4.1.pkg", without(pkg_tools, "open"), {},
+       "启动应用失败: " + kNotFound},
+      {"application signature fails", "Vantel-2.4.1.dmg", {}, {}, app_check + "exit status: 1", false},
+      {"copy fails", "Vantel-2.4.1.dmg", {}, [this] { ASSERT_TRUE(m_roots->make_applications_read_only()); },
+       "复制到 Applications 失败: exit status: 1"},
+      {"administrator prompt cancelled", "Vantel-2.4.1.pkg", {}, [] { ::setenv("FAKE_OSASCRIPT_EXIT", "1", 1); },
+       "pkg 安装失败"},
+  };
+  const std::string full_path = std::getenv("PATH");
+  for (const Case& c : cases) {
+    reset_machine();
+    ::unsetenv("FAKE_OSASCRIPT_EXIT");
+    publish(c.file, c.signed_app);
+    if (c.prepare) c.prepare();
+    ::setenv("PATH", c.tools.empty() ? full_path.c_str() : path_with_only(c.tools).c_str(), 1);
+    const Run run = run_flow();
+    ::setenv("PATH", full_path.c_str(), 1);
+
+    ASSERT_FALSE(run.result.has_value()) << "case: " << c.name;
+    EXPECT_EQ(run.result.error(), c.error) << "case: " << c.name;
+    const Report start{"installer_start", "version=2.4.1."};
+    const Report success{"installer_success", "duration=0s, version=2.4.1."};
+    const Report fail{"installer_fail", fail_remark(c.error, "100.00", "2.4.1.")};
+    auto reports = delivered();
+    std::erase(reports, start);
+    EXPECT_EQ(reports, (std::vector<Report>{success, fail})) << "case: " << c.name;
+    EXPECT_NE(run.output.find("[TRACK] installer_success confirmed\n"), std::string::npos) << "case: " << c.name;
+
+    EXPECT_TRUE(m_state->snapshot().finished) << "case: " << c.name;
+    EXPECT_EQ(m_window->close_requests(), 0) << "case: " << c.name;
+    EXPECT_EQ(file_bytes(tmpdir() / c.file), m_packages.at(c.file)) << "case: " << c.name << ": the package stays";
+    expect_nothing_lost_or_leaked(c.name, run, {start, success, fail});
+    requeue_earlier_report();
+  }
+}
+
+// The collector cannot take the reports: the run still installs and closes
+// its window, and every report, the earlier run's too, waits in the queue.
+TEST_F(FlowFaults, UnreachableCollectorLeavesEveryReportQueuedAndTheRunGoesOn) {
+  test::RefusingPort refused;
+  test::SilentListener silent;
+  test::AnalyticsCollector failing_500(test::statuses_in_order({}, 500));
+  test::AnalyticsCollector failing_400(test::statuses_in_order({}, 400));
+  struct Case {
+    std::string name;
+    std::string endpoint;
+    platform::HttpTimeouts timeouts;
+    const test::AnalyticsCollector* collector;  // to check what reached it
+  };
+  const platform::HttpTimeouts usual{2s, 5s};
+  const Case cases[] = {
+      {"refused", refused.endpoint(), usual, nullptr},
+      {"500", failing_500.endpoint(), usual, &failing_500},
+      {"400", failing_400.endpoint(), usual, &failing_400},
+      {"silent", silent.endpoint(), {2s, 300ms}, nullptr},
+  };
+  for (const Case& c : cases) {
+    reset_machine();
+    publish("Vantel-2.4.1.dmg");
+    m_settings.tracking.collect_endpoint = c.endpoint;
+    m_settings.tracking.timeouts = c.timeouts;
+    const Run run = run_flow();
+
+    ASSERT_TRUE(run.result.has_value()) << "case: " << c.name << ": " << run.result.error();
+    EXPECT_NE(run.output.find("[TRACK] installer_success queued (will retry), err=track_install_event pending not "
+                              "fully flushed\n"),
+              std::string::npos)
+        << "case: " << c.name;
+    EXPECT_EQ(m_window->close_requests(), 1) << "case: " << c.name;
+    EXPECT_TRUE(fs::exists("/Applications/Vantel.app")) << "case: " << c.name;
+
+    const auto lines = queue_lines();
+    ASSERT_FALSE(lines.empty()) << "case: " << c.name;
+    EXPECT_EQ(lines.front(), m_earlier) << "case: " << c.name << ": the oldest report stays first";
+    std::multiset<Report> queued;
+    for (const auto& line : lines) {
+      auto report = report_of(line);
+      ASSERT_TRUE(report) << "case: " << c.name << ": " << line;
+      queued.insert(*report);
+    }
+    const Report start{"installer_start", "version=2.4.1."};
+    const Report success{"installer_success", "duration=0s, version=2.4.1."};
+    EXPECT_EQ(queued, (std::multiset<Report>{*report_of(m_earlier), start, success})) << "case: " << c.name;
+    if (c.collector) {
+      for (const auto& body : c.collector->bodies()) {
+        EXPECT_TRUE(std::ranges::count(lines, body) == 1) << "case: " << c.name << ": sent what is not queued: " << body;
+      }
+    }
+    expect_nothing_lost_or_leaked(c.name, run, {start, success});
+    requeue_earlier_report();
+  }
+}
+
+// The queue file cannot serve: reports are sent straight away or stay queued
+// beside the lines that cannot be read, and those lines stay byte for byte.
+TEST_F(FlowFaults, DamagedOrUnusableQueueNeverCostsAReport) {
+  struct Case {
+    std::string name;
+    std::function<void()> prepare;
+    std::string success_line;
+    std::optional<std::string> queue_after;  // nullopt: no queue file
+    bool earlier_queued = true;
+  };
+  const std::string confirmed = "[TRACK] installer_success confirmed";
+  const std::string queued =
+      "[TRACK] installer_success queued (will retry), err=track_install_event pending not fully flushed";
+  const std::string not_utf8 = "\xFF\xFE{\"client_id\":\"x\"}";
+  const std::string not_json = "{\"client_id\":\"cut off";
+  const Case cases[] = {
+      {"queue path unreadable (a directory)",
+       [] {
+         fs::remove(tracking::pending_events_path());
+         fs::create_directory(tracking::pending_events_path());
+       },
+       confirmed, std::nullopt, false},
+      {"line not UTF-8",
+       [&] { test::write_bytes(tracking::pending_events_path(), not_utf8 + "\n" + m_earlier + "\n"); }, queued,
+       not_utf8 + "\n"},
+      {"line not JSON",
+       [&] { test::write_bytes(tracking::pending_events_path(), m_earlier + "\r\n" + not_json + "\r\n"); }, queued,
+       not_json + "\n"},
+      {"state directory cannot be made",
+       [this] {
+         test::write_bytes(m_state_dir.base() / "a-file", "x");
+         m_state_dir.point_config_home_at(m_state_dir.base() / "a-file");
+       },
+       confirmed, std::nullopt, false},
+  };
+  for (const Case& c : cases) {
+    reset_machine();
+    publish("Vantel-2.4.1.dmg");
+    c.prepare();
+    const Run run = run_flow();
+
+    ASSERT_TRUE(run.result.has_value()) << "case: " << c.name << ": " << run.result.error();
+    EXPECT_NE(run.output.find(c.success_line + "\n"), std::string::npos) << "case: " << c.name << "\n" << run.output;
+    EXPECT_EQ(m_window->close_requests(), 1) << "case: " << c.name;
+    const Report start{"installer_start", "version=2.4.1."};
+    const Report success{"installer_success", "duration=0s, version=2.4.1."};
+    auto reports = delivered();
+    std::ranges::sort(reports);
+    auto expected = std::vector<Report>{start, success};
+    std::ranges::sort(expected);
+    EXPECT_EQ(reports, expected) << "case: " << c.name << ": every report of the run arrives";
+    if (c.queue_after) {
+      EXPECT_EQ(queue_content(), c.queue_after) << "case: " << c.name;
+    } else {
+      EXPECT_FALSE(fs::is_regular_file(tracking::pending_events_path())) << "case: " << c.name;
+    }
+    expect_nothing_lost_or_leaked(c.name, run, {start, success}, c.earlier_queued);
+
+    m_state_dir.point_config_home_at(m_state_dir.base());
+    fs::remove_all(tracking::pending_events_path());
+    requeue_earlier_report();
+  }
+}
+
+}  // namespace
+}  // namespace vantel
