@@ -1,4 +1,7 @@
 #include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
 #include <latch>
 #include <map>
 #include <random>
@@ -137,6 +140,14 @@ TEST(QueueConcurrency, TwoProcessesReportingAtOnceLoseNothing) {
   EXPECT_EQ(read_bytes(pending_events_path()), std::nullopt);
 }
 
+// Kills per run of the test below. The default keeps a CTest run short;
+// `./dev soak` asks for hundreds so that kills land in every step of a flush.
+int kill_rounds() {
+  const char* text = std::getenv("VANTEL_KILL_ROUNDS");
+  const int rounds = text != nullptr ? std::atoi(text) : 0;
+  return rounds > 0 ? rounds : 60;
+}
+
 TEST(QueueConcurrency, KillingAReporterAtRandomMomentsNeverTearsTheQueueOrLosesAQueuedPayload) {
   StateDirFixture state;
   // Runs of three failures, so that some lines outlast their three attempts
@@ -153,8 +164,10 @@ TEST(QueueConcurrency, KillingAReporterAtRandomMomentsNeverTearsTheQueueOrLosesA
   std::mt19937 random(seed);
   std::uniform_int_distribution<int> delay_ms(0, 40);
   std::set<std::string> queued;
-  constexpr int kRounds = 60;
-  for (int round = 0; round < kRounds; ++round) {
+  const int rounds = kill_rounds();
+  const auto temp_file = queue.parent_path() / "pending_events.jsonl.tmp";
+  int inside_a_rewrite = 0;  // kills that left the rewrite's temporary file behind
+  for (int round = 0; round < rounds; ++round) {
     const auto output_file = state.base() / ("round" + std::to_string(round) + ".out");
     pid_t pid = test::spawn_child(
         {VANTEL_TRACKING_CHILD, "queue-loop", collector.endpoint(), "k" + std::to_string(round) + "-"},
@@ -182,7 +195,11 @@ TEST(QueueConcurrency, KillingAReporterAtRandomMomentsNeverTearsTheQueueOrLosesA
       EXPECT_TRUE(read_payload(line).has_value()) << "seed " << seed << ", round " << round << ": " << line;
       EXPECT_TRUE(distinct.insert(line).second) << "seed " << seed << ", round " << round << " twice: " << line;
     }
+    if (std::filesystem::remove(temp_file)) ++inside_a_rewrite;
   }
+  std::cout << rounds << " kills, " << inside_a_rewrite << " of them inside a rewrite of the queue\n";
+  // Long runs must have reached the step that could tear the file.
+  if (rounds >= 200) EXPECT_GT(inside_a_rewrite, 0) << "seed " << seed;
 
   collector.set_rule(test::statuses_in_order({}));
   test::OutputCapture capture;
