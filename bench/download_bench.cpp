@@ -1,5 +1,6 @@
 // Download benchmark helper.
-//   download_bench serve            serves /package-<bytes>.dmg on 127.0.0.1, prints the port
+//   download_bench serve            serves /package-<bytes>.dmg on 127.0.0.1 and answers
+//                                   POST /mp/collect with 204; prints the port
 //   download_bench fetch <url>      download_package into $TMPDIR; prints seconds, bytes and peak RSS
 #include <sys/resource.h>
 
@@ -38,6 +39,10 @@ int serve() {
                                return sink.write(block.data() + start, std::min(length, block.size() - start));
                              });
   });
+  // A healthy collector: the tracking benchmark posts here, ours and curl's alike.
+  server.Post("/mp/collect", [](const httplib::Request&, httplib::Response& res) { res.status = 204; });
+  // One connection may carry a whole queue flush.
+  server.set_keep_alive_max_count(1 << 20);
   const int port = server.bind_to_any_port("127.0.0.1");
   if (port <= 0) return 1;
   std::printf("%d\n", port);

@@ -5,6 +5,7 @@
 #include "shell/gtk/gtk_app.hpp"
 #include "shell/gtk/main_loop.hpp"
 #include "shell/gtk/navigation.hpp"
+#include "shell/gtk/paint_probe.hpp"
 #include "shell/gtk/page_bridge.hpp"
 #include "shell/page_protocol.hpp"
 
@@ -46,6 +47,7 @@ Result<void> WebWindow::build() {
                                               "user-content-manager", manager, nullptr));
   g_object_unref(manager);  // the view holds its own reference
   m_view = WEBKIT_WEB_VIEW(view_widget);
+  attach_paint_probe(m_view);
 
   auto* settings = webkit_web_view_get_settings(m_view);
   webkit_settings_set_enable_javascript(settings, TRUE);
