@@ -41,7 +41,7 @@ for target in "${targets[@]}"; do
   # halt_on_error: the first report ends the run with its input saved.
   if ! ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:abort_on_error=1 \
        UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-       "$BUILD/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=4096 \
+       "$BUILD/native/fuzz/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=4096 \
          -print_final_stats=1 -artifact_prefix="$BUILD/artifacts/$target-" "${dict[@]}" "$work" "$seeds" \
          >"$BUILD/$target.log" 2>&1; then
     failed+=("$target")

@@ -26,8 +26,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     VANTEL_FUZZ_CHECK(segment.find_first_of("0123456789") == std::string_view::npos);
   }
 
+  // The file name never leaves the temporary directory: it is the last segment
+  // of the address once the query and fragment are gone, and holds no "/".
   const std::string name = vantel::package_file_name(url);
-  VANTEL_FUZZ_CHECK(name.find('/') == std::string::npos);
-  VANTEL_FUZZ_CHECK(segment.starts_with(name));
+  VANTEL_FUZZ_CHECK(name.find_first_of("/?#") == std::string::npos);
+  const std::string_view path = url.substr(0, url.find_first_of("?#"));
+  VANTEL_FUZZ_CHECK(path.ends_with(name));
+  VANTEL_FUZZ_CHECK(name.size() == path.size() || path[path.size() - name.size() - 1] == '/');
   return 0;
 }
