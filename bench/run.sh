@@ -11,6 +11,8 @@ median() { sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]
 
 bench_download() {
   cmake --build "$BUILD" --target download_bench >/dev/null
+  local load
+  load="$(cut -d' ' -f1 /proc/loadavg)"
   local tool="$BUILD/bench/download_bench"
   local port
   # Globals: the EXIT trap runs after this function's locals are gone.
@@ -81,7 +83,8 @@ Runs (seconds): ours ${ours[*]}; curl ${theirs[*]}.
 Peak resident memory of the headless download: 16 MiB package $rss16 KiB,
 1 GiB package $rss1g KiB (aim: no growth with the package's size).
 
-Machine: $(nproc) cores, $(uname -sr); run on $(date -u +%Y-%m-%d).
+Machine: $(nproc) cores, $(uname -sr), load average $load at the start; run on $(date -u +%Y-%m-%d).
+On a shared, loaded machine single runs vary by a third; compare medians only.
 REPORT
 )"
   printf '%s\n' "$report" >"$ROOT/bench/RESULTS.md"
