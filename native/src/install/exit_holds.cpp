@@ -1,5 +1,6 @@
 #include "install/exit_holds.hpp"
 
+#include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -14,6 +15,8 @@ struct Holds {
   std::condition_variable released;
   int count = 0;
 };
+
+std::atomic<bool> g_window_closing{false};
 
 // Never destroyed: detached threads may still touch it while the process exits.
 Holds& holds() {
@@ -44,6 +47,10 @@ void spawn_report_task(std::function<void()> report) {
     hold.reset();
   });
 }
+
+void note_window_closing() { g_window_closing = true; }
+
+bool window_closing() { return g_window_closing; }
 
 bool wait_for_exit_holds(std::chrono::milliseconds limit) {
   auto& h = holds();

@@ -18,6 +18,12 @@ class ExitHold {
 // Starts `report` on a detached thread of its own, holding the exit while it runs.
 void spawn_report_task(std::function<void()> report);
 
+// The window has been asked to close: the process is about to end. A flow that
+// fails from here on (its window gone under it) is not a failed installation;
+// the cancel report speaks for it.
+void note_window_closing();
+bool window_closing();
+
 // Waits until no hold is left or `limit` has passed; true when none is left.
 bool wait_for_exit_holds(std::chrono::milliseconds limit);
 

@@ -65,8 +65,13 @@ Result<void> run_entry(Entry entry, const shell::WindowPtr& window, const Shared
                                                  : "[RUST] install_success");
     return {};
   }
-  spawn_install_report(settings, "installer_fail", build_install_fail_remark(*state, outcome.error()),
-                       std::move(channel));
+  // Once the window is closing the process is ending; the flow failing under
+  // it (events and the close request meet a window that is gone) is a
+  // cancellation, reported by the window-event hook, not a failed installation.
+  if (!window_closing()) {
+    spawn_install_report(settings, "installer_fail", build_install_fail_remark(*state, outcome.error()),
+                         std::move(channel));
+  }
   return outcome;
 }
 

@@ -49,6 +49,7 @@ void spawn_install_report(const FlowSettings& settings, std::string event_id, st
 void on_installer_window_event(shell::WindowEvent event, const InstallState& state,
                                const FlowSettings& settings) {
   if (event != shell::WindowEvent::CloseRequested) return;
+  note_window_closing();
   auto snapshot = state.snapshot();
   if (snapshot.finished || !snapshot.start_time) return;
   std::string remark = build_duration_remark(platform::whole_seconds_since(*snapshot.start_time),

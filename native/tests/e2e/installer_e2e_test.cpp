@@ -17,15 +17,10 @@ namespace {
 constexpr const char* kVersion = "2.4.1";
 constexpr const char* kVersionInAddress = "2.4.1.";  // the dot before the extension belongs to it
 
-// Skips while the install flow is not wired into run(): the window opens and
-// nothing starts. An installer that ends before that line is a failure.
-#define VANTEL_SKIP_UNLESS_FLOW_STARTS(run)                                                                   \
-  do {                                                                                                        \
-    if (!(run).wait_for_line(kFlowStartLine, 30s)) {                                                          \
-      if (!(run).running()) FAIL() << "the installer ended before the flow started\n" << (run).diagnostics(); \
-      GTEST_SKIP() << "the install flow is not wired into run() yet: no \"" << kFlowStartLine << "\" line";   \
-    }                                                                                                         \
-  } while (false)
+// Every run starts the flow by itself, without a page command.
+#define VANTEL_EXPECT_FLOW_STARTS(run)                                                  \
+  ASSERT_TRUE((run).wait_for_line(kFlowStartLine, 30s))                                 \
+      << "no \"" << kFlowStartLine << "\" line\n" << (run).diagnostics()
 
 enum class PackageKind { disk_image, installer_package };
 
@@ -207,7 +202,7 @@ class SuccessfulRun : public InstallerEndToEnd, public ::testing::WithParamInter
 TEST_P(SuccessfulRun, InstallsLaunchesReportsStartThenSuccessAndExits) {
   const SuccessCase& c = GetParam();
   auto run = start_run("run", {.kind = c.kind});
-  VANTEL_SKIP_UNLESS_FLOW_STARTS(*run);
+  VANTEL_EXPECT_FLOW_STARTS(*run);
   auto status = run->wait_exit();
   ASSERT_TRUE(status) << "case: " << c.name << ": the installer did not end\n" << run->diagnostics();
   EXPECT_EQ(*status, 0) << "case: " << c.name << "\n" << run->diagnostics();
@@ -294,7 +289,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(InstallerEndToEnd, FailingVersionEndpointReportsFailureAndLeavesWindowOpen) {
   auto run = start_run("run", {.standin_args = {"--version-fail"}});
-  VANTEL_SKIP_UNLESS_FLOW_STARTS(*run);
+  VANTEL_EXPECT_FLOW_STARTS(*run);
   ASSERT_TRUE(run->wait_for_report("installer_fail", kReportGuard)) << run->diagnostics();
 
   // Closing works only on a window that is still there.
@@ -325,7 +320,7 @@ TEST_F(InstallerEndToEnd, ClosingDuringSlowDownloadReportsCancelWithElapsedSecon
   // A collector that takes a second per report, as a distant one may: the
   // download goes on meanwhile, and the cancel must stay the only report.
   auto run = start_run("run", {.standin_args = {"--collect-delay-ms", "1000"}, .slow = true});
-  VANTEL_SKIP_UNLESS_FLOW_STARTS(*run);
+  VANTEL_EXPECT_FLOW_STARTS(*run);
   ASSERT_TRUE(run->wait_for_line("已下载: ", kReportGuard)) << run->diagnostics();
   ASSERT_TRUE(run->wait_for_report("installer_start", kReportGuard)) << run->diagnostics();
 
@@ -353,7 +348,7 @@ TEST_F(InstallerEndToEnd, ClosingDuringSlowDownloadReportsCancelWithElapsedSecon
 
 TEST_F(InstallerEndToEnd, ReportsQueuedWhileCollectorFailsGoOutFirstOnTheNextRun) {
   auto first = start_run("first", {.standin_args = {"--collect-status", "503"}});
-  VANTEL_SKIP_UNLESS_FLOW_STARTS(*first);
+  VANTEL_EXPECT_FLOW_STARTS(*first);
   auto status = first->wait_exit();
   ASSERT_TRUE(status) << first->diagnostics();
   EXPECT_EQ(*status, 0) << "the installation goes on without the collector\n" << first->diagnostics();
@@ -395,7 +390,7 @@ TEST_F(InstallerEndToEnd, CopyInsideAnAppBundleReportsTheBundlesChannel) {
              R"("facebook":{"name":"Vantel for Facebook","download_url":"https://example.invalid/f"}})");
 
   auto run = start_run("run", {.executable = bundle / "MacOS/vantel_installer"});
-  VANTEL_SKIP_UNLESS_FLOW_STARTS(*run);
+  VANTEL_EXPECT_FLOW_STARTS(*run);
   auto status = run->wait_exit();
   ASSERT_TRUE(status) << run->diagnostics();
   EXPECT_EQ(*status, 0) << run->diagnostics();
