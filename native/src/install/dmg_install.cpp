@@ -1,6 +1,8 @@
 #include <string>
 #include <system_error>
 
+#include <unistd.h>
+
 #include "install/mount_point.hpp"
 #include "install/package_install.hpp"
 #include "install/signature_check.hpp"
@@ -26,6 +28,32 @@ Result<fs::path> find_app(const fs::path& mount_point) {
   return fail("未找到 .app 文件");
 }
 
+std::error_code& ignored_error() {
+  thread_local std::error_code error;
+  return error;
+}
+
+// An installed copy at the destination would make `cp -R` copy the new bundle
+// into it (Vantel.app/Vantel.app) and leave the old version in place. It is
+// moved aside until the copy has succeeded. Empty path: nothing was there.
+Result<fs::path> move_aside(const fs::path& destination) {
+  std::error_code error;
+  if (!fs::exists(fs::symlink_status(destination, error))) return fs::path();
+  const fs::path aside = destination.parent_path() /
+                         ("." + destination.filename().native() + ".previous-" + std::to_string(::getpid()));
+  fs::remove_all(aside, error);
+  fs::rename(destination, aside, error);
+  if (error) return fail(platform::os_error_text(error.value()));
+  return aside;
+}
+
+// Puts the earlier copy back after a failed copy, dropping what the copy left.
+void restore(const fs::path& aside, const fs::path& destination) {
+  if (aside.empty()) return;
+  fs::remove_all(destination, ignored_error());
+  fs::rename(aside, destination, ignored_error());
+}
+
 }  // namespace
 
 Result<void> auto_install_from_dmg(const fs::path& image) {
@@ -49,9 +77,14 @@ Result<void> auto_install_from_dmg(const fs::path& image) {
 
   // The full target path, so the bundle keeps its own name in /Applications.
   const fs::path destination = fs::path("/Applications") / app->filename();
+  auto previous = move_aside(destination);
+  if (!previous) return fail("复制到 Applications 失败: " + previous.error());
   auto copied = platform::run_to_completion("cp", {"-R", app->native(), destination.native()});
-  if (!copied) return fail("复制到 Applications 失败: " + copied.error());
-  if (!copied->success()) return fail("复制到 Applications 失败: " + platform::describe_exit_status(*copied));
+  if (!copied || !copied->success()) {
+    restore(*previous, destination);
+    return fail("复制到 Applications 失败: " + (copied ? platform::describe_exit_status(*copied) : copied.error()));
+  }
+  if (!previous->empty()) fs::remove_all(*previous, ignored_error());
   platform::log_line("已复制到 /Applications");
 
   if (auto detached = platform::run_to_completion("hdiutil", {"detach", *mount_point}); !detached) {

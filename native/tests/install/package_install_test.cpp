@@ -221,13 +221,18 @@ TEST_F(PackageInstall, DiskImageIsVerifiedCopiedDetachedAndLaunched) {
     std::string volume;
     std::string bundle;
     std::string image_name;
+    bool earlier_version_installed;
   };
   const Case cases[] = {
-      {"volume name with spaces and a version", "Vantel 2.4.1", "Vantel.app", "Vantel-2.4.1.dmg"},
-      {"bundle keeps its own name", "Vantel", "Vantel Preview.app", "it's a \"new\" build.dmg"},
+      {"volume name with spaces and a version", "Vantel 2.4.1", "Vantel.app", "Vantel-2.4.1.dmg", false},
+      {"bundle keeps its own name", "Vantel", "Vantel Preview.app", "it's a \"new\" build.dmg", false},
+      {"an earlier version is replaced, not copied into", "Vantel 2.4.1", "Vantel.app", "Vantel-2.4.1.dmg", true},
   };
   for (const auto& c : cases) {
     reset_machine();
+    if (c.earlier_version_installed) {
+      expect_ok(test::run_fixture_script("make-app-bundle", {"/Applications/" + c.bundle, "1.0.0"}));
+    }
     const fs::path image = make_dmg(make_volume(c.volume, "2.4.1", c.bundle), m_scratch / c.image_name);
     const Outcome outcome = install(image);
     ASSERT_TRUE(outcome.result) << "case: " << c.name << ": " << outcome.result.error();
@@ -240,6 +245,9 @@ TEST_F(PackageInstall, DiskImageIsVerifiedCopiedDetachedAndLaunched) {
     EXPECT_EQ(installed_version(c.bundle), "2.4.1\n") << "case: " << c.name;
     EXPECT_TRUE(fs::exists(fs::path("/Applications") / c.bundle / "Contents/_CodeSignature/CodeResources"))
         << "case: " << c.name;
+    EXPECT_EQ(std::distance(fs::directory_iterator("/Applications"), fs::directory_iterator()), 1)
+        << "case: " << c.name << ": only the bundle, nothing set aside left behind";
+    EXPECT_FALSE(fs::exists(fs::path("/Applications") / c.bundle / c.bundle)) << "case: " << c.name;
     EXPECT_FALSE(attached(c.volume)) << "case: " << c.name;
     EXPECT_EQ(wait_for_open_log(), "/Applications/" + c.bundle + "\n") << "case: " << c.name;
     EXPECT_TRUE(fs::exists(image)) << "case: " << c.name << ": the package file is kept";
@@ -342,17 +350,20 @@ TEST_F(PackageInstall, FailedCopyIsReportedAndNothingIsLaunched) {
   };
   const Case cases[] = {
       {"read-only /Applications", true, false},
-      {"a file where the bundle goes", false, true},
+      {"an earlier copy that cannot be replaced", true, true},
   };
   for (const auto& c : cases) {
     reset_machine();
     const fs::path image = make_dmg(make_volume("Vantel 2.4.1", "2.4.1"), m_scratch / "Vantel-2.4.1.dmg");
     if (c.file_in_the_way) write_file("/Applications/Vantel.app", "not a bundle");
     if (c.read_only_applications) expect_ok(m_roots->make_applications_read_only());
+    const std::string error = c.file_in_the_way ? "复制到 Applications 失败: Read-only file system (os error 30)"
+                                                : "复制到 Applications 失败: exit status: 1";
 
     const Outcome outcome = install(image);
     ASSERT_FALSE(outcome.result) << "case: " << c.name;
-    EXPECT_EQ(outcome.result.error(), "复制到 Applications 失败: exit status: 1") << "case: " << c.name;
+    EXPECT_EQ(outcome.result.error(), error) << "case: " << c.name;
+    if (c.file_in_the_way) EXPECT_EQ(read_file("/Applications/Vantel.app"), "not a bundle") << "case: " << c.name;
     for (const auto& line : outcome.lines) EXPECT_NE(line, "已复制到 /Applications") << "case: " << c.name;
     EXPECT_TRUE(attached("Vantel 2.4.1")) << "case: " << c.name;
     EXPECT_FALSE(fs::exists(open_log())) << "case: " << c.name;
