@@ -1,6 +1,7 @@
 #include "install/package_download.hpp"
 
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <fcntl.h>
 #include <cstdio>
@@ -76,6 +77,24 @@ size_t utf8_length(std::string_view s) {
   return need + 1;
 }
 
+// Runs for every chunk, some seventy times per MiB: written into the caller's
+// buffer (no allocation once it has grown), with to_chars, whose fixed form
+// with precision 2 is printf's "%.2f" at a fraction of the cost.
+void format_progress_line(std::string& line, std::uint64_t downloaded, std::size_t chunk_size, double percent) {
+  char number[64];  // percent stays below 2^64 * 100: at most 22 digits before the point
+  const auto append = [&](std::to_chars_result converted) {
+    line.append(number, converted.ec == std::errc() ? converted.ptr : number);
+  };
+  line.clear();
+  line += "已下载: ";
+  append(std::to_chars(number, number + sizeof number, downloaded));
+  line += " bytes, 当前块大小: ";
+  append(std::to_chars(number, number + sizeof number, chunk_size));
+  line += " bytes, 进度: ";
+  append(std::to_chars(number, number + sizeof number, percent, std::chars_format::fixed, 2));
+  line += '%';
+}
+
 }  // namespace
 
 std::string package_file_name(std::string_view url) {
@@ -128,6 +147,7 @@ Result<std::filesystem::path> download_package(platform::HttpClient& client, con
   std::uint64_t total = 0;
   std::uint64_t downloaded = 0;
   platform::Instant last_emission;
+  std::string line;
 
   platform::HttpClient::StreamSink sink;
   sink.on_head = [&](int, std::optional<std::uint64_t> declared) -> Result<void> {
@@ -142,10 +162,8 @@ Result<std::filesystem::path> download_package(platform::HttpClient& client, con
     if (auto written = write_all(file.get(), chunk); !written) return fail("写入文件失败: " + written.error());
     downloaded += chunk.size();
     const double percent = static_cast<double>(downloaded) / static_cast<double>(total) * 100.0;
-    char percent_text[32];
-    std::snprintf(percent_text, sizeof percent_text, "%.2f", percent);
-    platform::log_line("已下载: " + std::to_string(downloaded) + " bytes, 当前块大小: " + std::to_string(chunk.size()) +
-                       " bytes, 进度: " + percent_text + "%");
+    format_progress_line(line, downloaded, chunk.size(), percent);
+    platform::log_line(line);
     const auto elapsed = platform::monotonic_now() - last_emission;
     if (std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count() > kEventGapMs || downloaded == total) {
       if (auto sent = window.emit("download_progress", percent); !sent) return fail("事件发送失败: " + sent.error());

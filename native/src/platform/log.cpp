@@ -9,9 +9,10 @@ namespace vantel::platform {
 
 void log_line(std::string_view text) {
   static std::mutex mutex;
-  std::string line;
-  line.reserve(text.size() + 1);
-  line.append(text);
+  // Reused per thread: the download logs every chunk, and one write keeps the
+  // line whole.
+  thread_local std::string line;
+  line.assign(text);
   line.push_back('\n');
   std::lock_guard lock(mutex);
   const char* data = line.data();
