@@ -410,3 +410,50 @@ TEST_F(InstallerEndToEnd, CopyInsideAnAppBundleReportsTheBundlesChannel) {
 
 }  // namespace
 }  // namespace vantel::e2e
+
+namespace vantel::e2e {
+namespace {
+
+// The colour of one pixel of a PNG, as "r,g,b".
+std::string pixel(const fs::path& png, int x, int y) {
+  const fs::path out = png.string() + ".pixel";
+  const std::string at = "p{" + std::to_string(x) + "," + std::to_string(y) + "}";
+  const std::string format = "%[fx:int(255*" + at + ".r+.5)],%[fx:int(255*" + at + ".g+.5)],%[fx:int(255*" + at +
+                             ".b+.5)]";
+  run_to_end({"/usr/bin/convert", png.string(), "-format", format, "info:"}, out);
+  return read_file(out);
+}
+
+TEST_F(InstallerEndToEnd, EmbeddedPageRendersTheDefaultSlidesAndTheProgressPanel) {
+  auto run = start_run("run", {.slow = true});
+  VANTEL_EXPECT_FLOW_STARTS(*run);
+  ASSERT_TRUE(run->wait_for_line("已下载: ", kReportGuard)) << run->diagnostics();
+  auto pid = run->installer_pid();
+  ASSERT_TRUE(pid) << run->diagnostics();
+
+  // The page has loaded its script, style sheet and first slide once the
+  // carousel shows its text on the page background; give it a moment.
+  const fs::path shot = binary_dir() / "test-artifacts/e2e-installer-page.png";
+  fs::create_directories(shot.parent_path());
+  const auto env = environment_with({"DISPLAY=" + m_xvfb->display()});
+  bool painted = eventually(
+      [&] {
+        auto found = Process::start({"/bin/sh", "-c",
+                                     "id=$(xdotool search --onlyvisible --pid " + std::to_string(*pid) +
+                                         " | head -n 1) && [ -n \"$id\" ] && import -window \"$id\" '" +
+                                         shot.string() + "'"},
+                                    env, m_work / "shot.log");
+        return found && (*found)->wait_exit(kRunGuard) == 0 && pixel(shot, 5, 5) == "226,239,253";
+      },
+      60s);
+  EXPECT_TRUE(painted) << "the page's own background never showed: the style sheet was not served\n"
+                       << run->diagnostics();
+  EXPECT_EQ(pixel(shot, 5, 400), "255,255,255") << "the white progress panel";
+  EXPECT_EQ(pixel(shot, 580, 408), "221,221,221") << "the bar's track, mostly unfilled during a slow download";
+
+  ASSERT_TRUE(run->close_window(m_xvfb->display())) << run->diagnostics();
+  EXPECT_EQ(run->wait_exit(), 0) << run->diagnostics();
+}
+
+}  // namespace
+}  // namespace vantel::e2e
