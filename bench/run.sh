@@ -1,97 +1,399 @@
 #!/usr/bin/env bash
-# Benchmarks behind ./dev bench. Usage: bench/run.sh [download]
+# Benchmarks behind ./dev bench: what users feel, each beside a reference tool,
+# every figure a median of several runs and every ratio from the same run.
+#
+#   bench/run.sh [all|download|cpu|startup|size|tracking]
+#
+# `all` (the default) runs every section, prints one table (figure, ours,
+# reference, ratio, aim) and writes it with the details to bench/RESULTS.md.
+# A single section prints its rows and leaves RESULTS.md alone.
+# Settings: VANTEL_BENCH_RUNS (default 5) runs per side for timed figures;
+# VANTEL_BENCH_BUILD (default build/bench, an optimised build against the
+# local stand-in's loopback endpoints).
+# Benchmarks never assert; tests never time.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-BUILD="${VANTEL_BENCH_BUILD:-$ROOT/build/dev}"
+BUILD="${VANTEL_BENCH_BUILD:-$ROOT/build/bench}"
 RUNS="${VANTEL_BENCH_RUNS:-5}"
+TOOLS="$BUILD/bench"
+GIB=$((1 << 30))
 
 log() { printf '\033[1m[bench]\033[0m %s\n' "$*" >&2; }
+die() { log "$*"; exit 1; }
 
 median() { sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+# ratio A B [decimals]: A / B
+ratio() { awk -v a="$1" -v b="$2" -v d="${3:-2}" 'BEGIN { if (b == 0) print "-"; else printf "%.*f\n", d, a / b }'; }
+# fmt VALUE [DECIMALS] [DIVISOR]
+fmt() { awk -v v="$1" -v d="${2:-1}" -v q="${3:-1}" 'BEGIN { printf "%.*f\n", d, v / q }'; }
+# One row of the table: figure, ours, reference, ratio, aim.
+row() { printf '%s\t%s\t%s\t%s\t%s\n' "$@" >>"$WORK/rows.tsv"; }
+# Markdown details of a section.
+detail() { printf '%s\n' "$@" >>"$WORK/details.md"; }
 
-bench_download() {
-  cmake --build "$BUILD" --target download_bench >/dev/null
-  local load
-  load="$(cut -d' ' -f1 /proc/loadavg)"
-  local tool="$BUILD/bench/download_bench"
-  local port
-  # Globals: the EXIT trap runs after this function's locals are gone.
-  BENCH_WORK="$(mktemp -d /tmp/vantel-bench-XXXXXX)"
-  local work="$BENCH_WORK"
-  "$tool" serve >"$work/port" 2>/dev/null &
-  BENCH_SERVER=$!
-  trap 'kill "$BENCH_SERVER" 2>/dev/null || true; rm -rf "$BENCH_WORK"' EXIT
-  for _ in $(seq 100); do [[ -s "$work/port" ]] && break; sleep 0.1; done
-  port="$(head -n1 "$work/port")"
-  local gib=$((1 << 30)) mib16=$((16 << 20))
-  local url="http://127.0.0.1:$port/package-$gib.dmg"
-
-  local ours=() theirs=()
-  for run in $(seq "$RUNS"); do
-    log "1 GiB, run $run of $RUNS: download_package"
-    # Both sides are timed from outside, process start included.
-    local start end
-    start="$(date +%s.%N)"
-    TMPDIR="$work" "$tool" fetch "$url" >/dev/null 2>&1
-    end="$(date +%s.%N)"
-    ours+=("$(awk -v s="$start" -v e="$end" 'BEGIN { printf "%.3f", e - s }')")
-    rm -f "$work/package-$gib.dmg"
-    log "1 GiB, run $run of $RUNS: curl -o"
-    start="$(date +%s.%N)"
-    curl -s -o "$work/curl.dmg" "$url"
-    end="$(date +%s.%N)"
-    theirs+=("$(awk -v s="$start" -v e="$end" 'BEGIN { printf "%.3f", e - s }')")
-    rm -f "$work/curl.dmg"
-  done
-  local ours_median theirs_median
-  ours_median="$(printf '%s\n' "${ours[@]}" | median)"
-  theirs_median="$(printf '%s\n' "${theirs[@]}" | median)"
-  # Throughput ratio: ours / curl = curl's time / our time.
-  local ratio
-  ratio="$(awk -v o="$ours_median" -v t="$theirs_median" 'BEGIN { printf "%.3f", t / o }')"
-
-  log "peak memory for 16 MiB and 1 GiB"
-  local rss16 rss1g
-  rss16="$(TMPDIR="$work" "$tool" fetch "http://127.0.0.1:$port/package-$mib16.dmg" 2>&1 >/dev/null | sed -E 's/.*peak_rss_kib=([0-9]+).*/\1/')"
-  rm -f "$work/package-$mib16.dmg"
-  rss1g="$(TMPDIR="$work" "$tool" fetch "$url" 2>&1 >/dev/null | sed -E 's/.*peak_rss_kib=([0-9]+).*/\1/')"
-  rm -f "$work/package-$gib.dmg"
-
-  local mibps_ours mibps_curl
-  mibps_ours="$(awk -v s="$ours_median" 'BEGIN { printf "%.0f", 1024 / s }')"
-  mibps_curl="$(awk -v s="$theirs_median" 'BEGIN { printf "%.0f", 1024 / s }')"
-  local report
-  report="$(cat <<REPORT
-# Benchmark results
-
-## download
-
-1 GiB package from a loopback server (cpp-httplib), saved to a disk-backed
-temporary directory; $RUNS runs each, alternating, medians. Our side is
-\`download_package\` in a headless program (per-chunk log lines to /dev/null,
-events to a counting window); the reference is \`curl -s -o\` (curl $(curl --version | head -n1 | cut -d' ' -f2)).
-
-| | median seconds | MiB/s |
-|---|---|---|
-| download_package | $ours_median | $mibps_ours |
-| curl -o | $theirs_median | $mibps_curl |
-
-Throughput ratio (ours / curl): **$ratio** (aim: at least 0.95).
-
-Runs (seconds): ours ${ours[*]}; curl ${theirs[*]}.
-
-Peak resident memory of the headless download: 16 MiB package $rss16 KiB,
-1 GiB package $rss1g KiB (aim: no growth with the package's size).
-
-Machine: $(nproc) cores, $(uname -sr), load average $load at the start; run on $(date -u +%Y-%m-%d).
-On a shared, loaded machine single runs vary by a third; compare medians only.
-REPORT
-)"
-  printf '%s\n' "$report" >"$ROOT/bench/RESULTS.md"
-  printf '%s\n' "$report"
+build() {
+  if [[ ! -f $BUILD/CMakeCache.txt ]]; then
+    log "configuring $BUILD (Release, loopback endpoints)"
+    cmake --preset dev -B "$BUILD" -DCMAKE_BUILD_TYPE=Release >/dev/null
+  fi
+  log "building the measured programs"
+  cmake --build "$BUILD" --target "$@" >/dev/null
 }
 
-case "${1:-download}" in
-  download) bench_download ;;
-  *) echo "usage: bench/run.sh [download]" >&2; exit 2 ;;
-esac
+cache_value() { sed -n "s/^$1:[A-Z]*=//p" "$BUILD/CMakeCache.txt"; }
+
+# The loopback package host and collector (download_bench serve); sets PORT.
+start_server() {
+  [[ -n ${PORT-} ]] && return
+  "$TOOLS/download_bench" serve >"$WORK/port" 2>/dev/null &
+  SERVER_PID=$!
+  for _ in $(seq 100); do [[ -s $WORK/port ]] && break; sleep 0.1; done
+  PORT="$(head -n1 "$WORK/port")"
+  [[ -n $PORT ]] || die "the benchmark server did not start"
+}
+
+# Runs a command with its output discarded; prints "<wall seconds> <peak RSS KiB>".
+timed() {
+  local start end
+  start="$(date +%s.%N)"
+  /usr/bin/time -f %M -o "$WORK/rss" "$@" >/dev/null 2>"$WORK/timed.err" || {
+    cat "$WORK/timed.err" >&2
+    die "failed: $*"
+  }
+  end="$(date +%s.%N)"
+  awk -v s="$start" -v e="$end" -v m="$(tail -n1 "$WORK/rss")" 'BEGIN { printf "%.3f %d\n", e - s, m }'
+}
+
+bench_download() {
+  build download_bench
+  start_server
+  local dl="$WORK/dl" url="http://127.0.0.1:$PORT/package-$GIB.dmg" small="http://127.0.0.1:$PORT/package-$((16 << 20)).dmg"
+  mkdir -p "$dl"
+  local ours=() theirs=() rss_ours=() rss_curl=() rss_small=() run side out
+  for run in $(seq "$RUNS"); do
+    # Alternating which side goes first, so neither always meets a warmer cache.
+    for side in $( ((run % 2)) && echo "ours curl" || echo "curl ours"); do
+      log "download 1 GiB, run $run of $RUNS: $side"
+      if [[ $side == ours ]]; then
+        out="$(timed env TMPDIR="$dl" "$TOOLS/download_bench" fetch "$url")"
+        ours+=("${out% *}") rss_ours+=("${out#* }")
+      else
+        out="$(timed curl -s -o "$dl/curl.dmg" "$url")"
+        theirs+=("${out% *}") rss_curl+=("${out#* }")
+      fi
+      rm -f "$dl"/*
+    done
+    out="$(timed env TMPDIR="$dl" "$TOOLS/download_bench" fetch "$small")"
+    rss_small+=("${out#* }")
+    rm -f "$dl"/*
+  done
+  local ours_s curl_s
+  ours_s="$(printf '%s\n' "${ours[@]}" | median)"
+  curl_s="$(printf '%s\n' "${theirs[@]}" | median)"
+  local mibps_ours mibps_curl
+  mibps_ours="$(awk -v s="$ours_s" 'BEGIN { printf "%.0f", 1024 / s }')"
+  mibps_curl="$(awk -v s="$curl_s" 'BEGIN { printf "%.0f", 1024 / s }')"
+  row "download 1 GiB, MiB/s" "$mibps_ours" "$mibps_curl (curl -o)" "$(ratio "$curl_s" "$ours_s")" "≥ 0.95 (ideally ≥ 1.0)"
+
+  local big small_kib curl_kib
+  big="$(printf '%s\n' "${rss_ours[@]}" | median)"
+  small_kib="$(printf '%s\n' "${rss_small[@]}" | median)"
+  curl_kib="$(printf '%s\n' "${rss_curl[@]}" | median)"
+  row "peak RSS, 1 GiB package, MiB" "$(fmt "$big" 1 1024)" "$(fmt "$small_kib" 1 1024) (16 MiB package)" \
+    "$(ratio "$big" "$small_kib")" "same within 1 MiB"
+  row "peak RSS, 1 GiB download, MiB" "$(fmt "$big" 1 1024)" "$(fmt "$curl_kib" 1 1024) (curl -o)" "$(ratio "$big" "$curl_kib")" "-"
+
+  detail "## Download" "" \
+    "A 1 GiB package from a loopback server (cpp-httplib, \`download_bench serve\`), saved to a" \
+    "disk-backed temporary directory. Our side is \`download_package\` in a headless program" \
+    "(\`download_bench fetch\`: per-chunk log lines to /dev/null, events to a counting window);" \
+    "the reference is \`curl -s -o\`. Both are timed from outside, process start included, and" \
+    "run under \`/usr/bin/time\` for the peak resident set; $RUNS runs each, alternating." \
+    "" \
+    "- seconds, ours: ${ours[*]}" \
+    "- seconds, curl: ${theirs[*]}" \
+    "- peak RSS KiB, ours 1 GiB: ${rss_ours[*]}; ours 16 MiB: ${rss_small[*]}; curl 1 GiB: ${rss_curl[*]}" ""
+}
+
+# Instructions one command executes in user space, counted by callgrind.
+instructions() {
+  local out="$WORK/callgrind.out"
+  valgrind --tool=callgrind --callgrind-out-file="$out" "$@" >/dev/null 2>"$WORK/callgrind.err" || {
+    cat "$WORK/callgrind.err" >&2
+    die "failed under callgrind: $*"
+  }
+  sed -n 's/^summary: //p' "$out"
+}
+
+bench_cpu() {
+  build download_bench
+  start_server
+  local dl="$WORK/dl" small=4 large=68 runs=3
+  mkdir -p "$dl"
+  local ours=() theirs=() run size a b
+  for run in $(seq "$runs"); do
+    log "instructions per MiB, run $run of $runs"
+    local -A count=()
+    for size in $small $large; do
+      local url="http://127.0.0.1:$PORT/package-$((size << 20)).dmg"
+      count[ours$size]="$(TMPDIR="$dl" instructions "$TOOLS/download_bench" fetch "$url")"
+      count[curl$size]="$(instructions curl -s -o "$dl/curl.dmg" "$url")"
+      rm -f "$dl"/*
+    done
+    # The difference between two sizes leaves out start-up and connection set-up.
+    a="$(awk -v l="${count[ours$large]}" -v s="${count[ours$small]}" -v m=$((large - small)) 'BEGIN { printf "%.0f", (l - s) / m }')"
+    b="$(awk -v l="${count[curl$large]}" -v s="${count[curl$small]}" -v m=$((large - small)) 'BEGIN { printf "%.0f", (l - s) / m }')"
+    ours+=("$a") theirs+=("$b")
+  done
+  local o t
+  o="$(printf '%s\n' "${ours[@]}" | median)"
+  t="$(printf '%s\n' "${theirs[@]}" | median)"
+  row "CPU, instructions per MiB downloaded" "$(fmt "$o" 0 1000)k" "$(fmt "$t" 0 1000)k (curl -o)" "$(ratio "$o" "$t")" "≤ 1.2"
+  detail "## CPU per byte" "" \
+    "User-space instructions (\`valgrind --tool=callgrind\`) of a $large MiB download minus a" \
+    "$small MiB one, divided by $((large - small)): the cost of each further MiB without start-up." \
+    "Ours includes the per-chunk log line (libcurl hands over at most 16 KiB per chunk, so about" \
+    "70 lines per MiB); curl's includes its buffered file writes. Kernel time is not counted." \
+    "$runs runs each." "" \
+    "- per MiB, ours: ${ours[*]}" \
+    "- per MiB, curl: ${theirs[*]}" ""
+}
+
+# Runs inside a private network namespace: the stand-in takes the port the
+# installer was built with, and Xvfb's socket is private too.
+startup_in_namespace() {
+  local out=$1 port=$2
+  ip link set lo up
+  local xvfb_pid display_number=""
+  Xvfb -displayfd 9 -nolisten tcp -screen 0 1280x800x24 9>"$WORK/display" 2>"$WORK/xvfb.log" &
+  xvfb_pid=$!
+  for _ in $(seq 300); do
+    display_number="$(head -n1 "$WORK/display")"
+    [[ -n $display_number ]] && break
+    sleep 0.1
+  done
+  [[ -n $display_number ]] || die "Xvfb did not start (see $WORK/xvfb.log)"
+  local home="$WORK/startup"
+  mkdir -p "$home"/{config,cache,tmp,home,runtime}
+  chmod 700 "$home/runtime"
+  local status=0
+  env DISPLAY=":$display_number" GDK_BACKEND=x11 NO_AT_BRIDGE=1 VANTEL_PAINT_PROBE=1 \
+    XDG_CONFIG_HOME="$home/config" XDG_CACHE_HOME="$home/cache" XDG_RUNTIME_DIR="$home/runtime" \
+    HOME="$home/home" TMPDIR="$home/tmp" PATH="$ROOT/native/tests/fake-macos-tools/bin:$PATH" \
+    "$TOOLS/startup_bench" "$RUNS" \
+    ours="$BUILD/vantel_installer" , \
+    baseline="$TOOLS/startup_baseline" "http://127.0.0.1:$port/api/new-version?version=0.0.1&platform=darwin&campaignName=default" \
+    -- "$BUILD/tools/vendor-standin/vendor_standin" --port "$port" --measurement-id "$(cache_value VANTEL_MEASUREMENT_ID)" \
+    >"$out" || status=$?
+  kill "$xvfb_pid" 2>/dev/null || true
+  return $status
+}
+
+bench_startup() {
+  build vantel_installer vendor_standin startup_bench startup_baseline
+  if [[ $(id -u) != 0 ]]; then
+    log "start-up: skipped (needs root for a private network namespace)"
+    row "start-up figures" "skipped" "-" "-" "needs root"
+    return
+  fi
+  local api_base
+  api_base="$(cache_value VANTEL_API_BASE)"
+  [[ $api_base =~ ^http://127\.0\.0\.1:([0-9]+)$ ]] || die "$BUILD is not built against a loopback stand-in"
+  log "start-up under Xvfb: $RUNS runs each, alternating"
+  # The stand-in reads the secret from its environment; it is never printed.
+  VANTEL_API_SECRET="$(cache_value VANTEL_API_SECRET)" VANTEL_BENCH_WORK="$WORK" \
+    unshare --net -- "$ROOT/bench/run.sh" startup-namespace "$WORK/startup.txt" "${BASH_REMATCH[1]}"
+  local label field
+  declare -A got=()
+  for label in ours baseline; do
+    for field in version_ms paint_ms; do
+      got[$label.$field]="$(sed -n "s/^$label .*$field=\([0-9.]*\).*/\1/p" "$WORK/startup.txt" | median)"
+    done
+  done
+  local failed
+  failed="$(grep -c ' failed$' "$WORK/startup.txt" || true)"
+  row "start-up: exec to version request, ms" "$(fmt "${got[ours.version_ms]}" 0)" "$(fmt "${got[baseline.version_ms]}" 0) (bare WebKitGTK)" \
+    "$(ratio "${got[ours.version_ms]}" "${got[baseline.version_ms]}")" "≤ 1.1"
+  row "start-up: exec to first paint, ms" "$(fmt "${got[ours.paint_ms]}" 0)" "$(fmt "${got[baseline.paint_ms]}" 0) (bare WebKitGTK)" \
+    "$(ratio "${got[ours.paint_ms]}" "${got[baseline.paint_ms]}")" "≤ 1.1"
+  detail "## Start-up" "" \
+    "Under Xvfb in a private network namespace with the vendor stand-in. \`startup_bench\` starts" \
+    "each program, alternating, and takes the time from exec to the stand-in's line for the" \
+    "version request, and to the first-paint line (\`VANTEL_PAINT_PROBE\`: after the page's" \
+    "load has finished, the second animation frame). The baseline (\`bench/startup_baseline\`)" \
+    "is a bare WebKitGTK window that serves the same embedded page under the same custom scheme" \
+    "and GETs the version address from a worker thread once its window exists; it has no page" \
+    "bridge, so the page falls back to its default slides. $RUNS runs each; failed runs: $failed." \
+    "" '```' "$(cat "$WORK/startup.txt")" '```' ""
+}
+
+bench_size() {
+  build vantel_installer asset_sizes
+  strip -o "$WORK/vantel_installer.stripped" "$BUILD/vantel_installer"
+  local stripped images script style
+  stripped="$(stat -c %s "$WORK/vantel_installer.stripped")"
+  "$TOOLS/asset_sizes" >"$WORK/assets.txt"
+  images="$(awk '$1 ~ /^\/install-pic/ { s += $3 } END { print s + 0 }' "$WORK/assets.txt")"
+  script="$(awk '$1 ~ /^\/assets\/.*\.js$/ { s += $3 } END { print s + 0 }' "$WORK/assets.txt")"
+  style="$(awk '$1 ~ /^\/assets\/.*\.css$/ { s += $3 } END { print s + 0 }' "$WORK/assets.txt")"
+  local without=$((stripped - images))
+  row "executable, stripped, without slide images, KB" "$(fmt "$without" 0 1000)" "-" "-" "≤ 1500"
+  row "page script, Brotli, KB" "$(fmt "$script" 1 1000)" "-" "-" "≤ 20"
+  row "style sheet, Brotli, KB" "$(fmt "$style" 1 1000)" "-" "-" "-"
+  row "slide images, as embedded, KB" "$(fmt "$images" 0 1000)" "-" "-" "-"
+  detail "## Size" "" \
+    "\`$BUILD/vantel_installer\` ($(cache_value CMAKE_BUILD_TYPE) build), stripped: $stripped bytes, of which" \
+    "$images bytes are the embedded slide images (\`/install-pic*.png\`, Brotli as embedded)." \
+    "Every embedded page file (path, bytes, bytes as embedded):" "" '```' "$(cat "$WORK/assets.txt")" '```' ""
+}
+
+# hyperfine's median, in seconds, of the command at `index` (0-based).
+hyperfine_median() {
+  tr -d ' \n' <"$1" | grep -o '"median":[0-9.e+-]*' | sed -n "$(($2 + 1))s/.*://p"
+}
+
+bench_tracking() {
+  build download_bench tracking_bench
+  start_server
+  local dir="$WORK/tracking" endpoint="http://127.0.0.1:$PORT"
+  local address="$endpoint/mp/collect?measurement_id=G-BENCH00000&api_secret=BenchPlaceholder000000"
+  mkdir -p "$dir/config"
+  local XDG_CONFIG_HOME="$dir/config"
+  export XDG_CONFIG_HOME
+  # The client id is made once, as on a machine that has run the installer before.
+  "$TOOLS/tracking_bench" payload >"$dir/payload.json"
+  local lines=1000 i
+  for ((i = 0; i < lines; i++)); do cat "$dir/payload.json"; done >"$dir/queue.jsonl"
+  # The same bodies as plain curl POSTs in one curl process, which reuses its connection.
+  for ((i = 0; i < lines; i++)); do
+    ((i == 0)) || echo next
+    printf 'url = "%s"\nheader = "Content-Type: application/json"\ndata-binary = "@%s"\noutput = "/dev/null"\nsilent\n' \
+      "$address" "$dir/payload.json"
+  done >"$dir/posts.cfg"
+  local queue="$dir/config/vantel-installer/pending_events.jsonl"
+
+  # In-process: a report is a call inside the running installer, not a process.
+  local reports=$((RUNS * 6)) where state
+  declare -A one=()
+  for where in disk tmpfs; do
+    state="$dir/config"
+    if [[ $where == tmpfs ]]; then
+      [[ -d /dev/shm && -w /dev/shm ]] || continue
+      state="$(mktemp -d /dev/shm/vantel-bench-XXXXXX)"
+      SHM_DIR="$state"
+      cp -r "$dir/config/." "$state/"
+    fi
+    log "tracking: one report, state directory on $where, $reports runs"
+    XDG_CONFIG_HOME="$state" "$TOOLS/tracking_bench" report "$endpoint" "$reports" 2>"$dir/one-$where.txt" >/dev/null ||
+      { cat "$dir/one-$where.txt" >&2; die "tracking_bench report failed"; }
+    [[ $where == disk ]] || { rm -rf "$state"; SHM_DIR=""; }
+    one[$where.ours]="$(sed -n 's/^ours_ms=\([0-9.]*\).*/\1/p' "$dir/one-$where.txt" | median)"
+    one[$where.plain]="$(sed -n 's/.*plain_ms=\([0-9.]*\).*/\1/p' "$dir/one-$where.txt" | median)"
+    row "tracking: one report delivered ($where), ms" "$(fmt "${one[$where.ours]}" 2)" \
+      "$(fmt "${one[$where.plain]}" 2) (libcurl POST)" "$(ratio "${one[$where.ours]}" "${one[$where.plain]}")" "≤ 1.2"
+  done
+  log "tracking: a flush of $lines queued lines"
+  hyperfine -N --style none --warmup 1 --runs $((RUNS * 2)) --export-json "$dir/flush.json" \
+    --prepare "cp $dir/queue.jsonl $queue" --prepare "true" \
+    "$TOOLS/tracking_bench flush $endpoint" \
+    "curl --config $dir/posts.cfg" >/dev/null
+  local fo ft
+  fo="$(hyperfine_median "$dir/flush.json" 0)" ft="$(hyperfine_median "$dir/flush.json" 1)"
+  row "tracking: flush of $lines queued lines, ms" "$(fmt "$fo" 0 0.001)" "$(fmt "$ft" 0 0.001) ($lines curl POSTs)" "$(ratio "$fo" "$ft")" "≤ 1.2"
+  detail "## Tracking" "" \
+    "A healthy loopback collector (\`download_bench serve\` answers POST /mp/collect with 204)." \
+    "" \
+    "One report is timed inside one process, as the installer sends it: \`track_install_event\`" \
+    "(payload line, queue append, flush, queue file removed; the client id already exists)" \
+    "against a plain libcurl POST of the same body on a fresh handle, alternating, $reports runs" \
+    "each after one warm-up. The queue append replaces the file atomically and flushes it to disk" \
+    "(fsync), so the run is repeated with the state directory on tmpfs, where that flush is free:" \
+    "the difference between the two rows is the disk's fsync." \
+    "" \
+    "- ms, disk: $(sed -n 's/^ours_ms=\([0-9.]*\).*/\1/p' "$dir/one-disk.txt" | paste -sd' ')" \
+    "- ms, libcurl POST beside it: $(sed -n 's/.*plain_ms=\([0-9.]*\).*/\1/p' "$dir/one-disk.txt" | paste -sd' ')" \
+    "" \
+    "The flush is timed with hyperfine as whole processes: \`tracking_bench flush\` sends a queue" \
+    "of $lines lines (copied in before each run) against one \`curl\` process posting the same" \
+    "$lines bodies over one connection (\`--config\` with \`next\`); $((RUNS * 2)) runs each." ""
+}
+
+print_table() {
+  {
+    printf 'figure\tours\treference\tratio\taim\n'
+    cat "$WORK/rows.tsv"
+  } | column -t -s $'\t'
+}
+
+markdown_table() {
+  echo "| figure | ours | reference | ratio | aim |"
+  echo "|---|---|---|---|---|"
+  awk -F'\t' '{ printf "| %s | %s | %s | %s | %s |\n", $1, $2, $3, $4, $5 }' "$WORK/rows.tsv"
+}
+
+machine() {
+  local cpu memory
+  cpu="$(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n1)"
+  memory="$(awk '/^MemTotal/ { printf "%.1f GiB", $2 / 1048576 }' /proc/meminfo)"
+  echo "- CPU: ${cpu:-unknown}, $(nproc) cores available; memory $memory"
+  echo "- System: $(uname -sr); $(. /etc/os-release 2>/dev/null && echo "${PRETTY_NAME:-}")"
+  echo "- Load average at start: $LOAD_START; at end: $(cut -d' ' -f1-3 /proc/loadavg) (the machine is shared)"
+  echo "- Build: $(cache_value CMAKE_BUILD_TYPE), $(g++ --version | head -n1); libcurl $(curl --version | head -n1 | cut -d' ' -f2);" \
+    "WebKitGTK $(pkg-config --modversion webkit2gtk-4.1 2>/dev/null || echo '?'); valgrind $(valgrind --version | sed 's/valgrind-//'); $(hyperfine --version)"
+}
+
+write_results() {
+  {
+    echo "# Benchmark results"
+    echo
+    echo "Written by \`./dev bench\` on $(date -u '+%Y-%m-%d %H:%M UTC'). Every figure is a median; every ratio"
+    echo "compares ours with the reference measured in the same run (for times: ours / reference, lower"
+    echo "is better; for throughput: ours / reference, higher is better)."
+    echo
+    echo "## Machine"
+    echo
+    machine
+    echo
+    echo "## Summary"
+    echo
+    markdown_table
+    echo
+    cat "$WORK/details.md"
+  } >"$ROOT/bench/RESULTS.md"
+  log "written: bench/RESULTS.md"
+}
+
+main() {
+  local section=${1:-all}
+  case $section in
+    all | download | cpu | startup | size | tracking) ;;
+    *) echo "usage: bench/run.sh [all|download|cpu|startup|size|tracking]" >&2; exit 2 ;;
+  esac
+  WORK="$(mktemp -d /tmp/vantel-bench-XXXXXX)"
+  SERVER_PID="" SHM_DIR=""
+  trap '[[ -z $SERVER_PID ]] || kill "$SERVER_PID" 2>/dev/null || true; rm -rf "$WORK" ${SHM_DIR:+"$SHM_DIR"}' EXIT
+  : >"$WORK/rows.tsv"
+  : >"$WORK/details.md"
+  LOAD_START="$(cut -d' ' -f1-3 /proc/loadavg)"
+  local started=$SECONDS
+  if [[ $section == all ]]; then
+    bench_size
+    bench_download
+    bench_cpu
+    bench_startup
+    bench_tracking
+  else
+    "bench_$section"
+  fi
+  echo
+  print_table
+  log "took $((SECONDS - started)) s"
+  [[ $section != all ]] || write_results
+}
+
+if [[ ${1-} == startup-namespace ]]; then
+  WORK="$VANTEL_BENCH_WORK"
+  startup_in_namespace "$2" "$3"
+else
+  main "$@"
+fi
