@@ -99,7 +99,7 @@ bench_download() {
   big="$(printf '%s\n' "${rss_ours[@]}" | median)"
   small_kib="$(printf '%s\n' "${rss_small[@]}" | median)"
   curl_kib="$(printf '%s\n' "${rss_curl[@]}" | median)"
-  row "peak RSS, 1 GiB package, MiB" "$(fmt "$big" 1 1024) ($(awk -v b="$big" -v s="$small_kib" 'BEGIN { printf "%+.1f", (b - s) / 1024 }'))" \
+  row "peak RSS, 1 GiB package, MiB" "$(fmt "$big" 1 1024) ($(awk -v b="$big" -v s="$small_kib" 'BEGIN { printf "%+d KiB", b - s }'))" \
     "$(fmt "$small_kib" 1 1024) (16 MiB package)" "$(ratio "$big" "$small_kib")" "difference ≤ 1 MiB"
   row "peak RSS, 1 GiB download, MiB" "$(fmt "$big" 1 1024)" "$(fmt "$curl_kib" 1 1024) (curl -o)" "$(ratio "$big" "$curl_kib")" "-"
 
