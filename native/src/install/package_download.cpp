@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "install/temp_dir.hpp"
+#include "install/two_decimals.hpp"
 #include "platform/clock.hpp"
 #include "platform/log.hpp"
 #include "platform/os_error.hpp"
@@ -78,20 +79,16 @@ size_t utf8_length(std::string_view s) {
 }
 
 // Runs for every chunk, some seventy times per MiB: written into the caller's
-// buffer (no allocation once it has grown), with to_chars, whose fixed form
-// with precision 2 is printf's "%.2f" at a fraction of the cost.
+// buffer, so nothing is allocated once it has grown.
 void format_progress_line(std::string& line, std::uint64_t downloaded, std::size_t chunk_size, double percent) {
-  char number[64];  // percent stays below 2^64 * 100: at most 22 digits before the point
-  const auto append = [&](std::to_chars_result converted) {
-    line.append(number, converted.ec == std::errc() ? converted.ptr : number);
-  };
+  char number[24];  // the longest 64-bit number has 20 digits
   line.clear();
   line += "已下载: ";
-  append(std::to_chars(number, number + sizeof number, downloaded));
+  line.append(number, std::to_chars(number, number + sizeof number, downloaded).ptr);
   line += " bytes, 当前块大小: ";
-  append(std::to_chars(number, number + sizeof number, chunk_size));
+  line.append(number, std::to_chars(number, number + sizeof number, chunk_size).ptr);
   line += " bytes, 进度: ";
-  append(std::to_chars(number, number + sizeof number, percent, std::chars_format::fixed, 2));
+  append_two_decimals(line, percent);
   line += '%';
 }
 
