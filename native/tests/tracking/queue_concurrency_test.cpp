@@ -1,4 +1,6 @@
+#include <atomic>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -7,7 +9,10 @@
 #include <random>
 #include <set>
 #include <sstream>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -141,11 +146,48 @@ TEST(QueueConcurrency, TwoProcessesReportingAtOnceLoseNothing) {
 }
 
 // Kills per run of the test below. The default keeps a CTest run short;
-// `./dev soak` asks for hundreds so that kills land in every step of a flush.
+// `./dev soak` asks for hundreds.
 int kill_rounds() {
   const char* text = std::getenv("VANTEL_KILL_ROUNDS");
   const int rounds = text != nullptr ? std::atoi(text) : 0;
   return rounds > 0 ? rounds : 60;
+}
+
+// Where a round aims its kill. A kill lands a little after its cue, so the
+// checks after it hold wherever it landed; the aims only make sure that kills
+// land in every step of a queue-and-flush loop, not only in the longest one.
+enum class Aim { Anywhere, DuringASend, InsideARewrite };
+
+// The cue of a kill during a send: the how-manyth request after the start.
+struct SendCue {
+  explicit SendCue(int n) : requests_left(n) {}
+  std::atomic<pid_t> child{0};
+  std::atomic<int> requests_left;
+  std::atomic<bool> killed{false};
+};
+
+// Whether the child has ended, without reaping it.
+bool has_ended(pid_t pid) {
+  siginfo_t info{};
+  return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid != 0;
+}
+
+// Waits for the n-th event in `mask` on the file `name` in the directory that
+// `watch` watches; false when none comes within the hang guard.
+bool wait_for_file_events(int watch, const std::string& name, std::uint32_t mask, int n) {
+  alignas(inotify_event) char buffer[4096];
+  while (n > 0) {
+    pollfd ready{watch, POLLIN, 0};
+    if (::poll(&ready, 1, 30000) <= 0) return false;
+    const ssize_t got = ::read(watch, buffer, sizeof buffer);
+    if (got <= 0) return false;
+    for (ssize_t at = 0; at < got;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+      if ((event->mask & mask) != 0 && event->len > 0 && name == event->name) --n;
+      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+    }
+  }
+  return true;
 }
 
 TEST(QueueConcurrency, KillingAReporterAtRandomMomentsNeverTearsTheQueueOrLosesAQueuedPayload) {
@@ -154,33 +196,66 @@ TEST(QueueConcurrency, KillingAReporterAtRandomMomentsNeverTearsTheQueueOrLosesA
   // and flushes rewrite the queue rather than only remove it.
   AnalyticsCollector collector([](std::size_t index, const test::CollectedRequest&) { return index % 7 < 3 ? 500 : 204; });
   const auto queue = pending_events_path();
-  // Unreadable lines stay for good; their bulk widens every rewrite, so a kill
-  // often lands inside one.
+  // Unreadable lines stay for good; their bulk widens every rewrite.
   std::string ballast;
   for (int i = 0; i < 2000; ++i) ballast += "ballast " + std::to_string(i) + std::string(80, '.') + "\n";
   test::write_bytes(queue, ballast);
+  const std::string temp_name = "pending_events.jsonl.tmp";
+  const auto temp_file = queue.parent_path() / temp_name;
 
   const unsigned seed = std::random_device{}();
   std::mt19937 random(seed);
   std::uniform_int_distribution<int> delay_ms(0, 40);
+  std::uniform_int_distribution<int> cue(1, 4);
   std::set<std::string> queued;
   const int rounds = kill_rounds();
-  const auto temp_file = queue.parent_path() / "pending_events.jsonl.tmp";
-  int inside_a_rewrite = 0;  // kills that left the rewrite's temporary file behind
+  std::map<Aim, int> aimed;
+  int in_a_send = 0;         // kills made while the collector held a request
+  int inside_a_rewrite = 0;  // kills that left a rewrite's temporary file behind
   for (int round = 0; round < rounds; ++round) {
+    const Aim aim = static_cast<Aim>(round % 3);
+    ++aimed[aim];
     const auto output_file = state.base() / ("round" + std::to_string(round) + ".out");
+    const int watch = ::inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, queue.parent_path().c_str(), IN_CREATE | IN_CLOSE_WRITE), 0);
+    // Shared with the collector's thread, which may call a hook after the round.
+    auto send_cue = std::make_shared<SendCue>(cue(random));
+    if (aim == Aim::DuringASend) {
+      // Runs after the collector recorded the request and before it answers:
+      // the child dies waiting for the reply.
+      collector.set_on_request([send_cue](const test::CollectedRequest&) {
+        if (--send_cue->requests_left == 0 && send_cue->child.load() > 0) {
+          ::kill(send_cue->child.load(), SIGKILL);
+          send_cue->killed = true;
+        }
+      });
+    }
     pid_t pid = test::spawn_child(
         {VANTEL_TRACKING_CHILD, "queue-loop", collector.endpoint(), "k" + std::to_string(round) + "-"},
         {"XDG_CONFIG_HOME=" + state.base().string()}, output_file);
-    // The random moment counts from the child's first queued payload, so that
-    // slow start-ups (sanitizers, a loaded machine) do not eat the window.
-    for (int waited = 0; waited < 30000; ++waited) {
-      if (read_bytes(output_file).value_or("").find("QUEUED ") != std::string::npos) break;
-      std::this_thread::sleep_for(1ms);
+    send_cue->child = pid;
+    if (aim == Aim::Anywhere) {
+      // Counted from the child's first queued payload, so that slow start-ups
+      // (sanitizers, a loaded machine) do not eat the window.
+      for (int waited = 0; waited < 30000; ++waited) {
+        if (read_bytes(output_file).value_or("").find("QUEUED ") != std::string::npos) break;
+        std::this_thread::sleep_for(1ms);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms(random)));
+    } else if (aim == Aim::InsideARewrite) {
+      // Appends and flushes both rewrite through the temporary file: kill
+      // while it is written, or once it is whole and about to replace the queue.
+      const std::uint32_t moment = random() % 2 == 0 ? IN_CREATE : IN_CLOSE_WRITE;
+      EXPECT_TRUE(wait_for_file_events(watch, temp_name, moment, cue(random))) << "round " << round << ": no rewrite";
+    } else {
+      for (int waited = 0; waited < 30000 && !has_ended(pid); ++waited) std::this_thread::sleep_for(1ms);
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms(random)));
     ::kill(pid, SIGKILL);
     int status = test::wait_child(pid);
+    collector.set_on_request({});
+    if (send_cue->killed) ++in_a_send;
+    ::close(watch);
     ASSERT_TRUE(WIFSIGNALED(status)) << "round " << round << ", status " << status;
 
     for (const auto& line : lines_of(read_bytes(output_file).value_or(""))) {
@@ -197,9 +272,14 @@ TEST(QueueConcurrency, KillingAReporterAtRandomMomentsNeverTearsTheQueueOrLosesA
     }
     if (std::filesystem::remove(temp_file)) ++inside_a_rewrite;
   }
-  std::cout << rounds << " kills, " << inside_a_rewrite << " of them inside a rewrite of the queue\n";
+  std::cout << rounds << " kills: " << aimed[Aim::Anywhere] << " at random moments, " << in_a_send
+            << " during a send, " << aimed[Aim::InsideARewrite] << " aimed at a rewrite, of which "
+            << inside_a_rewrite << " landed inside one\n";
+  EXPECT_EQ(in_a_send, aimed[Aim::DuringASend]) << "seed " << seed;
   // Long runs must have reached the step that could tear the file.
-  if (rounds >= 200) EXPECT_GT(inside_a_rewrite, 0) << "seed " << seed;
+  if (rounds >= 200) {
+    EXPECT_GT(inside_a_rewrite, 0) << "seed " << seed;
+  }
 
   collector.set_rule(test::statuses_in_order({}));
   test::OutputCapture capture;
