@@ -162,7 +162,7 @@ bench_cpu() {
 # Runs inside a private network namespace: the stand-in takes the port the
 # installer was built with, and Xvfb's socket is private too.
 startup_in_namespace() {
-  local out=$1 port=$2
+  local out=$1 port=$2 runs=$3
   ip link set lo up
   local xvfb_pid display_number=""
   Xvfb -displayfd 9 -nolisten tcp -screen 0 1280x800x24 9>"$WORK/display" 2>"$WORK/xvfb.log" &
@@ -177,14 +177,15 @@ startup_in_namespace() {
   mkdir -p "$home"/{config,cache,tmp,home,runtime}
   chmod 700 "$home/runtime"
   local status=0
+  cd "$home"
   env DISPLAY=":$display_number" GDK_BACKEND=x11 NO_AT_BRIDGE=1 VANTEL_PAINT_PROBE=1 \
     XDG_CONFIG_HOME="$home/config" XDG_CACHE_HOME="$home/cache" XDG_RUNTIME_DIR="$home/runtime" \
     HOME="$home/home" TMPDIR="$home/tmp" PATH="$ROOT/native/tests/fake-macos-tools/bin:$PATH" \
-    "$TOOLS/startup_bench" "$RUNS" \
+    "$TOOLS/startup_bench" "$runs" \
     ours="$BUILD/vantel_installer" , \
     baseline="$TOOLS/startup_baseline" "http://127.0.0.1:$port/api/new-version?version=0.0.1&platform=darwin&campaignName=default" \
     -- "$BUILD/tools/vendor-standin/vendor_standin" --port "$port" --measurement-id "$(cache_value VANTEL_MEASUREMENT_ID)" \
-    >"$out" || status=$?
+    >"$out" 2>"$WORK/startup.err" || status=$?
   kill "$xvfb_pid" 2>/dev/null || true
   return $status
 }
@@ -199,10 +200,12 @@ bench_startup() {
   local api_base
   api_base="$(cache_value VANTEL_API_BASE)"
   [[ $api_base =~ ^http://127\.0\.0\.1:([0-9]+)$ ]] || die "$BUILD is not built against a loopback stand-in"
-  log "start-up under Xvfb: $RUNS runs each, alternating"
+  # The noisiest figure on a shared machine: twice the runs.
+  local runs=$((RUNS * 2))
+  log "start-up under Xvfb: $runs runs each, alternating"
   # The stand-in reads the secret from its environment; it is never printed.
   VANTEL_API_SECRET="$(cache_value VANTEL_API_SECRET)" VANTEL_BENCH_WORK="$WORK" \
-    unshare --net -- "$ROOT/bench/run.sh" startup-namespace "$WORK/startup.txt" "${BASH_REMATCH[1]}"
+    unshare --net -- "$ROOT/bench/run.sh" startup-namespace "$WORK/startup.txt" "${BASH_REMATCH[1]}" "$runs"
   local label field
   declare -A got=()
   for label in ours baseline; do
@@ -211,7 +214,11 @@ bench_startup() {
     done
   done
   local failed
-  failed="$(grep -c ' failed$' "$WORK/startup.txt" || true)"
+  failed="$(grep -c '^[a-z]* failed' "$WORK/startup.txt" || true)"
+  if [[ -s $WORK/startup.err ]]; then
+    cp "$WORK/startup.err" "$BUILD/startup-failures.log"
+    log "start-up: $failed failed run(s); their output is in $BUILD/startup-failures.log"
+  fi
   row "start-up: exec to version request, ms" "$(fmt "${got[ours.version_ms]}" 0)" "$(fmt "${got[baseline.version_ms]}" 0) (bare WebKitGTK)" \
     "$(ratio "${got[ours.version_ms]}" "${got[baseline.version_ms]}")" "≤ 1.1"
   row "start-up: exec to first paint, ms" "$(fmt "${got[ours.paint_ms]}" 0)" "$(fmt "${got[baseline.paint_ms]}" 0) (bare WebKitGTK)" \
@@ -223,7 +230,7 @@ bench_startup() {
     "load has finished, the second animation frame). The baseline (\`bench/startup_baseline\`)" \
     "is a bare WebKitGTK window that serves the same embedded page under the same custom scheme" \
     "and GETs the version address from a worker thread once its window exists; it has no page" \
-    "bridge, so the page falls back to its default slides. $RUNS runs each; failed runs: $failed." \
+    "bridge, so the page falls back to its default slides. $runs runs each; failed runs: $failed." \
     "" '```' "$(cat "$WORK/startup.txt")" '```' ""
 }
 
@@ -393,7 +400,7 @@ main() {
 
 if [[ ${1-} == startup-namespace ]]; then
   WORK="$VANTEL_BENCH_WORK"
-  startup_in_namespace "$2" "$3"
+  startup_in_namespace "$2" "$3" "$4"
 else
   main "$@"
 fi

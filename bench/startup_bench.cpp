@@ -2,7 +2,9 @@
 // in turn, alternating which goes first, and reports per run:
 //   <label> version_ms=<exec to the version request at the stand-in>
 //           paint_ms=<exec to the first paint line of VANTEL_PAINT_PROBE>
-// Each program is killed (with its process group) once both are seen.
+// Each program is killed (with its process group) once both are seen. A
+// program's standard error goes to startup-<label>.err in the working
+// directory; a failed run's output is copied to our standard error.
 //   startup_bench <runs> <label>=<program> [<program arg>...] , <label>=... , -- <stand-in command...>
 // Needs DISPLAY; the caller provides a private network namespace (the
 // stand-in's port is the one the installer was built with).
@@ -27,7 +29,8 @@ extern char** environ;
 
 namespace {
 
-constexpr int kGuardMs = 120000;  // hang guard only
+constexpr int kGuardMs = 60000;  // hang guard only
+constexpr size_t kKeptLines = 30;  // of a failed run's output, for the report
 constexpr std::string_view kPaintPrefix = "[PROBE] first paint, monotonic_ns=";
 constexpr std::string_view kVersionPrefix = "GET /api/new-version";
 
@@ -73,14 +76,14 @@ struct Child {
   int out = -1;
 };
 
-// stdout to a pipe, stderr to /dev/null, in a process group of its own.
-std::optional<Child> spawn(const std::vector<std::string>& argv, bool own_group) {
+// stdout to a pipe, stderr to `error_file`, in a process group of its own.
+std::optional<Child> spawn(const std::vector<std::string>& argv, bool own_group, const char* error_file) {
   int pipe_fds[2];
   if (::pipe2(pipe_fds, O_CLOEXEC) != 0) return std::nullopt;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, error_file, O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);
   if (own_group) {
@@ -113,15 +116,17 @@ void drain(LineReader& reader) {
 struct Timing {
   double version_ms = -1;
   double paint_ms = -1;
+  std::vector<std::string> tail;  // the program's last output lines
 };
 
-std::optional<Timing> measure(const Program& program, LineReader& standin) {
+// The timings, or the run's output when either is missing.
+Timing measure(const Program& program, LineReader& standin, const std::string& error_file) {
   drain(standin);
   const long long started = now_ns();
-  auto child = spawn(program.argv, true);
-  if (!child) return std::nullopt;
-  LineReader output(child->out);
   Timing timing;
+  auto child = spawn(program.argv, true, error_file.c_str());
+  if (!child) return timing;
+  LineReader output(child->out);
   bool output_open = true;
   while (timing.version_ms < 0 || timing.paint_ms < 0) {
     const double waited_ms = static_cast<double>(now_ns() - started) / 1e6;
@@ -141,13 +146,14 @@ std::optional<Timing> measure(const Program& program, LineReader& standin) {
       while (auto line = output.next_line()) {
         if (line->starts_with(kPaintPrefix) && timing.paint_ms < 0)
           timing.paint_ms = static_cast<double>(std::atoll(line->c_str() + kPaintPrefix.size()) - started) / 1e6;
+        timing.tail.push_back(std::move(*line));
+        if (timing.tail.size() > kKeptLines) timing.tail.erase(timing.tail.begin());
       }
     }
   }
   ::kill(-child->pid, SIGKILL);
   ::waitpid(child->pid, nullptr, 0);
   ::close(child->out);
-  if (timing.version_ms < 0 || timing.paint_ms < 0) return std::nullopt;
   return timing;
 }
 
@@ -180,7 +186,7 @@ int main(int argc, char** argv) {
   if (runs <= 0 || programs.empty() || standin_argv.empty()) return usage();
 
   std::signal(SIGPIPE, SIG_IGN);
-  auto standin_child = spawn(standin_argv, false);
+  auto standin_child = spawn(standin_argv, false, "/dev/null");
   if (!standin_child) {
     std::fprintf(stderr, "startup_bench: cannot start %s\n", standin_argv[0].c_str());
     return 1;
@@ -203,13 +209,23 @@ int main(int argc, char** argv) {
     for (size_t k = 0; k < programs.size(); ++k) {
       // Alternate the order so that neither side always runs on a warmer machine.
       const auto& program = programs[run % 2 == 0 ? k : programs.size() - 1 - k];
-      auto timing = measure(program, standin);
-      if (!timing) {
-        std::printf("%s failed\n", program.label.c_str());
+      const std::string error_file = "startup-" + program.label + ".err";
+      const auto timing = measure(program, standin, error_file);
+      if (timing.version_ms < 0 || timing.paint_ms < 0) {
+        std::printf("%s failed:%s%s\n", program.label.c_str(), timing.version_ms < 0 ? " no version request" : "",
+                    timing.paint_ms < 0 ? " no first paint" : "");
         std::fflush(stdout);
+        std::fprintf(stderr, "== %s, run %d: its last output lines, then its standard error (%s)\n",
+                     program.label.c_str(), run + 1, error_file.c_str());
+        for (const auto& line : timing.tail) std::fprintf(stderr, "%s\n", line.c_str());
+        if (FILE* errors = std::fopen(error_file.c_str(), "r")) {
+          char buffer[4096];
+          while (size_t got = std::fread(buffer, 1, sizeof buffer, errors)) std::fwrite(buffer, 1, got, stderr);
+          std::fclose(errors);
+        }
         continue;
       }
-      std::printf("%s version_ms=%.1f paint_ms=%.1f\n", program.label.c_str(), timing->version_ms, timing->paint_ms);
+      std::printf("%s version_ms=%.1f paint_ms=%.1f\n", program.label.c_str(), timing.version_ms, timing.paint_ms);
       std::fflush(stdout);
     }
   }
