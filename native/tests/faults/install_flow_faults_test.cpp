@@ -340,16 +340,24 @@ TEST_F(FlowFaults, PackageFailureReportsTheStartAndTheFailureWithoutProgress) {
     c.read_request_head();
     c.send("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n0\r\n\r\n");
   });
+  test::LoopbackRawServer reset_part_way([](test::RawConnection& c) {
+    c.read_request_head();
+    c.send("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n" + std::string(400, 'r'));
+    c.reset();
+  });
   struct Case {
     std::string name;
     std::string url;
     std::function<void()> prepare;
-    std::string error;
+    std::string error;  // a prefix when it ends in ": "
     std::string version;
     std::vector<std::string> files_left;  // in the temporary directory
+    std::optional<std::string> partial;    // what the first of them holds
   };
   const Case cases[] = {
       {"no declared length", chunked.url("/Vantel-2.4.1.dmg"), {}, "无法获取文件大小", "2.4.1.", {}},
+      {"reset part-way", reset_part_way.url("/Vantel-2.1.0.dmg"), {}, "读取流失败: ", "2.1.0.",
+       {"Vantel-2.1.0.dmg"}, std::string(400, 'r')},
       {"TMPDIR not writable", m_server.url("/packages/Vantel-2.4.1.dmg"),
        [this] {
          ASSERT_TRUE(m_roots->make_applications_read_only());
@@ -369,9 +377,14 @@ TEST_F(FlowFaults, PackageFailureReportsTheStartAndTheFailureWithoutProgress) {
     const Run run = run_flow();
 
     ASSERT_FALSE(run.result.has_value()) << "case: " << c.name;
-    EXPECT_EQ(run.result.error(), c.error) << "case: " << c.name;
+    const std::string& error = run.result.error();
+    if (c.error.ends_with(": ")) {
+      EXPECT_TRUE(error.starts_with(c.error) && error.size() > c.error.size()) << "case: " << c.name << ": " << error;
+    } else {
+      EXPECT_EQ(error, c.error) << "case: " << c.name;
+    }
     const Report start{"installer_start", c.version.empty() ? "" : "version=" + c.version};
-    const Report fail{"installer_fail", fail_remark(c.error, "0.00", c.version)};
+    const Report fail{"installer_fail", fail_remark(error, "0.00", c.version)};
     auto reports = delivered();
     std::ranges::sort(reports);
     auto expected = std::vector<Report>{start, fail};
@@ -388,6 +401,9 @@ TEST_F(FlowFaults, PackageFailureReportsTheStartAndTheFailureWithoutProgress) {
     std::vector<std::string> files;
     for (const auto& entry : fs::directory_iterator(tmpdir())) files.push_back(entry.path().filename());
     EXPECT_EQ(files, c.files_left) << "case: " << c.name;
+    if (c.partial) {
+      EXPECT_EQ(file_bytes(tmpdir() / c.files_left.front()), *c.partial) << "case: " << c.name;
+    }
     expect_nothing_lost_or_leaked(c.name, run, {start, fail});
     requeue_earlier_report();
   }
