@@ -363,7 +363,9 @@ TEST_F(PackageInstall, FailedCopyIsReportedAndNothingIsLaunched) {
     const Outcome outcome = install(image);
     ASSERT_FALSE(outcome.result) << "case: " << c.name;
     EXPECT_EQ(outcome.result.error(), error) << "case: " << c.name;
-    if (c.file_in_the_way) EXPECT_EQ(read_file("/Applications/Vantel.app"), "not a bundle") << "case: " << c.name;
+    if (c.file_in_the_way) {
+      EXPECT_EQ(read_file("/Applications/Vantel.app"), "not a bundle") << "case: " << c.name;
+    }
     for (const auto& line : outcome.lines) EXPECT_NE(line, "已复制到 /Applications") << "case: " << c.name;
     EXPECT_TRUE(attached("Vantel 2.4.1")) << "case: " << c.name;
     EXPECT_FALSE(fs::exists(open_log())) << "case: " << c.name;
