@@ -9,9 +9,10 @@
 #include <string_view>
 
 #include "fuzz_check.hpp"
-#include "install/utf8_text.hpp"
+#include "platform/utf8_text.hpp"
 #include "platform/text_decode.hpp"
-#include "tracking/utf8_text.hpp"
+#include "platform/text_decode.hpp"
+#include "platform/utf8_text.hpp"
 
 namespace {
 
@@ -53,16 +54,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string text = vantel::platform::decode_text(input, content_type);
   VANTEL_FUZZ_CHECK(vantel::platform::is_valid_utf8(text));
 
-  // The three UTF-8 readers of the code base agree with one another.
+  // The UTF-8 check and the lossy decoder agree with one another.
   const bool valid = vantel::platform::is_valid_utf8(input);
-  VANTEL_FUZZ_CHECK(vantel::tracking::is_valid_utf8(input) == valid);
-  const std::string lossy = vantel::utf8_lossy(input);
-  VANTEL_FUZZ_CHECK(vantel::tracking::is_valid_utf8(lossy));
+  const std::string lossy = vantel::platform::utf8_lossy(input);
+  VANTEL_FUZZ_CHECK(vantel::platform::is_valid_utf8(lossy));
   VANTEL_FUZZ_CHECK(valid == (lossy == input));
   if (valid) {
-    const std::string_view trimmed = vantel::tracking::trim_unicode_whitespace(input);
+    const std::string_view trimmed = vantel::platform::trim_unicode_whitespace(input);
     VANTEL_FUZZ_CHECK(trimmed.data() >= input.data() && trimmed.data() + trimmed.size() <= input.data() + input.size());
-    VANTEL_FUZZ_CHECK(vantel::tracking::is_blank(input) == trimmed.empty());
+    VANTEL_FUZZ_CHECK(vantel::platform::is_blank(input) == trimmed.empty());
   }
   const bool has_mark = input.starts_with("\xEF\xBB\xBF") || input.starts_with("\xFF\xFE") ||
                         input.starts_with("\xFE\xFF");

@@ -6,7 +6,7 @@
 #include "install/mount_point.hpp"
 #include "install/package_install.hpp"
 #include "install/signature_check.hpp"
-#include "install/utf8_text.hpp"
+#include "platform/utf8_text.hpp"
 #include "platform/log.hpp"
 #include "platform/os_error.hpp"
 #include "platform/process.hpp"
@@ -57,7 +57,7 @@ void restore(const fs::path& aside, const fs::path& destination) {
 }  // namespace
 
 Result<void> auto_install_from_dmg(const fs::path& image) {
-  platform::log_line("开始自动安装: " + debug_quoted(image.native()));
+  platform::log_line("开始自动安装: " + platform::debug_quoted(image.native()));
 
   // The exit statuses of attach and info are not examined: a failed attach
   // shows up as a missing mount line.
@@ -72,7 +72,7 @@ Result<void> auto_install_from_dmg(const fs::path& image) {
 
   auto app = find_app(*mount_point);
   if (!app) return fail(std::move(app.error()));
-  platform::log_line("找到 app: " + debug_quoted(app->native()));
+  platform::log_line("找到 app: " + platform::debug_quoted(app->native()));
   if (auto verified = verify_app_signature(*app); !verified) return verified;
 
   // The full target path, so the bundle keeps its own name in /Applications.

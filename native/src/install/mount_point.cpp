@@ -1,12 +1,12 @@
 #include "install/mount_point.hpp"
 
-#include "install/utf8_text.hpp"
+#include "platform/utf8_text.hpp"
 
 namespace vantel {
 
 std::optional<std::string> find_mount_point(std::string_view hdiutil_info_output) {
   constexpr std::string_view kVolumes = "/Volumes/";
-  const std::string text = utf8_lossy(hdiutil_info_output);
+  const std::string text = platform::utf8_lossy(hdiutil_info_output);
   std::string_view rest = text;
   while (!rest.empty()) {
     const size_t end = rest.find('\n');

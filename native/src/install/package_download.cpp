@@ -11,18 +11,13 @@
 #include "install/two_decimals.hpp"
 #include "platform/clock.hpp"
 #include "platform/log.hpp"
+#include "platform/utf8_text.hpp"
 #include "platform/os_error.hpp"
 
 namespace vantel {
 namespace {
 
 constexpr long long kEventGapMs = 199;  // an event once more than this many whole ms have passed
-
-std::string hex_escape(const char* pattern, unsigned value) {
-  char buffer[16];
-  std::snprintf(buffer, sizeof buffer, pattern, value);
-  return buffer;
-}
 
 class UniqueFd {
  public:
@@ -50,34 +45,6 @@ Result<void> write_all(int fd, std::string_view bytes) {
   return {};
 }
 
-// Length of the valid UTF-8 character at the start of `s`, 0 when there is none.
-size_t utf8_length(std::string_view s) {
-  const auto b0 = static_cast<unsigned char>(s[0]);
-  size_t need = 0;
-  unsigned lower = 0x80, upper = 0xBF;
-  if (b0 < 0x80) return 1;
-  if (b0 >= 0xC2 && b0 <= 0xDF) need = 1;
-  else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    need = 2;
-    if (b0 == 0xE0) lower = 0xA0;
-    if (b0 == 0xED) upper = 0x9F;
-  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    need = 3;
-    if (b0 == 0xF0) lower = 0x90;
-    if (b0 == 0xF4) upper = 0x8F;
-  } else {
-    return 0;
-  }
-  if (s.size() <= need) return 0;
-  for (size_t i = 1; i <= need; ++i) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    if (b < lower || b > upper) return 0;
-    lower = 0x80;
-    upper = 0xBF;
-  }
-  return need + 1;
-}
-
 // Runs for every chunk, some seventy times per MiB: written into the caller's
 // buffer, so nothing is allocated once it has grown.
 void format_progress_line(std::string& line, std::uint64_t downloaded, std::size_t chunk_size, double percent) {
@@ -101,41 +68,7 @@ std::string package_file_name(std::string_view url) {
   return std::string(slash == std::string_view::npos ? url : url.substr(slash + 1));
 }
 
-std::string quoted_path(const std::filesystem::path& path) {
-  std::string_view rest = path.native();
-  std::string out = "\"";
-  while (!rest.empty()) {
-    const size_t length = utf8_length(rest);
-    if (length == 0) {
-      out += hex_escape("\\x%02X", static_cast<unsigned char>(rest[0]));
-      rest.remove_prefix(1);
-      continue;
-    }
-    const char c = rest[0];
-    if (length == 1) {
-      switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\t': out += "\\t"; break;
-        case '\r': out += "\\r"; break;
-        case '\n': out += "\\n"; break;
-        case '\0': out += "\\0"; break;
-        default:
-          if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
-            out += hex_escape("\\u{%x}", static_cast<unsigned char>(c));
-          else
-            out.push_back(c);
-      }
-    } else if (length == 2 && static_cast<unsigned char>(c) == 0xC2 && static_cast<unsigned char>(rest[1]) < 0xA0) {
-      out += hex_escape("\\u{%x}", static_cast<unsigned char>(rest[1]));  // C1 controls
-    } else {
-      out.append(rest.substr(0, length));
-    }
-    rest.remove_prefix(length);
-  }
-  out.push_back('"');
-  return out;
-}
+std::string quoted_path(const std::filesystem::path& path) { return platform::debug_quoted(path.native()); }
 
 Result<std::filesystem::path> download_package(platform::HttpClient& client, const std::string& url,
                                                shell::Window& window, InstallState& state) {

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "install/utf8_text.hpp"
+#include "platform/utf8_text.hpp"
 #include "platform/text_decode.hpp"
 
 namespace vantel {
@@ -23,7 +23,7 @@ Result<void> auto_install(const std::filesystem::path& package) {
   const auto extension = file_extension(package);
   if (extension == "dmg") return auto_install_from_dmg(package);
   if (extension == "pkg") return auto_install_from_pkg(package);
-  return fail("不支持的安装包类型: " + (extension ? "Some(" + debug_quoted(*extension) + ")" : std::string("None")));
+  return fail("不支持的安装包类型: " + (extension ? "Some(" + platform::debug_quoted(*extension) + ")" : std::string("None")));
 }
 
 }  // namespace vantel

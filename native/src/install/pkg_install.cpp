@@ -3,7 +3,7 @@
 #include "install/apple_script.hpp"
 #include "install/package_install.hpp"
 #include "install/signature_check.hpp"
-#include "install/utf8_text.hpp"
+#include "platform/utf8_text.hpp"
 #include "platform/text_decode.hpp"
 #include "platform/log.hpp"
 #include "platform/process.hpp"
@@ -11,7 +11,7 @@
 namespace vantel {
 
 Result<void> auto_install_from_pkg(const std::filesystem::path& package) {
-  platform::log_line("开始 pkg 安装: " + debug_quoted(package.native()));
+  platform::log_line("开始 pkg 安装: " + platform::debug_quoted(package.native()));
   const std::string& path = package.native();
   if (!platform::is_valid_utf8(path)) return fail("无效 pkg 路径");
   if (auto verified = verify_package_signature(package); !verified) return verified;

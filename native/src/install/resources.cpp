@@ -10,6 +10,7 @@
 #include "platform/json_read.hpp"
 #include "platform/os_error.hpp"
 #include "platform/text_decode.hpp"
+#include "platform/utf8_text.hpp"
 
 namespace vantel {
 namespace {
@@ -50,37 +51,6 @@ Result<std::string> read_utf8_file(const std::filesystem::path& path) {
   return text;
 }
 
-// Length of the UTF-8 sequence at the start of `s` when it is a character with
-// the Unicode White_Space property, else 0.
-size_t leading_white_space(std::string_view s) {
-  if (s.empty()) return 0;
-  const auto b0 = static_cast<unsigned char>(s[0]);
-  if ((b0 >= 0x09 && b0 <= 0x0D) || b0 == 0x20) return 1;
-  if (s.starts_with("\xC2\x85") || s.starts_with("\xC2\xA0")) return 2;  // U+0085, U+00A0
-  if (s.size() < 3) return 0;
-  if (s.starts_with("\xE1\x9A\x80") || s.starts_with("\xE3\x80\x80")) return 3;  // U+1680, U+3000
-  if (b0 == 0xE2) {
-    const auto b1 = static_cast<unsigned char>(s[1]);
-    const auto b2 = static_cast<unsigned char>(s[2]);
-    if (b1 == 0x80 && ((b2 >= 0x80 && b2 <= 0x8A) || b2 == 0xA8 || b2 == 0xA9 || b2 == 0xAF))
-      return 3;  // U+2000..U+200A, U+2028, U+2029, U+202F
-    if (b1 == 0x81 && b2 == 0x9F) return 3;  // U+205F
-  }
-  return 0;
-}
-
-std::string trim_white_space(std::string_view text) {
-  while (size_t n = leading_white_space(text)) text.remove_prefix(n);
-  for (;;) {
-    size_t start = text.size();
-    if (start == 0) break;
-    do --start;  // step back to the start of the last character
-    while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80);
-    if (leading_white_space(text.substr(start)) != text.size() - start) break;
-    text.remove_suffix(text.size() - start);
-  }
-  return std::string(text);
-}
 
 }  // namespace
 
@@ -96,7 +66,7 @@ ResourceLocations resource_locations(std::filesystem::path development_root) {
 
 std::string read_channel_from_file(const ResourceLocations& locations) {
   for (const auto& path : {locations.development_root / kDevelopmentMarker, locations.bundle_root / kBundleMarker}) {
-    if (auto text = read_utf8_file(path)) return trim_white_space(*text);
+    if (auto text = read_utf8_file(path)) return std::string(platform::trim_unicode_whitespace(*text));
   }
   return "default";
 }

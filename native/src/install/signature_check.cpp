@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "install/utf8_text.hpp"
+#include "platform/utf8_text.hpp"
 #include "platform/process.hpp"
 
 namespace vantel {
@@ -11,7 +11,7 @@ namespace {
 
 Result<void> run_check(std::string_view failure_prefix, const std::string& tool, std::vector<std::string> args,
                        const std::filesystem::path& subject) {
-  const std::string prefix = std::string(failure_prefix) + debug_quoted(subject.native()) + ": ";
+  const std::string prefix = std::string(failure_prefix) + platform::debug_quoted(subject.native()) + ": ";
   args.push_back(subject.native());
   auto status = platform::run_to_completion(tool, args);
   if (!status) return fail(prefix + "无法运行 " + tool + ": " + status.error());

@@ -9,7 +9,8 @@
 #include "platform/os_error.hpp"
 #include "tracking/file_io.hpp"
 #include "tracking/state_dir.hpp"
-#include "tracking/utf8_text.hpp"
+#include "platform/text_decode.hpp"
+#include "platform/utf8_text.hpp"
 
 namespace vantel::tracking {
 namespace {
@@ -96,11 +97,11 @@ Result<bool> flush_pending_events(platform::HttpClient& client, const std::strin
 
   std::vector<std::string_view> kept;
   for (std::string_view line : split_queue_lines(read_text)) {
-    if (!is_valid_utf8(line)) {
+    if (!platform::is_valid_utf8(line)) {
       kept.push_back(line);
       continue;
     }
-    if (trim_unicode_whitespace(line).empty()) continue;
+    if (platform::trim_unicode_whitespace(line).empty()) continue;
     auto payload = read_payload(line);
     if (!payload || !send_payload_with_retry(client, request_address, *payload, retry_pause_unit)) {
       kept.push_back(line);
@@ -123,7 +124,7 @@ Result<bool> flush_pending_events(platform::HttpClient& client, const std::strin
     content.push_back('\n');
   }
   for (std::string_view line : split_queue_lines(now.substr(read_text.size()))) {
-    if (is_blank(line)) continue;
+    if (platform::is_blank(line)) continue;
     content += line;
     content.push_back('\n');
   }

@@ -19,7 +19,7 @@
 
 #include "install/exit_holds.hpp"
 #include "install/install_flow.hpp"
-#include "install/utf8_text.hpp"
+#include "platform/utf8_text.hpp"
 #include "platform/clock.hpp"
 #include "support/analytics_collector.hpp"
 #include "support/loopback_http_server.hpp"
@@ -416,7 +416,7 @@ TEST_F(FlowFaults, InstallationFailureAfterACompleteDownloadReportsSuccessThenFa
   const std::string app = "\"/Volumes/Vantel 2.4.1/Vantel.app\"";
   const std::string app_check = "代码签名校验失败 (codesign --verify --deep --strict): " + app + ": ";
   const std::string package_check = "安装包签名校验失败 (spctl --assess --type install): " +
-                                    debug_quoted((tmpdir() / "Vantel-2.4.1.pkg").native()) + ": ";
+                                    platform::debug_quoted((tmpdir() / "Vantel-2.4.1.pkg").native()) + ": ";
   struct Case {
     std::string name;
     std::string file;

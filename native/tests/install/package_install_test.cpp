@@ -15,7 +15,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "install/utf8_text.hpp"
+#include "platform/utf8_text.hpp"
 #include "platform/process.hpp"
 #include "support/macos_sandbox.hpp"
 
@@ -238,8 +238,8 @@ TEST_F(PackageInstall, DiskImageIsVerifiedCopiedDetachedAndLaunched) {
     ASSERT_TRUE(outcome.result) << "case: " << c.name << ": " << outcome.result.error();
     const std::string mount_point = "/Volumes/" + c.volume;
     expect_lines_in_order(outcome.lines,
-                          {"开始自动安装: " + debug_quoted(image.native()), "挂载路径: " + mount_point,
-                           "找到 app: " + debug_quoted(mount_point + "/" + c.bundle), "已复制到 /Applications",
+                          {"开始自动安装: " + platform::debug_quoted(image.native()), "挂载路径: " + mount_point,
+                           "找到 app: " + platform::debug_quoted(mount_point + "/" + c.bundle), "已复制到 /Applications",
                            "已卸载镜像", "应用已启动"},
                           c.name);
     EXPECT_EQ(installed_version(c.bundle), "2.4.1\n") << "case: " << c.name;
@@ -382,7 +382,7 @@ TEST_F(PackageInstall, InstallerPackageRunsAsAdministratorThenLaunches) {
     const fs::path package = make_pkg(m_scratch / name, "2.4.1");
     const Outcome outcome = install(package);
     ASSERT_TRUE(outcome.result) << "case: " << name << ": " << outcome.result.error();
-    expect_lines_in_order(outcome.lines, {"开始 pkg 安装: " + debug_quoted(package.native()), "应用已启动"}, name);
+    expect_lines_in_order(outcome.lines, {"开始 pkg 安装: " + platform::debug_quoted(package.native()), "应用已启动"}, name);
     const std::string nul(1, '\0');
     EXPECT_EQ(read_file(installer_log()), "-pkg" + nul + package.native() + nul + "-target" + nul + "/" + nul)
         << "case: " << name;
@@ -407,7 +407,7 @@ TEST_F(PackageInstall, PackageFailingSignatureCheckNeverReachesThePrompt) {
   for (const fs::path& package : {unsigned_package, tampered}) {
     const Outcome outcome = install(package);
     ASSERT_FALSE(outcome.result) << "case: " << package;
-    EXPECT_EQ(outcome.result.error(), kPackageCheck + debug_quoted(package.native()) + ": exit status: 3")
+    EXPECT_EQ(outcome.result.error(), kPackageCheck + platform::debug_quoted(package.native()) + ": exit status: 3")
         << "case: " << package;
     EXPECT_FALSE(fs::exists(installer_log())) << "case: " << package;
     EXPECT_TRUE(applications_empty()) << "case: " << package;
@@ -454,7 +454,7 @@ TEST_F(PackageInstall, ToolThatCannotBeStartedGivesItsStepsText) {
       {"hdiutil for detach", true, {"codesign", "cp", "open"}, "info", "卸载 dmg 失败: " + kNotFound},
       {"open after the copy", true, {"hdiutil", "codesign", "cp"}, nullptr, "启动应用失败: " + kNotFound},
       {"spctl", false, {"osascript", "installer", "open"}, nullptr,
-       kPackageCheck + debug_quoted(package.native()) + ": 无法运行 spctl: " + kNotFound},
+       kPackageCheck + platform::debug_quoted(package.native()) + ": 无法运行 spctl: " + kNotFound},
       {"osascript", false, {"spctl", "installer", "open"}, nullptr, "pkg 安装失败: " + kNotFound},
       {"open after the installer", false, {"spctl", "osascript", "installer"}, nullptr, "启动应用失败: " + kNotFound},
   };

@@ -1,10 +1,10 @@
-#include "install/utf8_text.hpp"
+#include "platform/utf8_text.hpp"
 
 #include <string>
 
 #include <gtest/gtest.h>
 
-namespace vantel {
+namespace vantel::platform {
 namespace {
 
 TEST(Utf8Text, LossyDecodingReplacesEachMaximalIllFormedPart) {
@@ -48,4 +48,4 @@ TEST(Utf8Text, DebugQuotingKeepsATextOnOneVisibleLine) {
 }
 
 }  // namespace
-}  // namespace vantel
+}  // namespace vantel::platform

@@ -1,8 +1,10 @@
-#include "install/utf8_text.hpp"
+#include "platform/utf8_text.hpp"
+
+#include "platform/text_decode.hpp"
 
 #include <cstdio>
 
-namespace vantel {
+namespace vantel::platform {
 namespace {
 
 struct Utf8Step {
@@ -47,6 +49,12 @@ Utf8Step next_step(std::string_view bytes, size_t at) {
   return {true, continuations + 1, code_point};
 }
 
+bool is_white_space(char32_t c) {
+  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+         c == 0x3000;
+}
+
 std::string hex_escape(const char* format, unsigned value) {
   char buffer[16];
   std::snprintf(buffer, sizeof buffer, format, value);
@@ -87,7 +95,7 @@ std::string debug_quoted(std::string_view bytes) {
         case U'\t': quoted += "\\t"; break;
         case U'\0': quoted += "\\0"; break;
         default:
-          if (step.code_point < 0x20 || step.code_point == 0x7F) {
+          if (step.code_point < 0x20 || (step.code_point >= 0x7F && step.code_point < 0xA0)) {
             quoted += hex_escape("\\u{%x}", static_cast<unsigned>(step.code_point));
           } else {
             quoted.append(bytes.substr(at, step.length));
@@ -100,4 +108,22 @@ std::string debug_quoted(std::string_view bytes) {
   return quoted;
 }
 
-}  // namespace vantel
+std::string_view trim_unicode_whitespace(std::string_view text) {
+  while (!text.empty()) {
+    const auto step = next_step(text, 0);
+    if (!step.valid || !is_white_space(step.code_point)) break;
+    text.remove_prefix(step.length);
+  }
+  while (!text.empty()) {
+    size_t start = text.size() - 1;
+    while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
+    const auto step = next_step(text, start);
+    if (!step.valid || start + step.length != text.size() || !is_white_space(step.code_point)) break;
+    text.remove_suffix(text.size() - start);
+  }
+  return text;
+}
+
+bool is_blank(std::string_view bytes) { return is_valid_utf8(bytes) && trim_unicode_whitespace(bytes).empty(); }
+
+}  // namespace vantel::platform
