@@ -10,6 +10,7 @@
 #include "install/temp_dir.hpp"
 #include "install/two_decimals.hpp"
 #include "platform/clock.hpp"
+#include "platform/file_io.hpp"
 #include "platform/log.hpp"
 #include "platform/utf8_text.hpp"
 #include "platform/os_error.hpp"
@@ -18,32 +19,6 @@ namespace vantel {
 namespace {
 
 constexpr long long kEventGapMs = 199;  // an event once more than this many whole ms have passed
-
-class UniqueFd {
- public:
-  UniqueFd() = default;
-  ~UniqueFd() { reset(-1); }
-  UniqueFd(const UniqueFd&) = delete;
-  UniqueFd& operator=(const UniqueFd&) = delete;
-  int get() const { return m_fd; }
-  void reset(int fd) {
-    if (m_fd >= 0) ::close(m_fd);
-    m_fd = fd;
-  }
-
- private:
-  int m_fd = -1;
-};
-
-Result<void> write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written < 0) return fail(platform::last_os_error_text());
-    bytes.remove_prefix(static_cast<size_t>(written));
-  }
-  return {};
-}
 
 // Runs for every chunk, some seventy times per MiB: written into the caller's
 // buffer, so nothing is allocated once it has grown.
@@ -73,7 +48,7 @@ std::string quoted_path(const std::filesystem::path& path) { return platform::de
 Result<std::filesystem::path> download_package(platform::HttpClient& client, const std::string& url,
                                                shell::Window& window, InstallState& state) {
   const std::filesystem::path path = temporary_directory() / package_file_name(url);
-  UniqueFd file;
+  platform::UniqueFd file;
   std::uint64_t total = 0;
   std::uint64_t downloaded = 0;
   platform::Instant last_emission;
@@ -89,7 +64,7 @@ Result<std::filesystem::path> download_package(platform::HttpClient& client, con
     return {};
   };
   sink.on_chunk = [&](std::string_view chunk) -> Result<void> {
-    if (auto written = write_all(file.get(), chunk); !written) return fail("写入文件失败: " + written.error());
+    if (auto written = platform::write_all(file.get(), chunk); !written) return fail("写入文件失败: " + written.error());
     downloaded += chunk.size();
     const double percent = static_cast<double>(downloaded) / static_cast<double>(total) * 100.0;
     format_progress_line(line, downloaded, chunk.size(), percent);

@@ -1,12 +1,10 @@
 #include "install/resources.hpp"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
+#include "platform/file_io.hpp"
 #include "platform/json_read.hpp"
 #include "platform/os_error.hpp"
 #include "platform/text_decode.hpp"
@@ -20,34 +18,11 @@ const std::filesystem::path kDevelopmentTable = "assets/campaigns.json";
 const std::filesystem::path kBundleMarker = "Resources/assets/.campaign";
 const std::filesystem::path kBundleTable = "Resources/assets/campaigns.json";
 
-class UniqueFd {
- public:
-  explicit UniqueFd(int fd) : m_fd(fd) {}
-  ~UniqueFd() {
-    if (m_fd >= 0) ::close(m_fd);
-  }
-  UniqueFd(const UniqueFd&) = delete;
-  UniqueFd& operator=(const UniqueFd&) = delete;
-  int get() const { return m_fd; }
-
- private:
-  int m_fd;
-};
-
 // The whole file as UTF-8 text, or the reason it cannot be had.
 Result<std::string> read_utf8_file(const std::filesystem::path& path) {
-  UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  if (file.get() < 0) return fail(platform::last_os_error_text());
-  std::string text;
-  char buffer[8192];
-  for (;;) {
-    const ssize_t got = ::read(file.get(), buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return fail(platform::last_os_error_text());
-    if (got == 0) break;
-    text.append(buffer, static_cast<size_t>(got));
-  }
-  if (!platform::is_valid_utf8(text)) return fail("stream did not contain valid UTF-8");
+  auto text = platform::read_file(path);
+  if (!text) return text;
+  if (!platform::is_valid_utf8(*text)) return fail("stream did not contain valid UTF-8");
   return text;
 }
 

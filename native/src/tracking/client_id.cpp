@@ -1,7 +1,7 @@
 #include "tracking/client_id.hpp"
 
 #include "platform/uuid.hpp"
-#include "tracking/file_io.hpp"
+#include "platform/file_io.hpp"
 #include "tracking/state_dir.hpp"
 #include "platform/text_decode.hpp"
 #include "platform/utf8_text.hpp"
@@ -11,14 +11,14 @@ namespace vantel::tracking {
 std::filesystem::path client_id_path() { return installer_state_dir() / "ga_client_id"; }
 
 std::string load_or_create_client_id(const std::filesystem::path& file) {
-  if (auto stored = read_file_if_exists(file); stored && *stored && platform::is_valid_utf8(**stored)) {
+  if (auto stored = platform::read_file_if_exists(file); stored && *stored && platform::is_valid_utf8(**stored)) {
     auto trimmed = platform::trim_unicode_whitespace(**stored);
     if (!trimmed.empty()) return std::string(trimmed);
   }
   std::string fresh = platform::random_uuid_v4();
   std::error_code ignored;
   std::filesystem::create_directories(file.parent_path(), ignored);
-  (void)write_file(file, fresh);
+  (void)platform::write_file(file, fresh);
   return fresh;
 }
 

@@ -7,7 +7,7 @@
 
 #include "platform/file_lock.hpp"
 #include "platform/os_error.hpp"
-#include "tracking/file_io.hpp"
+#include "platform/file_io.hpp"
 #include "tracking/state_dir.hpp"
 #include "platform/text_decode.hpp"
 #include "platform/utf8_text.hpp"
@@ -70,13 +70,13 @@ Result<void> persist_pending(const TrackPayload& payload) {
   const std::string line = payload_json(payload);
 
   QueueLock lock(append_mutex(), dir / kAppendLockName);
-  auto current = read_file_if_exists(path);
+  auto current = platform::read_file_if_exists(path);
   if (!current) return fail(current.error());
   std::string content = current->value_or(std::string());
   if (!content.empty() && content.back() != '\n') content.push_back('\n');
   content += line;
   content.push_back('\n');
-  return replace_file_atomically(path, dir / kTempName, content);
+  return platform::replace_file_atomically(path, dir / kTempName, content);
 }
 
 Result<bool> flush_pending_events(platform::HttpClient& client, const std::string& request_address,
@@ -90,7 +90,7 @@ Result<bool> flush_pending_events(platform::HttpClient& client, const std::strin
   std::string read_text;
   {
     QueueLock append_lock(append_mutex(), dir / kAppendLockName);
-    auto read = read_file_if_exists(path);
+    auto read = platform::read_file_if_exists(path);
     if (!read || !*read) return true;
     read_text = std::move(**read);
   }
@@ -110,7 +110,7 @@ Result<bool> flush_pending_events(platform::HttpClient& client, const std::strin
   const bool all_sent = kept.empty();
 
   QueueLock append_lock(append_mutex(), dir / kAppendLockName);
-  auto current = read_file_if_exists(path);
+  auto current = platform::read_file_if_exists(path);
   if (!current) return fail(current.error());
   std::string_view now = current->has_value() ? std::string_view(**current) : std::string_view();
   if (!now.starts_with(read_text)) {
@@ -133,7 +133,7 @@ Result<bool> flush_pending_events(platform::HttpClient& client, const std::strin
     std::filesystem::remove(path, ignored);
     return true;
   }
-  if (auto replaced = replace_file_atomically(path, dir / kTempName, content); !replaced) {
+  if (auto replaced = platform::replace_file_atomically(path, dir / kTempName, content); !replaced) {
     return fail(replaced.error());
   }
   return all_sent;

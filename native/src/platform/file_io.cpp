@@ -1,4 +1,4 @@
-#include "tracking/file_io.hpp"
+#include "platform/file_io.hpp"
 
 #include <cerrno>
 #include <cstdio>
@@ -7,49 +7,44 @@
 
 #include "platform/os_error.hpp"
 
-namespace vantel::tracking {
-namespace {
+namespace vantel::platform {
 
-class Fd {
- public:
-  explicit Fd(int fd) : m_fd(fd) {}
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() {
-    if (m_fd >= 0) ::close(m_fd);
-  }
-  int get() const { return m_fd; }
-  // Closes now so that a failing close (deferred write errors) is reported.
-  Result<void> close() {
-    int fd = m_fd;
-    m_fd = -1;
-    if (::close(fd) != 0 && errno != EINTR) return fail(platform::last_os_error_text());
-    return {};
-  }
+void UniqueFd::reset(int fd) {
+  if (m_fd >= 0) ::close(m_fd);
+  m_fd = fd;
+}
 
- private:
-  int m_fd;
-};
+Result<void> UniqueFd::close() {
+  int fd = m_fd;
+  m_fd = -1;
+  if (::close(fd) != 0 && errno != EINTR) return fail(last_os_error_text());
+  return {};
+}
 
 Result<void> write_all(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     ssize_t written = ::write(fd, bytes.data(), bytes.size());
     if (written < 0) {
       if (errno == EINTR) continue;
-      return fail(platform::last_os_error_text());
+      return fail(last_os_error_text());
     }
     bytes.remove_prefix(static_cast<std::size_t>(written));
   }
   return {};
 }
 
-}  // namespace
+Result<std::string> read_file(const std::filesystem::path& path) {
+  auto bytes = read_file_if_exists(path);
+  if (!bytes) return fail(std::move(bytes.error()));
+  if (!*bytes) return fail(os_error_text(ENOENT));
+  return std::move(**bytes);
+}
 
 Result<std::optional<std::string>> read_file_if_exists(const std::filesystem::path& path) {
-  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (fd.get() < 0) {
     if (errno == ENOENT) return std::optional<std::string>{};
-    return fail(platform::last_os_error_text());
+    return fail(last_os_error_text());
   }
   std::string bytes;
   char buffer[16384];
@@ -57,7 +52,7 @@ Result<std::optional<std::string>> read_file_if_exists(const std::filesystem::pa
     ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
     if (got < 0) {
       if (errno == EINTR) continue;
-      return fail(platform::last_os_error_text());
+      return fail(last_os_error_text());
     }
     if (got == 0) break;
     bytes.append(buffer, static_cast<std::size_t>(got));
@@ -66,8 +61,8 @@ Result<std::optional<std::string>> read_file_if_exists(const std::filesystem::pa
 }
 
 Result<void> write_file(const std::filesystem::path& path, std::string_view bytes) {
-  Fd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-  if (fd.get() < 0) return fail(platform::last_os_error_text());
+  UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+  if (fd.get() < 0) return fail(last_os_error_text());
   if (auto written = write_all(fd.get(), bytes); !written) return written;
   return fd.close();
 }
@@ -75,16 +70,16 @@ Result<void> write_file(const std::filesystem::path& path, std::string_view byte
 Result<void> replace_file_atomically(const std::filesystem::path& target, const std::filesystem::path& temp,
                                      std::string_view bytes) {
   auto written = [&]() -> Result<void> {
-    Fd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-    if (fd.get() < 0) return fail(platform::last_os_error_text());
+    UniqueFd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    if (fd.get() < 0) return fail(last_os_error_text());
     if (auto result = write_all(fd.get(), bytes); !result) return result;
-    if (::fsync(fd.get()) != 0) return fail(platform::last_os_error_text());
+    if (::fsync(fd.get()) != 0) return fail(last_os_error_text());
     if (auto closed = fd.close(); !closed) return closed;
-    if (::rename(temp.c_str(), target.c_str()) != 0) return fail(platform::last_os_error_text());
+    if (::rename(temp.c_str(), target.c_str()) != 0) return fail(last_os_error_text());
     return {};
   }();
   if (!written) ::unlink(temp.c_str());
   return written;
 }
 
-}  // namespace vantel::tracking
+}  // namespace vantel::platform

@@ -6,7 +6,31 @@
 
 #include "platform/result.hpp"
 
-namespace vantel::tracking {
+namespace vantel::platform {
+
+// Owns a file descriptor; closes it when it goes.
+class UniqueFd {
+ public:
+  UniqueFd() = default;
+  explicit UniqueFd(int fd) : m_fd(fd) {}
+  UniqueFd(const UniqueFd&) = delete;
+  UniqueFd& operator=(const UniqueFd&) = delete;
+  ~UniqueFd() { reset(-1); }
+  int get() const { return m_fd; }
+  void reset(int fd);
+  // Closes now so that a failing close (deferred write errors) is reported.
+  Result<void> close();
+
+ private:
+  int m_fd = -1;
+};
+
+// Writes all of `bytes`, retrying short writes and interruptions.
+Result<void> write_all(int fd, std::string_view bytes);
+
+// The whole file's bytes, or the OS description of why they cannot be had.
+Result<std::string> read_file(const std::filesystem::path& path);
+
 
 // The file's bytes; nullopt when it does not exist. Other failures are the OS
 // description.
@@ -21,4 +45,4 @@ Result<void> write_file(const std::filesystem::path& path, std::string_view byte
 Result<void> replace_file_atomically(const std::filesystem::path& target, const std::filesystem::path& temp,
                                      std::string_view bytes);
 
-}  // namespace vantel::tracking
+}  // namespace vantel::platform
