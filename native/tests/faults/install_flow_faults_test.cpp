@@ -165,14 +165,7 @@ class FlowFaults : public ::testing::Test {
 
   // A PATH directory with only these fake tools (and the real cp when named).
   std::string path_with_only(const std::vector<std::string>& tools) {
-    const fs::path dir = m_scratch / "partial-bin";
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    for (const auto& tool : tools) {
-      const fs::path target = tool == "cp" ? fs::path(fs::exists("/usr/bin/cp") ? "/usr/bin/cp" : "/bin/cp") : fake_bin() / tool;
-      fs::create_symlink(target, dir / tool);
-    }
-    return dir.string();
+    return test::path_with_only_tools(m_scratch / "partial-bin", tools).string();
   }
 
   struct Run {

@@ -176,14 +176,7 @@ class PackageInstall : public ::testing::Test {
 
   // A PATH directory holding only `tools` from the fakes, plus the real cp when listed.
   fs::path partial_path(const std::vector<std::string>& tools) {
-    const fs::path dir = m_scratch / "partial-bin";
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    for (const auto& tool : tools) {
-      const fs::path target = tool == "cp" ? fs::path(fs::exists("/usr/bin/cp") ? "/usr/bin/cp" : "/bin/cp") : fake_bin() / tool;
-      fs::create_symlink(target, dir / tool);
-    }
-    return dir;
+    return test::path_with_only_tools(m_scratch / "partial-bin", tools);
   }
 
   // An hdiutil that removes itself after running `verb`, so the next hdiutil

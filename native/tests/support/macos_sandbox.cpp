@@ -33,6 +33,18 @@ void unmount_roots() {
 
 }  // namespace
 
+std::filesystem::path path_with_only_tools(const std::filesystem::path& dir, const std::vector<std::string>& tools) {
+  namespace fs = std::filesystem;
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  for (const auto& tool : tools) {
+    const fs::path target =
+        tool == "cp" ? fs::path(fs::exists("/usr/bin/cp") ? "/usr/bin/cp" : "/bin/cp") : fake_macos_tools_dir() / "bin" / tool;
+    fs::create_symlink(target, dir / tool);
+  }
+  return dir;
+}
+
 std::filesystem::path fake_macos_tools_dir() {
   return std::filesystem::path(__FILE__).parent_path().parent_path() / "fake-macos-tools";
 }

@@ -13,6 +13,10 @@ namespace vantel::test {
 // fixtures/ (make-app-bundle, sign-app-bundle, make-dmg, make-pkg).
 std::filesystem::path fake_macos_tools_dir();
 
+// Makes `dir` afresh as a PATH directory holding only `tools` from the fakes,
+// plus the real cp when "cp" is listed; returns `dir`.
+std::filesystem::path path_with_only_tools(const std::filesystem::path& dir, const std::vector<std::string>& tools);
+
 // Runs fake-macos-tools/fixtures/<script> with `args`; an error unless it exits 0.
 Result<void> run_fixture_script(std::string_view script, const std::vector<std::string>& args);
 
