@@ -4,6 +4,8 @@ set(VANTEL_API_BASE "" CACHE STRING "Scheme and host of the vendor's web API")
 set(VANTEL_COLLECT_ENDPOINT "" CACHE STRING "Scheme and host of the analytics collection service")
 set(VANTEL_MEASUREMENT_ID "" CACHE STRING "Analytics measurement id")
 set(VANTEL_API_SECRET "" CACHE STRING "Analytics API secret (take it from the environment)")
+set(VANTEL_TEAM_ID "" CACHE STRING
+    "Apple Team ID the installed application and installer package must be signed by")
 set(VANTEL_DEV_RESOURCE_DIR "${CMAKE_CURRENT_SOURCE_DIR}/native" CACHE PATH
     "Directory whose assets/ folder is the development location of the resource files")
 mark_as_advanced(VANTEL_API_SECRET)
@@ -12,8 +14,12 @@ if(VANTEL_API_SECRET STREQUAL "" AND DEFINED ENV{VANTEL_API_SECRET})
   set(VANTEL_API_SECRET "$ENV{VANTEL_API_SECRET}" CACHE STRING "" FORCE)
 endif()
 
+if(NOT VANTEL_TEAM_ID STREQUAL "" AND NOT VANTEL_TEAM_ID MATCHES "^[A-Z0-9][A-Z0-9][A-Z0-9][A-Z0-9][A-Z0-9][A-Z0-9][A-Z0-9][A-Z0-9][A-Z0-9][A-Z0-9]$")
+  message(FATAL_ERROR "VANTEL_TEAM_ID must be a Team ID: ten upper-case letters and digits")
+endif()
+
 if(VANTEL_RELEASE_CHECK)
-  foreach(setting VANTEL_API_BASE VANTEL_COLLECT_ENDPOINT VANTEL_MEASUREMENT_ID VANTEL_API_SECRET)
+  foreach(setting VANTEL_API_BASE VANTEL_COLLECT_ENDPOINT VANTEL_MEASUREMENT_ID VANTEL_API_SECRET VANTEL_TEAM_ID)
     if("${${setting}}" STREQUAL "")
       message(FATAL_ERROR "${setting} must be given for a release build"
                           " (VANTEL_API_SECRET through the environment variable of that name)")
@@ -30,6 +36,7 @@ vantel_raw_literal(VANTEL_API_BASE_LITERAL "${VANTEL_API_BASE}")
 vantel_raw_literal(VANTEL_COLLECT_ENDPOINT_LITERAL "${VANTEL_COLLECT_ENDPOINT}")
 vantel_raw_literal(VANTEL_MEASUREMENT_ID_LITERAL "${VANTEL_MEASUREMENT_ID}")
 vantel_raw_literal(VANTEL_API_SECRET_LITERAL "${VANTEL_API_SECRET}")
+vantel_raw_literal(VANTEL_TEAM_ID_LITERAL "${VANTEL_TEAM_ID}")
 vantel_raw_literal(VANTEL_DEV_RESOURCE_DIR_LITERAL "${VANTEL_DEV_RESOURCE_DIR}")
 
 set(VANTEL_GENERATED_DIR ${CMAKE_CURRENT_BINARY_DIR}/generated)

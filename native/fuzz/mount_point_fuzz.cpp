@@ -1,20 +1,19 @@
-// Arbitrary output of `hdiutil info`, searched for the package volume.
+// Arbitrary output of `hdiutil info -plist`, searched for the package's volume.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
 #include "fuzz_check.hpp"
 #include "install/mount_point.hpp"
-#include "platform/text_decode.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view output(reinterpret_cast<const char*>(data), size);
-  const auto mount_point = vantel::find_mount_point(output);
+  const auto images = vantel::parse_hdiutil_info(output);
+  if (!images) return 0;
+  const auto mount_point = vantel::package_mount_point(vantel::images_of_package(*images, {"/tmp/Vantel.dmg"}));
   if (!mount_point) return 0;
-  // The rest of one line from "/Volumes/" on, naming the volume.
-  VANTEL_FUZZ_CHECK(mount_point->starts_with("/Volumes/"));
-  VANTEL_FUZZ_CHECK(mount_point->find("Vantel") != std::string::npos);
-  VANTEL_FUZZ_CHECK(mount_point->find('\n') == std::string::npos);
-  VANTEL_FUZZ_CHECK(vantel::platform::is_valid_utf8(*mount_point));
+  // A path right under /Volumes/ that the copy and the launch can use as it is.
+  VANTEL_FUZZ_CHECK(mount_point->starts_with("/Volumes/") && mount_point->size() > 9);
+  VANTEL_FUZZ_CHECK(!vantel::has_control_character(*mount_point));
   return 0;
 }

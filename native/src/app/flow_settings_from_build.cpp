@@ -9,6 +9,7 @@ std::shared_ptr<const FlowSettings> installer_flow_settings() {
     auto made = std::make_shared<FlowSettings>();
     made->resources = resource_locations(build_settings::kDevResourceDir);
     made->api_base = build_settings::kApiBase;
+    made->team_id = build_settings::kTeamId;
     made->tracking.collect_endpoint = build_settings::kCollectEndpoint;
     made->tracking.measurement_id = build_settings::kMeasurementId;
     made->tracking.api_secret = build_settings::kApiSecret;

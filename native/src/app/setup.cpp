@@ -14,6 +14,9 @@ namespace {
 // How long the exit waits for report tasks once the window is gone; an
 // unfinished report has queued its payload by then, and a later run sends it.
 constexpr std::chrono::milliseconds kReportGraceAtExit{2000};
+// A copy into /Applications or a privileged install under way is finished
+// first; the bound only keeps a stuck tool from holding the process for ever.
+constexpr std::chrono::minutes kSystemChangeLimitAtExit{10};
 
 void start_install_flow(const shell::WindowPtr& window, SharedInstallState state) {
   spawn_download_on_start(window, std::move(state), installer_flow_settings());
@@ -36,7 +39,10 @@ Result<void> set_up_main_window(shell::App& app, SharedInstallState state) {
   start_install_flow(window, state);
   if (auto registered = register_window_event_hook(app, window, std::move(state)); !registered)
     return registered;
-  app.set_before_exit([] { wait_for_exit_holds(kReportGraceAtExit); });
+  app.set_before_exit([] {
+    wait_for_system_changes(kSystemChangeLimitAtExit);
+    wait_for_exit_holds(kReportGraceAtExit);
+  });
   return {};
 }
 

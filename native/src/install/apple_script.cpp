@@ -32,7 +32,8 @@ std::string apple_script_string_literal(std::string_view text) {
 
 std::string privileged_install_script(std::string_view package_path) {
   const std::string command = "installer -pkg " + shell_single_quoted(package_path) + " -target /";
-  return "do shell script " + apple_script_string_literal(command) + " with administrator privileges";
+  return "do shell script " + apple_script_string_literal(command) + " with prompt " +
+         apple_script_string_literal(kAdministratorPrompt) + " with administrator privileges";
 }
 
 }  // namespace vantel

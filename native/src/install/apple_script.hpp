@@ -13,9 +13,12 @@ std::string shell_single_quoted(std::string_view text);
 // literal stays on one line.
 std::string apple_script_string_literal(std::string_view text);
 
+// What the administrator prompt says, so the user sees who asks and why.
+inline constexpr std::string_view kAdministratorPrompt = "Vantel Installer needs your password to install Vantel.";
+
 // The one statement that runs `installer -pkg <package> -target /` with
-// administrator privileges. No character of `package_path` can end the
-// AppleScript string or the shell word.
+// administrator privileges, under kAdministratorPrompt. No character of
+// `package_path` can end the AppleScript string or the shell word.
 std::string privileged_install_script(std::string_view package_path);
 
 }  // namespace vantel

@@ -1,36 +1,107 @@
+#include <algorithm>
+#include <optional>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include <unistd.h>
 
+#include "install/exit_holds.hpp"
+#include "install/launch.hpp"
 #include "install/mount_point.hpp"
 #include "install/package_install.hpp"
 #include "install/signature_check.hpp"
-#include "platform/utf8_text.hpp"
+#include "install/tool_failure.hpp"
 #include "platform/log.hpp"
 #include "platform/os_error.hpp"
 #include "platform/process.hpp"
+#include "platform/utf8_text.hpp"
 
 namespace vantel {
 namespace {
 
 namespace fs = std::filesystem;
 
-// The first entry, in the order the system lists them, whose extension is "app".
-Result<fs::path> find_app(const fs::path& mount_point) {
-  std::error_code error;
-  fs::directory_iterator entries(mount_point, error);
-  if (error) return fail("读取挂载卷失败: " + platform::os_error_text(error.value()));
-  for (; entries != fs::directory_iterator(); entries.increment(error)) {
-    if (file_extension(entries->path()) == "app") return entries->path();
-  }
-  if (error) return fail(platform::os_error_text(error.value()));
-  return fail("未找到 .app 文件");
-}
+constexpr std::string_view kBundleName = "Vantel.app";
 
 std::error_code& ignored_error() {
   thread_local std::error_code error;
   return error;
+}
+
+// The spellings hdiutil may list the image under: as given, absolute, and with
+// links resolved (the system's temporary folder lies behind one on macOS).
+std::vector<std::string> package_spellings(const fs::path& image) {
+  std::vector<std::string> spellings = {image.native()};
+  std::error_code error;
+  const fs::path absolute = fs::absolute(image, error).lexically_normal();
+  if (!error) spellings.push_back(absolute.native());
+  const fs::path resolved = fs::weakly_canonical(image, error);
+  if (!error) spellings.push_back(resolved.native());
+  return spellings;
+}
+
+// The images attached now, from `hdiutil info -plist`; errors start with `prefix`.
+Result<std::vector<AttachedImage>> attached_images(const std::string& prefix) {
+  auto info = platform::run_captured("hdiutil", {"info", "-plist"});
+  if (!info) return fail(prefix + info.error());
+  if (!info->status.success()) return fail(prefix + tool_failure_text(info->status, info->standard_error));
+  auto images = parse_hdiutil_info(info->standard_output);
+  if (!images) return fail(prefix + "hdiutil info 的输出无法读取: " + images.error());
+  return images;
+}
+
+// A volume of this same package left by an earlier run (whose detach failed,
+// or which ended before it) would stand beside the new one.
+Result<void> detach_earlier_attachments(const std::vector<std::string>& spellings) {
+  auto images = attached_images("挂载失败: ");
+  if (!images) return fail(images.error());
+  for (const auto& image : images_of_package(*images, spellings)) {
+    const std::string target = detach_target(image);
+    if (target.empty()) continue;
+    auto detached = platform::run_watched("hdiutil", {"detach", target});
+    if (!detached) return fail("挂载失败: " + detached.error());
+    if (!detached->status.success()) {
+      return fail("挂载失败: 之前挂载的同一镜像无法卸载 (" + platform::debug_quoted(target) +
+                  "): " + tool_failure_text(detached->status, detached->standard_error));
+    }
+    platform::log_line("已卸载之前挂载的同一镜像: " + platform::debug_quoted(target));
+  }
+  return {};
+}
+
+// Exactly Vantel.app when the volume has it, else its only *.app; a real
+// directory, not a symbolic link to somewhere else.
+Result<fs::path> find_app(const fs::path& mount_point) {
+  std::error_code error;
+  fs::directory_iterator entries(mount_point, error);
+  if (error) return fail("读取挂载卷失败: " + platform::os_error_text(error.value()));
+  std::vector<fs::path> candidates;
+  for (; entries != fs::directory_iterator(); entries.increment(error)) {
+    if (file_extension(entries->path()) == "app") candidates.push_back(entries->path());
+  }
+  if (error) return fail(platform::os_error_text(error.value()));
+  if (candidates.empty()) return fail("未找到 .app 文件");
+
+  std::sort(candidates.begin(), candidates.end());
+  auto chosen = std::find_if(candidates.begin(), candidates.end(),
+                             [](const fs::path& path) { return path.filename() == kBundleName; });
+  if (chosen == candidates.end()) {
+    if (candidates.size() > 1) {
+      std::string names;
+      for (const auto& candidate : candidates) {
+        names += (names.empty() ? "" : ", ") + platform::debug_quoted(candidate.filename().native());
+      }
+      return fail("找到多个 .app 文件，但没有 Vantel.app: " + names);
+    }
+    chosen = candidates.begin();
+  }
+  // codesign and open follow a link, cp -R copies it: all three must see the bundle itself.
+  const fs::file_status status = fs::symlink_status(*chosen, error);
+  if (error) return fail(platform::os_error_text(error.value()));
+  if (fs::is_symlink(status)) return fail("app 是符号链接: " + platform::debug_quoted(chosen->native()));
+  if (!fs::is_directory(status)) return fail("app 不是目录: " + platform::debug_quoted(chosen->native()));
+  return *chosen;
 }
 
 // An installed copy at the destination would make `cp -R` copy the new bundle
@@ -54,49 +125,90 @@ void restore(const fs::path& aside, const fs::path& destination) {
   fs::rename(aside, destination, ignored_error());
 }
 
-}  // namespace
+bool is_real_directory(const fs::path& path) {
+  return fs::is_directory(fs::symlink_status(path, ignored_error()));
+}
 
-Result<void> auto_install_from_dmg(const fs::path& image) {
-  platform::log_line("开始自动安装: " + platform::debug_quoted(image.native()));
-
-  // The exit statuses of attach and info are not examined: a failed attach
-  // shows up as a missing mount line.
-  if (auto attached = platform::run_to_completion("hdiutil", {"attach", image.native(), "-nobrowse"}); !attached) {
-    return fail("挂载失败: " + attached.error());
-  }
-  auto info = platform::run_captured("hdiutil", {"info"});
-  if (!info) return fail("获取挂载信息失败: " + info.error());
-  const auto mount_point = find_mount_point(info->standard_output);
-  if (!mount_point) return fail("未找到以 'Vantel' 开头的挂载卷路径");
-  platform::log_line("挂载路径: " + *mount_point);
-
-  auto app = find_app(*mount_point);
-  if (!app) return fail(std::move(app.error()));
+// From the attached volume into /Applications: choose and verify the bundle,
+// then copy it. Returns the installed bundle's path.
+std::expected<fs::path, InstallFailure> copy_from_volume(const fs::path& mount_point, const InstallOptions& options) {
+  auto app = find_app(mount_point);
+  if (!app) return install_failure(std::move(app.error()));
   platform::log_line("找到 app: " + platform::debug_quoted(app->native()));
-  if (auto verified = verify_app_signature(*app); !verified) return verified;
+  if (auto verified = verify_app_signature(*app, options.team_id); !verified) {
+    return install_failure(std::move(verified.error()), InstallFailureKind::signature);
+  }
+  if (installer_closing(options)) return install_failure("窗口已关闭，安装已取消", InstallFailureKind::closed);
 
   // The full target path, so the bundle keeps its own name in /Applications.
   const fs::path destination = fs::path("/Applications") / app->filename();
   auto previous = move_aside(destination);
-  if (!previous) return fail("复制到 Applications 失败: " + previous.error());
+  if (!previous) return install_failure("复制到 Applications 失败: " + previous.error());
   auto copied = platform::run_to_completion("cp", {"-R", app->native(), destination.native()});
-  if (!copied || !copied->success()) {
+  std::string failure;
+  if (!copied) {
+    failure = copied.error();
+  } else if (!copied->success()) {
+    failure = platform::describe_exit_status(*copied);
+  } else if (!is_real_directory(destination)) {
+    failure = platform::debug_quoted(destination.native()) + " 不是目录";
+  }
+  if (!failure.empty()) {
     restore(*previous, destination);
-    return fail("复制到 Applications 失败: " + (copied ? platform::describe_exit_status(*copied) : copied.error()));
+    return install_failure("复制到 Applications 失败: " + failure);
   }
   if (!previous->empty()) fs::remove_all(*previous, ignored_error());
   platform::log_line("已复制到 /Applications");
+  return destination;
+}
 
-  if (auto detached = platform::run_to_completion("hdiutil", {"detach", *mount_point}); !detached) {
-    return fail("卸载 dmg 失败: " + detached.error());
+// Detaches the volume after the copy. A volume that stays attached does not
+// undo the installation, so only a detach that cannot be started fails it.
+Result<void> detach_after_copy(const std::string& mount_point) {
+  auto detached = platform::run_watched("hdiutil", {"detach", mount_point});
+  if (!detached) return fail("卸载 dmg 失败: " + detached.error());
+  if (detached->status.success()) {
+    platform::log_line("已卸载镜像");
+  } else {
+    platform::log_line("卸载 dmg 失败: " + tool_failure_text(detached->status, detached->standard_error));
   }
-  platform::log_line("已卸载镜像");
-
-  if (auto opened = platform::start_detached("open", {destination.native()}); !opened) {
-    return fail("启动应用失败: " + opened.error());
-  }
-  platform::log_line("应用已启动");
   return {};
+}
+
+}  // namespace
+
+InstallResult auto_install_from_dmg(const fs::path& image, const InstallOptions& options) {
+  platform::log_line("开始自动安装: " + platform::debug_quoted(image.native()));
+
+  // Held before the closing check, so a close from here on waits for the clean-up.
+  std::optional<SystemChangeHold> hold;
+  hold.emplace();
+  if (installer_closing(options)) return install_failure("窗口已关闭，安装已取消", InstallFailureKind::closed);
+
+  const std::vector<std::string> spellings = package_spellings(image);
+  if (auto cleared = detach_earlier_attachments(spellings); !cleared) return install_failure(cleared.error());
+
+  auto attached = platform::run_watched("hdiutil", {"attach", image.native(), "-nobrowse"});
+  if (!attached) return install_failure("挂载失败: " + attached.error());
+  if (!attached->status.success()) {
+    return install_failure("挂载失败: " + tool_failure_text(attached->status, attached->standard_error));
+  }
+  auto images = attached_images("获取挂载信息失败: ");
+  if (!images) return install_failure(std::move(images.error()));
+  auto mount_point = package_mount_point(images_of_package(*images, spellings));
+  if (!mount_point) return install_failure(std::move(mount_point.error()));
+  platform::log_line("挂载路径: " + *mount_point);
+
+  auto installed = copy_from_volume(*mount_point, options);
+  if (!installed) {
+    // A closing installer leaves nothing attached behind it.
+    if (installer_closing(options)) (void)detach_after_copy(*mount_point);
+    return std::unexpected(std::move(installed.error()));
+  }
+  if (auto detached = detach_after_copy(*mount_point); !detached) return install_failure(detached.error());
+  hold.reset();
+
+  return launch_application(*installed, options);
 }
 
 }  // namespace vantel

@@ -15,6 +15,18 @@ class ExitHold {
   ExitHold& operator=(const ExitHold&) = delete;
 };
 
+// Held from just before a step that changes the user's system (a copy into
+// /Applications, the privileged installer) until that step and its clean-up
+// are done. The exit waits for these first, without the reports' short grace:
+// a copy cut off half way would leave /Applications without the application.
+class SystemChangeHold {
+ public:
+  SystemChangeHold();
+  ~SystemChangeHold();
+  SystemChangeHold(const SystemChangeHold&) = delete;
+  SystemChangeHold& operator=(const SystemChangeHold&) = delete;
+};
+
 // Starts `report` on a detached thread of its own, holding the exit while it runs.
 void spawn_report_task(std::function<void()> report);
 
@@ -26,5 +38,6 @@ bool window_closing();
 
 // Waits until no hold is left or `limit` has passed; true when none is left.
 bool wait_for_exit_holds(std::chrono::milliseconds limit);
+bool wait_for_system_changes(std::chrono::milliseconds limit);
 
 }  // namespace vantel

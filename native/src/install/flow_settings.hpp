@@ -11,6 +11,8 @@ namespace vantel {
 struct FlowSettings {
   ResourceLocations resources;
   std::string api_base;
+  // The publisher the installed code must come from; empty: any valid signature.
+  std::string team_id;
   tracking::TrackingSettings tracking;
 };
 

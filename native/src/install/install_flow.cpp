@@ -46,7 +46,8 @@ Result<void> run_flow(shell::Window& window, const SharedInstallState& state, st
   state->mark_finished();
   platform::log_line("[RUST] download_app 执行完成");
 
-  if (auto installed = auto_install(*package); !installed) return fail(installed.error());
+  const InstallOptions install_options{.team_id = settings.team_id, .closing = [] { return window_closing(); }};
+  if (auto installed = auto_install(*package, install_options); !installed) return fail(installed.error().text);
 
   if (closing_hold) closing_hold->emplace();
   if (auto closed = window.close(); !closed) return fail("关闭窗口失败: " + closed.error());

@@ -1,5 +1,8 @@
 #pragma once
+#include <chrono>
+#include <expected>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -7,26 +10,62 @@
 
 namespace vantel {
 
+// Where an installation failure arose, for whoever shows it to the user; the
+// text is what the logs and reports carry.
+enum class InstallFailureKind {
+  other,
+  signature,         // a code or package signature, or its publisher, was refused
+  prompt_cancelled,  // the user closed the administrator prompt
+  closed,            // the installer window closed: nothing more was started
+};
+
+struct InstallFailure {
+  InstallFailureKind kind = InstallFailureKind::other;
+  std::string text;
+};
+
+using InstallResult = std::expected<void, InstallFailure>;
+
+struct InstallOptions {
+  // The Team ID the application and the installer package must be signed by;
+  // empty: any valid signature the system trusts.
+  std::string team_id;
+  // True once the installer is closing. Asked before each step that changes
+  // the system and before the launch; a step already started is finished.
+  std::function<bool()> closing;
+  // How long `open` may take to launch the application.
+  std::chrono::milliseconds launch_limit{10'000};
+};
+
 // Installs the downloaded package into /Applications and launches the
 // application; blocks until done, including the administrator prompt of an
 // installer package. Dispatches on the extension: exactly "dmg" or "pkg";
 // anything else fails with "不支持的安装包类型: " and Some("<ext>") or None.
 // Nothing is copied or run before the code's signature has been verified.
 // Children are run one at a time by name on PATH; log lines go to standard
-// output. The package file is never deleted.
-Result<void> auto_install(const std::filesystem::path& package);
+// output. The package file is never deleted. While something is copied or
+// installed, a SystemChangeHold keeps the process from ending under it.
+InstallResult auto_install(const std::filesystem::path& package, const InstallOptions& options = {});
 
-// Attaches the disk image, copies its first *.app to /Applications under the
-// bundle's own name, detaches the image and launches the copy. On a failure
-// after the attach the image stays attached.
-Result<void> auto_install_from_dmg(const std::filesystem::path& image);
+// Attaches the disk image (after detaching one left attached from the same
+// path), copies its application bundle to /Applications under the bundle's own
+// name, detaches the image and launches the copy. On a failure after the attach
+// the image stays attached, unless the installer is closing.
+InstallResult auto_install_from_dmg(const std::filesystem::path& image, const InstallOptions& options = {});
 
 // Runs the installer package with administrator rights through osascript, then
 // launches /Applications/Vantel.app.
-Result<void> auto_install_from_pkg(const std::filesystem::path& package);
+InstallResult auto_install_from_pkg(const std::filesystem::path& package, const InstallOptions& options = {});
 
 // The text after the last dot of the last path component; none when that
 // component has no dot, only a leading one, or the extension is not UTF-8.
 std::optional<std::string> file_extension(const std::filesystem::path& path);
+
+inline std::unexpected<InstallFailure> install_failure(std::string text,
+                                                       InstallFailureKind kind = InstallFailureKind::other) {
+  return std::unexpected(InstallFailure{kind, std::move(text)});
+}
+
+inline bool installer_closing(const InstallOptions& options) { return options.closing && options.closing(); }
 
 }  // namespace vantel

@@ -1,31 +1,49 @@
+#include <optional>
 #include <string>
 
 #include "install/apple_script.hpp"
+#include "install/exit_holds.hpp"
+#include "install/launch.hpp"
 #include "install/package_install.hpp"
 #include "install/signature_check.hpp"
-#include "platform/utf8_text.hpp"
-#include "platform/text_decode.hpp"
 #include "platform/log.hpp"
 #include "platform/process.hpp"
+#include "platform/text_decode.hpp"
+#include "platform/utf8_text.hpp"
 
 namespace vantel {
+namespace {
 
-Result<void> auto_install_from_pkg(const std::filesystem::path& package) {
+// osascript's report of a prompt the user closed: "… User canceled. (-128)".
+bool prompt_was_cancelled(std::string_view standard_error) {
+  return standard_error.find("(-128)") != std::string_view::npos;
+}
+
+}  // namespace
+
+InstallResult auto_install_from_pkg(const std::filesystem::path& package, const InstallOptions& options) {
   platform::log_line("开始 pkg 安装: " + platform::debug_quoted(package.native()));
   const std::string& path = package.native();
-  if (!platform::is_valid_utf8(path)) return fail("无效 pkg 路径");
-  if (auto verified = verify_package_signature(package); !verified) return verified;
-
-  // The system shows the administrator prompt; a cancelled prompt is a non-zero exit.
-  auto installed = platform::run_to_completion("osascript", {"-e", privileged_install_script(path)});
-  if (!installed) return fail("pkg 安装失败: " + installed.error());
-  if (!installed->success()) return fail("pkg 安装失败");
-
-  if (auto opened = platform::start_detached("open", {"/Applications/Vantel.app"}); !opened) {
-    return fail("启动应用失败: " + opened.error());
+  if (!platform::is_valid_utf8(path)) return install_failure("无效 pkg 路径");
+  if (auto verified = verify_package_signature(package, options.team_id); !verified) {
+    return install_failure(std::move(verified.error()), InstallFailureKind::signature);
   }
-  platform::log_line("应用已启动");
-  return {};
+
+  // Held before the closing check, so a close from here on waits for the installer.
+  std::optional<SystemChangeHold> hold;
+  hold.emplace();
+  if (installer_closing(options)) return install_failure("窗口已关闭，安装已取消", InstallFailureKind::closed);
+  // The system shows the administrator prompt; a cancelled prompt is a non-zero exit.
+  auto installed = platform::run_watched("osascript", {"-e", privileged_install_script(path)});
+  if (!installed) return install_failure("pkg 安装失败: " + installed.error());
+  if (!installed->status.success()) {
+    return install_failure("pkg 安装失败", prompt_was_cancelled(installed->standard_error)
+                                               ? InstallFailureKind::prompt_cancelled
+                                               : InstallFailureKind::other);
+  }
+  hold.reset();
+
+  return launch_application("/Applications/Vantel.app", options);
 }
 
 }  // namespace vantel

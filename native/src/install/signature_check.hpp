@@ -1,20 +1,41 @@
 #pragma once
 #include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
 
 #include "platform/result.hpp"
 
 namespace vantel {
 
-// Both checks run a system tool by name on PATH, let its diagnostics reach the
+// Both checks run system tools by name on PATH, let their diagnostics reach the
 // caller's standard error, and fail with a text naming the check and the path
-// when the tool rejects the item, ends abnormally or cannot be started.
+// when a tool rejects the item, ends abnormally or cannot be started. With an
+// empty `team_id` any valid signature passes; otherwise the publisher must be
+// that team.
 
 // The application bundle and all code nested in it carry a valid, intact code
-// signature: `codesign --verify --deep --strict <app>`.
-Result<void> verify_app_signature(const std::filesystem::path& app);
+// signature: `codesign --verify --deep --strict [-R=<requirement>] <app>`, the
+// requirement being designated_requirement(team_id).
+Result<void> verify_app_signature(const std::filesystem::path& app, std::string_view team_id = {});
 
 // The installer package passes the system's install policy (a valid signature
-// from a trusted, notarised identity): `spctl --assess --type install <package>`.
-Result<void> verify_package_signature(const std::filesystem::path& package);
+// from a trusted, notarised identity): `spctl --assess --type install <package>`;
+// then its signing certificate, as `pkgutil --check-signature <package>` lists
+// it, is a Developer ID Installer certificate of the team.
+Result<void> verify_package_signature(const std::filesystem::path& package, std::string_view team_id = {});
+
+// A Team ID as Apple issues them: ten upper-case letters and digits.
+bool is_valid_team_id(std::string_view team_id);
+
+// `anchor apple generic and certificate leaf[subject.OU] = "<team_id>"`.
+std::string designated_requirement(std::string_view team_id);
+
+// The leaf of the certificate chain in `pkgutil --check-signature` output
+// ("Developer ID Installer: Vantel Labs (ABCDE12345)"); none when it lists no chain.
+std::optional<std::string> package_signing_certificate(std::string_view pkgutil_output);
+
+// True for "Developer ID Installer: <name> (<team_id>)".
+bool is_team_installer_certificate(std::string_view certificate, std::string_view team_id);
 
 }  // namespace vantel

@@ -1,5 +1,6 @@
 #include "platform/process.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -202,6 +203,70 @@ Result<CapturedRun> run_captured(const std::string& program, const std::vector<s
   if (!status) return fail(std::move(status.error()));
   run.status = *status;
   return run;
+}
+
+Result<WatchedRun> run_watched(const std::string& program, const std::vector<std::string>& args,
+                               std::optional<std::chrono::milliseconds> limit) {
+  auto err = open_pipe();
+  if (!err) return fail(std::move(err.error()));
+  FileActions actions;
+  actions.dup2(err->write_end.get(), STDERR_FILENO);
+  auto pid = spawn(program, args, &actions);
+  if (!pid) return fail(std::move(pid.error()));
+  err->write_end.reset();
+
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = limit ? Clock::now() + *limit : Clock::time_point::max();
+  WatchedRun run;
+  bool open = true;
+  // Passes on what the child wrote and keeps its start; false at end of file.
+  auto take = [&](int fd) {
+    char buffer[4096];
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0) return errno == EINTR || errno == EAGAIN;
+    if (got == 0) return false;
+    const size_t kept = std::min(static_cast<size_t>(got), kWatchedErrorLimit - run.standard_error.size());
+    run.standard_error.append(buffer, kept);
+    for (ssize_t written = 0; written < got;) {
+      const ssize_t now = ::write(STDERR_FILENO, buffer + written, static_cast<size_t>(got - written));
+      if (now < 0 && errno == EINTR) continue;
+      if (now <= 0) break;
+      written += now;
+    }
+    return true;
+  };
+  // Short ticks: a grandchild may keep the pipe open after the child is gone,
+  // and a child may close its standard error long before it ends.
+  for (;;) {
+    if (open) {
+      pollfd fd{.fd = err->read_end.get(), .events = POLLIN, .revents = 0};
+      if (::poll(&fd, 1, 50) > 0) open = take(fd.fd);
+    } else {
+      ::usleep(50 * 1000);
+    }
+    int status = 0;
+    const pid_t ended = ::waitpid(*pid, &status, WNOHANG);
+    if (ended == *pid) {
+      // What is already in the pipe, without waiting for writers left behind.
+      for (int rounds = 0; open && rounds < 64; ++rounds) {
+        pollfd fd{.fd = err->read_end.get(), .events = POLLIN, .revents = 0};
+        if (::poll(&fd, 1, 0) <= 0) break;
+        open = take(fd.fd);
+      }
+      run.status = WIFSIGNALED(status) ? ExitStatus{.exited = false, .code = WTERMSIG(status)}
+                                       : ExitStatus{.exited = true, .code = WEXITSTATUS(status)};
+      return run;
+    }
+    if (ended < 0 && errno != EINTR) return fail(last_os_error_text());
+    if (Clock::now() >= deadline) {
+      ::kill(*pid, SIGKILL);
+      auto killed = wait_for(*pid);
+      if (!killed) return fail(std::move(killed.error()));
+      run.status = *killed;
+      run.timed_out = true;
+      return run;
+    }
+  }
 }
 
 Result<void> start_detached(const std::string& program, const std::vector<std::string>& args) {

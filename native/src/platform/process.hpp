@@ -1,4 +1,6 @@
 #pragma once
+#include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,6 +37,20 @@ struct CapturedRun {
 // Runs the child to completion with standard input from /dev/null and its
 // standard output and error captured separately.
 Result<CapturedRun> run_captured(const std::string& program, const std::vector<std::string>& args);
+
+struct WatchedRun {
+  ExitStatus status;
+  std::string standard_error;  // the first kWatchedErrorLimit bytes the child wrote there
+  bool timed_out = false;      // still running when the limit passed: killed and reaped
+};
+inline constexpr size_t kWatchedErrorLimit = 16 * 1024;
+
+// Runs the child to completion with the caller's standard input and output. Its
+// standard error still reaches the caller's, and its start is kept for the
+// caller's messages. With a `limit`, a child still running when it passes is
+// killed with SIGKILL.
+Result<WatchedRun> run_watched(const std::string& program, const std::vector<std::string>& args,
+                               std::optional<std::chrono::milliseconds> limit = std::nullopt);
 
 // Starts the child with the caller's standard streams and returns at once. The
 // child is reaped in the background when it ends, so it never lingers as a zombie.

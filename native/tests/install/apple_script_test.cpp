@@ -39,10 +39,13 @@ TEST(AppleScript, QuotesAShellWordAndAStringLiteral) {
 }
 
 TEST(AppleScript, PrivilegedInstallScriptIsOneStatement) {
+  const std::string prompt = " with prompt \"Vantel Installer needs your password to install Vantel.\"";
   EXPECT_EQ(privileged_install_script("/tmp/Vantel 2.4.1.pkg"),
-            "do shell script \"installer -pkg '/tmp/Vantel 2.4.1.pkg' -target /\" with administrator privileges");
+            "do shell script \"installer -pkg '/tmp/Vantel 2.4.1.pkg' -target /\"" + prompt +
+                " with administrator privileges");
   EXPECT_EQ(privileged_install_script("/tmp/a'b\"c.pkg"),
-            "do shell script \"installer -pkg '/tmp/a'\\\\''b\\\"c.pkg' -target /\" with administrator privileges");
+            "do shell script \"installer -pkg '/tmp/a'\\\\''b\\\"c.pkg' -target /\"" + prompt +
+                " with administrator privileges");
 }
 
 // The script goes through the fake osascript, which decodes the literal and hands

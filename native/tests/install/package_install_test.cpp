@@ -1,10 +1,12 @@
 #include "install/package_install.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -27,6 +29,13 @@ namespace fs = std::filesystem;
 const std::string kNotFound = "No such file or directory (os error 2)";
 const std::string kAppCheck = "代码签名校验失败 (codesign --verify --deep --strict): ";
 const std::string kPackageCheck = "安装包签名校验失败 (spctl --assess --type install): ";
+const std::string kTeam = "STANDIN000";  // the team the fixtures sign as by default
+const std::string kPinnedAppCheck =
+    "代码签名校验失败 (codesign --verify --deep --strict -R=anchor apple generic and certificate "
+    "leaf[subject.OU] = \"STANDIN000\"): ";
+const std::string kPublisherCheck = "安装包发布者校验失败 (pkgutil --check-signature): ";
+const std::string kBusy = "exit status: 16: hdiutil: couldn't unmount \"disk4\" - Resource busy";
+const InstallOptions kPinned{.team_id = kTeam};
 
 std::string read_file(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -36,6 +45,8 @@ std::string read_file(const fs::path& path) {
 void write_file(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
 void expect_ok(const Result<void>& result) { EXPECT_TRUE(result) << result.error(); }
+
+const char* const kFakeEnvironment[] = {"FAKE_OSASCRIPT_EXIT", "FAKE_HDIUTIL_BUSY", "FAKE_OPEN_EXIT", "FAKE_OPEN_HANG"};
 
 // Nothing may start for these, so no fake tools are needed.
 TEST(AutoInstallDispatch, RejectsEveryExtensionButLowerCaseDmgAndPkg) {
@@ -58,7 +69,7 @@ TEST(AutoInstallDispatch, RejectsEveryExtensionButLowerCaseDmgAndPkg) {
   for (const auto& c : cases) {
     auto result = auto_install(c.path);
     ASSERT_FALSE(result) << "case: " << c.name;
-    EXPECT_EQ(result.error(), c.error) << "case: " << c.name;
+    EXPECT_EQ(result.error().text, c.error) << "case: " << c.name;
   }
 }
 
@@ -77,7 +88,8 @@ class PackageInstall : public ::testing::Test {
     set_path(fake_bin().string() + ":" + m_saved_path);
     ::setenv("FAKE_OPEN_LOG", open_log().c_str(), 1);
     ::setenv("FAKE_INSTALLER_LOG", installer_log().c_str(), 1);
-    ::unsetenv("FAKE_OSASCRIPT_EXIT");
+    ::setenv("FAKE_OSASCRIPT_PROMPT_LOG", prompt_log().c_str(), 1);
+    for (const char* name : kFakeEnvironment) ::unsetenv(name);
   }
 
   void TearDown() override {
@@ -85,7 +97,8 @@ class PackageInstall : public ::testing::Test {
     set_path(m_saved_path);
     ::unsetenv("FAKE_OPEN_LOG");
     ::unsetenv("FAKE_INSTALLER_LOG");
-    ::unsetenv("FAKE_OSASCRIPT_EXIT");
+    ::unsetenv("FAKE_OSASCRIPT_PROMPT_LOG");
+    for (const char* name : kFakeEnvironment) ::unsetenv(name);
     m_roots.reset();
     std::error_code ignored;
     fs::remove_all(m_scratch, ignored);
@@ -99,23 +112,41 @@ class PackageInstall : public ::testing::Test {
     m_roots.emplace(std::move(*roots));
     fs::remove(open_log());
     fs::remove(installer_log());
+    fs::remove(prompt_log());
+    for (const char* name : kFakeEnvironment) ::unsetenv(name);
   }
 
   static fs::path fake_bin() { return test::fake_macos_tools_dir() / "bin"; }
   static void set_path(const std::string& path) { ::setenv("PATH", path.c_str(), 1); }
   fs::path open_log() const { return m_scratch / "open.log"; }
   fs::path installer_log() const { return m_scratch / "installer.log"; }
+  fs::path prompt_log() const { return m_scratch / "prompt.log"; }
 
   // A volume's contents as a release image has them: a signed bundle, an
-  // Applications link and a read-me.
-  fs::path make_volume(const std::string& volume, const std::string& version, const std::string& bundle = "Vantel.app") {
+  // Applications link and a read-me. `signing`: the arguments of sign-app-bundle
+  // after the bundle ({"--team", id}, {"--adhoc"}), or {"unsigned"}.
+  fs::path make_volume(const std::string& volume, const std::string& version, const std::string& bundle = "Vantel.app",
+                       const std::vector<std::string>& signing = {}) {
     const fs::path dir = m_scratch / "volumes" / std::to_string(m_next_id++) / volume;
     fs::create_directories(dir);
-    expect_ok(test::run_fixture_script("make-app-bundle", {(dir / bundle).string(), version}));
-    expect_ok(test::run_fixture_script("sign-app-bundle", {(dir / bundle).string()}));
+    add_bundle(dir / bundle, version, signing);
     fs::create_directory_symlink("/Applications", dir / "Applications");
     write_file(dir / "README.txt", "Drag Vantel to Applications.\n");
     return dir;
+  }
+
+  static void add_bundle(const fs::path& app, const std::string& version, const std::vector<std::string>& signing = {}) {
+    expect_ok(test::run_fixture_script("make-app-bundle", {app.string(), version}));
+    if (signing == std::vector<std::string>{"unsigned"}) return;
+    std::vector<std::string> args = {app.string()};
+    args.insert(args.end(), signing.begin(), signing.end());
+    expect_ok(test::run_fixture_script("sign-app-bundle", args));
+  }
+
+  // Attaches an image as an earlier run (or another program) left it.
+  static void attach_beforehand(const fs::path& image) {
+    auto attached = platform::run_to_completion("hdiutil", {"attach", image.string(), "-nobrowse"});
+    ASSERT_TRUE(attached && attached->success()) << image;
   }
 
   fs::path make_dmg(const fs::path& volume_dir, const fs::path& image) {
@@ -123,30 +154,33 @@ class PackageInstall : public ::testing::Test {
     return image;
   }
 
-  fs::path make_pkg(const fs::path& package, const std::string& version, bool signed_package = true) {
+  // `signing`: the arguments of make-pkg after the output ({"--unsigned"},
+  // {"--certificate", leaf}); none for the stand-in team's certificate.
+  fs::path make_pkg(const fs::path& package, const std::string& version, const std::vector<std::string>& signing = {}) {
     const fs::path payload = m_scratch / "payloads" / std::to_string(m_next_id++);
     fs::create_directories(payload / "Applications");
-    expect_ok(test::run_fixture_script("make-app-bundle", {(payload / "Applications").string(), version}));
-    expect_ok(test::run_fixture_script("sign-app-bundle", {(payload / "Applications/Vantel.app").string()}));
+    add_bundle(payload / "Applications/Vantel.app", version);
     std::vector<std::string> args = {payload.string(), package.string()};
-    if (!signed_package) args.push_back("--unsigned");
+    args.insert(args.end(), signing.begin(), signing.end());
     expect_ok(test::run_fixture_script("make-pkg", args));
     return package;
   }
 
   struct Outcome {
-    Result<void> result;
+    InstallResult result;
     std::vector<std::string> lines;  // everything written to standard output, the tools' lines included
+    std::string error() const { return result ? std::string("(succeeded)") : result.error().text; }
+    bool has_line(const std::string& line) const { return std::find(lines.begin(), lines.end(), line) != lines.end(); }
   };
 
-  Outcome install(const fs::path& package) {
+  Outcome install(const fs::path& package, const InstallOptions& options = {}) {
     const fs::path captured = m_scratch / "stdout";
     std::fflush(stdout);
     const int saved = ::dup(STDOUT_FILENO);
     const int file = ::open(captured.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     ::dup2(file, STDOUT_FILENO);
     ::close(file);
-    Outcome outcome{auto_install(package), {}};
+    Outcome outcome{auto_install(package, options), {}};
     ::dup2(saved, STDOUT_FILENO);
     ::close(saved);
     std::string text = read_file(captured);
@@ -156,16 +190,6 @@ class PackageInstall : public ::testing::Test {
       start = end == std::string::npos ? text.size() : end + 1;
     }
     return outcome;
-  }
-
-  // The launch is not waited for; poll (bounded, only a hang guard) for its record.
-  std::string wait_for_open_log() const {
-    for (int i = 0; i < 1500; ++i) {
-      const std::string text = read_file(open_log());
-      if (!text.empty() && text.back() == '\n') return text;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return read_file(open_log());
   }
 
   static bool attached(const std::string& volume) { return fs::exists("/Volumes/" + volume); }
@@ -179,13 +203,29 @@ class PackageInstall : public ::testing::Test {
     return test::path_with_only_tools(m_scratch / "partial-bin", tools);
   }
 
-  // An hdiutil that removes itself after running `verb`, so the next hdiutil
-  // step cannot be started.
-  void add_vanishing_hdiutil(const fs::path& dir, const std::string& verb) {
+  // An hdiutil that removes itself after its `nth` run with `verb`, so the
+  // next hdiutil step cannot be started.
+  void add_vanishing_hdiutil(const fs::path& dir, const std::string& verb, int nth) {
     const fs::path script = dir / "hdiutil";
-    write_file(script, "#!/bin/bash\n\"" + (fake_bin() / "hdiutil").string() + "\" \"$@\"\nstatus=$?\n[[ $1 == " + verb +
-                           " ]] && /bin/rm -f -- \"" + script.string() + "\"\nexit $status\n");
+    const fs::path count = m_scratch / ("hdiutil-" + verb + "-runs");
+    fs::remove(count);
+    write_file(script, "#!/bin/bash\n\"" + (fake_bin() / "hdiutil").string() + "\" \"$@\"\nstatus=$?\n" +
+                           "if [[ $1 == " + verb + " ]]; then echo >> \"" + count.string() + "\"\n" +
+                           "  (( $(/usr/bin/wc -l < \"" + count.string() + "\") >= " + std::to_string(nth) +
+                           " )) && /bin/rm -f -- \"" + script.string() + "\"\nfi\nexit $status\n");
     fs::permissions(script, fs::perms::owner_all);
+  }
+
+  // A `cp` that first creates `marker`, then waits `seconds` before copying,
+  // placed before the fakes on PATH.
+  void add_slow_cp(const fs::path& marker, int seconds) {
+    const fs::path dir = m_scratch / "slow-cp";
+    fs::create_directories(dir);
+    const std::string real_cp = fs::exists("/usr/bin/cp") ? "/usr/bin/cp" : "/bin/cp";
+    write_file(dir / "cp", "#!/bin/bash\n: > \"" + marker.string() + "\"\n/bin/sleep " + std::to_string(seconds) +
+                               "\nexec " + real_cp + " \"$@\"\n");
+    fs::permissions(dir / "cp", fs::perms::owner_all);
+    set_path(dir.string() + ":" + fake_bin().string() + ":" + m_saved_path);
   }
 
   std::optional<test::PrivateMacosRoots> m_roots;
@@ -218,8 +258,9 @@ TEST_F(PackageInstall, DiskImageIsVerifiedCopiedDetachedAndLaunched) {
   };
   const Case cases[] = {
       {"volume name with spaces and a version", "Vantel 2.4.1", "Vantel.app", "Vantel-2.4.1.dmg", false},
-      {"bundle keeps its own name", "Vantel", "Vantel Preview.app", "it's a \"new\" build.dmg", false},
+      {"the only bundle keeps its own name", "Vantel", "Vantel Preview.app", "it's a \"new\" build.dmg", false},
       {"an earlier version is replaced, not copied into", "Vantel 2.4.1", "Vantel.app", "Vantel-2.4.1.dmg", true},
+      {"a volume name without the word", "Installer", "Vantel.app", "Vantel-2.4.1.dmg", false},
   };
   for (const auto& c : cases) {
     reset_machine();
@@ -227,8 +268,8 @@ TEST_F(PackageInstall, DiskImageIsVerifiedCopiedDetachedAndLaunched) {
       expect_ok(test::run_fixture_script("make-app-bundle", {"/Applications/" + c.bundle, "1.0.0"}));
     }
     const fs::path image = make_dmg(make_volume(c.volume, "2.4.1", c.bundle), m_scratch / c.image_name);
-    const Outcome outcome = install(image);
-    ASSERT_TRUE(outcome.result) << "case: " << c.name << ": " << outcome.result.error();
+    const Outcome outcome = install(image, kPinned);
+    ASSERT_TRUE(outcome.result) << "case: " << c.name << ": " << outcome.error();
     const std::string mount_point = "/Volumes/" + c.volume;
     expect_lines_in_order(outcome.lines,
                           {"开始自动安装: " + platform::debug_quoted(image.native()), "挂载路径: " + mount_point,
@@ -242,50 +283,163 @@ TEST_F(PackageInstall, DiskImageIsVerifiedCopiedDetachedAndLaunched) {
         << "case: " << c.name << ": only the bundle, nothing set aside left behind";
     EXPECT_FALSE(fs::exists(fs::path("/Applications") / c.bundle / c.bundle)) << "case: " << c.name;
     EXPECT_FALSE(attached(c.volume)) << "case: " << c.name;
-    EXPECT_EQ(wait_for_open_log(), "/Applications/" + c.bundle + "\n") << "case: " << c.name;
+    EXPECT_EQ(read_file(open_log()), "/Applications/" + c.bundle + "\n") << "case: " << c.name << ": launched once";
     EXPECT_TRUE(fs::exists(image)) << "case: " << c.name << ": the package file is kept";
   }
 }
 
-TEST_F(PackageInstall, FirstListedMatchingVolumeIsUsed) {
-  // A volume left attached by an earlier run is listed before the new one.
-  const fs::path leftover = make_dmg(make_volume("Vantel 1.0.0", "1.0.0"), m_scratch / "old.dmg");
-  auto attached_before = platform::run_to_completion("hdiutil", {"attach", leftover.string(), "-nobrowse"});
-  ASSERT_TRUE(attached_before && attached_before->success());
-  const fs::path image = make_dmg(make_volume("Vantel 2.4.1", "2.4.1"), m_scratch / "new.dmg");
-
-  const Outcome outcome = install(image);
-  ASSERT_TRUE(outcome.result) << outcome.result.error();
-  expect_lines_in_order(outcome.lines, {"挂载路径: /Volumes/Vantel 1.0.0"}, "two volumes");
-  EXPECT_EQ(installed_version(), "1.0.0\n");
-  EXPECT_FALSE(attached("Vantel 1.0.0"));
-  EXPECT_TRUE(attached("Vantel 2.4.1"));
-}
-
-TEST_F(PackageInstall, MissingOrUnreadableMountPointFails) {
+// Volumes other than the one just attached from the package never stand in for it.
+TEST_F(PackageInstall, MountPointIsThePackagesOwnVolume) {
   struct Case {
     const char* name;
-    std::string volume;     // empty: the image is not an image at all
     fs::path image;
-    std::string error;
+    // Run before the installation, with the image's path; may attach other images.
+    std::function<void(const fs::path&)> before;
+    std::string mount_point;
+    std::vector<std::string> volumes_left;  // attached afterwards
   };
-  fs::create_directories("/Volumes/Vantel Downloads");
   const Case cases[] = {
-      {"attach fails, so no mount line", "", m_scratch / "broken.dmg", "未找到以 'Vantel' 开头的挂载卷路径"},
-      {"volume name without the word", "Installer 2.4.1", m_scratch / "other.dmg", "未找到以 'Vantel' 开头的挂载卷路径"},
-      // The image's own path is listed first and taken as the mount point.
-      {"image on a matching external volume", "Vantel 2.4.1", "/Volumes/Vantel Downloads/Vantel 2.4.1.dmg",
-       "读取挂载卷失败: Not a directory (os error 20)"},
+      {"a stale volume of an older package beside the new one", m_scratch / "Vantel-2.5.0.dmg",
+       [this](const fs::path&) {
+         attach_beforehand(make_dmg(make_volume("Vantel", "2.4.1"), m_scratch / "Vantel-2.4.1.dmg"));
+       },
+       "/Volumes/Vantel 1", {"Vantel"}},
+      {"a stale volume of the same package path, left by a failed detach", m_scratch / "Vantel.dmg",
+       [this](const fs::path& image) {
+         attach_beforehand(make_dmg(make_volume("Vantel", "2.4.1"), image));
+         fs::remove(image);  // the next download writes the new version to the same path
+       },
+       "/Volumes/Vantel", {}},
+      {"the package lies on a volume under /Volumes/", "/Volumes/Vantel Downloads/Vantel 2.5.0.dmg",
+       [](const fs::path& image) { fs::create_directories(image.parent_path()); }, "/Volumes/Vantel",
+       {"Vantel Downloads"}},
   };
   for (const auto& c : cases) {
-    if (c.volume.empty()) {
-      write_file(c.image, "not a disk image");
-    } else {
-      make_dmg(make_volume(c.volume, "2.4.1"), c.image);
+    reset_machine();
+    c.before(c.image);
+    make_dmg(make_volume("Vantel", "2.5.0"), c.image);
+
+    const Outcome outcome = install(c.image, kPinned);
+    ASSERT_TRUE(outcome.result) << "case: " << c.name << ": " << outcome.error();
+    expect_lines_in_order(outcome.lines, {"挂载路径: " + c.mount_point, "已卸载镜像", "应用已启动"}, c.name);
+    EXPECT_EQ(installed_version(), "2.5.0\n") << "case: " << c.name;
+    EXPECT_EQ(read_file(open_log()), "/Applications/Vantel.app\n") << "case: " << c.name;
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator("/Volumes")) {
+      if (!entry.path().filename().native().starts_with(".")) left.push_back(entry.path().filename());
     }
-    const Outcome outcome = install(c.image);
+    EXPECT_EQ(left, c.volumes_left) << "case: " << c.name;
+  }
+}
+
+TEST_F(PackageInstall, MountFailuresInstallAndLaunchNothing) {
+  struct Case {
+    const char* name;
+    std::function<fs::path()> prepare;  // returns the package to install
+    const char* busy_volume;                           // FAKE_HDIUTIL_BUSY, or nullptr
+    std::string error;
+    std::vector<std::string> volumes_left;
+  };
+  const Case cases[] = {
+      {"a failed attach beside an old volume",
+       [this] {
+         attach_beforehand(make_dmg(make_volume("Vantel 2.0.0", "2.0.0"), m_scratch / "Vantel-2.0.0.dmg"));
+         write_file(m_scratch / "Vantel-2.5.0.dmg", "<html>404 Not Found</html>");
+         return m_scratch / "Vantel-2.5.0.dmg";
+       },
+       nullptr, "挂载失败: exit status: 1: hdiutil: attach failed - image not recognized", {"Vantel 2.0.0"}},
+      {"a volume name with a line feed, beside a volume named like its first line",
+       [this] {
+         const fs::path other = make_volume("Vantel", "9.9.9", "Other.app");
+         attach_beforehand(make_dmg(other, m_scratch / "other.dmg"));
+         return make_dmg(make_volume("Vantel\nOther", "2.5.0"), m_scratch / "Vantel-2.5.0.dmg");
+       },
+       nullptr, "挂载卷路径含有控制字符: \"/Volumes/Vantel\\nOther\"", {"Vantel", "Vantel\nOther"}},
+      {"a stale volume of the same package that cannot be detached",
+       [this] {
+         const fs::path image = make_dmg(make_volume("Vantel", "2.4.1"), m_scratch / "Vantel.dmg");
+         attach_beforehand(image);
+         return image;
+       },
+       "/Volumes/Vantel", "挂载失败: 之前挂载的同一镜像无法卸载 (\"/dev/disk4\"): " + kBusy, {"Vantel"}},
+  };
+  for (const auto& c : cases) {
+    reset_machine();
+    const fs::path package = c.prepare();
+    if (c.busy_volume != nullptr) ::setenv("FAKE_HDIUTIL_BUSY", c.busy_volume, 1);
+    const Outcome outcome = install(package, kPinned);
     ASSERT_FALSE(outcome.result) << "case: " << c.name;
-    EXPECT_EQ(outcome.result.error(), c.error) << "case: " << c.name;
+    EXPECT_EQ(outcome.error(), c.error) << "case: " << c.name;
+    EXPECT_TRUE(applications_empty()) << "case: " << c.name;
+    EXPECT_FALSE(fs::exists(open_log())) << "case: " << c.name;
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator("/Volumes")) {
+      if (!entry.path().filename().native().starts_with(".")) left.push_back(entry.path().filename());
+    }
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, c.volumes_left) << "case: " << c.name;
+  }
+}
+
+TEST_F(PackageInstall, DetachFailingAfterTheCopyIsLoggedAndTheInstallationGoesOn) {
+  const fs::path image = make_dmg(make_volume("Vantel 2.5.0", "2.5.0"), m_scratch / "Vantel-2.5.0.dmg");
+  ::setenv("FAKE_HDIUTIL_BUSY", "/Volumes/Vantel 2.5.0", 1);
+  const Outcome outcome = install(image, kPinned);
+  ASSERT_TRUE(outcome.result) << outcome.error();
+  expect_lines_in_order(outcome.lines, {"已复制到 /Applications", "卸载 dmg 失败: " + kBusy, "应用已启动"}, "busy");
+  EXPECT_FALSE(outcome.has_line("已卸载镜像"));
+  EXPECT_EQ(installed_version(), "2.5.0\n");
+  EXPECT_TRUE(attached("Vantel 2.5.0"));
+  EXPECT_EQ(read_file(open_log()), "/Applications/Vantel.app\n");
+}
+
+TEST_F(PackageInstall, BundleIsVantelAppElseTheOnlyAppAndARealDirectory) {
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path&)> fill;  // adds to a volume holding nothing else
+    std::string error;                                           // empty: installs Vantel.app
+  };
+  const Case cases[] = {
+      {"Vantel.app beside an uninstaller",
+       [](const fs::path& volume) {
+         add_bundle(volume / "Uninstall Vantel.app", "0.0.1");
+         add_bundle(volume / "Vantel.app", "2.5.0");
+       },
+       ""},
+      {"two bundles, neither named Vantel.app",
+       [](const fs::path& volume) {
+         add_bundle(volume / "Vantel Preview.app", "2.5.0");
+         add_bundle(volume / "Uninstall Vantel.app", "0.0.1");
+       },
+       "找到多个 .app 文件，但没有 Vantel.app: \"Uninstall Vantel.app\", \"Vantel Preview.app\""},
+      {"Vantel.app a symbolic link out of the volume",
+       [this](const fs::path& volume) {
+         const fs::path elsewhere = m_scratch / "elsewhere/Other.app";
+         add_bundle(elsewhere, "6.6.6");
+         fs::create_directory_symlink(elsewhere, volume / "Vantel.app");
+       },
+       "app 是符号链接: \"/Volumes/Vantel 2.5.0/Vantel.app\""},
+      {"Vantel.app a file", [](const fs::path& volume) { write_file(volume / "Vantel.app", "x"); },
+       "app 不是目录: \"/Volumes/Vantel 2.5.0/Vantel.app\""},
+  };
+  for (const auto& c : cases) {
+    reset_machine();
+    const fs::path volume = m_scratch / "volumes" / std::to_string(m_next_id++) / "Vantel 2.5.0";
+    fs::create_directories(volume);
+    c.fill(volume);
+    const fs::path image = make_dmg(volume, m_scratch / "Vantel-2.5.0.dmg");
+
+    const Outcome outcome = install(image, kPinned);
+    if (c.error.empty()) {
+      ASSERT_TRUE(outcome.result) << "case: " << c.name << ": " << outcome.error();
+      EXPECT_EQ(installed_version(), "2.5.0\n") << "case: " << c.name;
+      EXPECT_EQ(std::distance(fs::directory_iterator("/Applications"), fs::directory_iterator()), 1)
+          << "case: " << c.name;
+      EXPECT_EQ(read_file(open_log()), "/Applications/Vantel.app\n") << "case: " << c.name;
+      continue;
+    }
+    ASSERT_FALSE(outcome.result) << "case: " << c.name;
+    EXPECT_EQ(outcome.error(), c.error) << "case: " << c.name;
     EXPECT_TRUE(applications_empty()) << "case: " << c.name;
     EXPECT_FALSE(fs::exists(open_log())) << "case: " << c.name;
   }
@@ -302,7 +456,7 @@ TEST_F(PackageInstall, ImageWithoutAppFailsAndStaysAttached) {
 
   const Outcome outcome = install(image);
   ASSERT_FALSE(outcome.result);
-  EXPECT_EQ(outcome.result.error(), "未找到 .app 文件");
+  EXPECT_EQ(outcome.error(), "未找到 .app 文件");
   EXPECT_TRUE(attached("Vantel 2.4.1"));
   EXPECT_TRUE(applications_empty());
   EXPECT_FALSE(fs::exists(open_log()));
@@ -327,10 +481,56 @@ TEST_F(PackageInstall, AppFailingSignatureCheckIsNeitherCopiedNorLaunched) {
 
     const Outcome outcome = install(image);
     ASSERT_FALSE(outcome.result) << "case: " << c.name;
-    EXPECT_EQ(outcome.result.error(), kAppCheck + "\"/Volumes/Vantel 2.4.1/Vantel.app\": exit status: 1")
-        << "case: " << c.name;
+    EXPECT_EQ(outcome.error(), kAppCheck + "\"/Volumes/Vantel 2.4.1/Vantel.app\": exit status: 1") << "case: " << c.name;
+    EXPECT_EQ(outcome.result.error().kind, InstallFailureKind::signature) << "case: " << c.name;
     EXPECT_TRUE(applications_empty()) << "case: " << c.name;
     EXPECT_TRUE(attached("Vantel 2.4.1")) << "case: " << c.name;
+    EXPECT_FALSE(fs::exists(open_log())) << "case: " << c.name;
+  }
+}
+
+// With a Team ID set, only that team's code is copied or run.
+TEST_F(PackageInstall, PinnedPublisherIsRequiredOfBundlesAndPackages) {
+  struct Case {
+    const char* name;
+    bool disk_image;
+    std::vector<std::string> signing;  // sign-app-bundle or make-pkg arguments
+    std::string error;                 // after the check's prefix and the quoted path; empty: installs
+  };
+  const Case cases[] = {
+      {"bundle of the right team", true, {}, ""},
+      {"bundle of another team", true, {"--team", "OTHER00000"}, "exit status: 3"},
+      {"ad-hoc signed bundle", true, {"--adhoc"}, "exit status: 3"},
+      {"unsigned bundle", true, {"unsigned"}, "exit status: 1"},
+      {"package of the right team", false, {}, ""},
+      {"package of another team", false, {"--certificate", "Developer ID Installer: Other Corp (OTHER00000)"},
+       "签名证书不是 Team ID STANDIN000 的 Developer ID Installer 证书: "
+       "\"Developer ID Installer: Other Corp (OTHER00000)\""},
+      {"package signed by the team's application certificate", false,
+       {"--certificate", "Developer ID Application: Vantel Stand-in Labs (STANDIN000)"}, "exit status: 3"},
+      {"ad-hoc (self-signed) package", false, {"--certificate", "Vantel Self-Signed"}, "exit status: 3"},
+      {"unsigned package", false, {"--unsigned"}, "exit status: 3"},
+  };
+  for (const auto& c : cases) {
+    reset_machine();
+    const fs::path package = c.disk_image ? make_dmg(make_volume("Vantel 2.5.0", "2.5.0", "Vantel.app", c.signing),
+                                                     m_scratch / "Vantel-2.5.0.dmg")
+                                          : make_pkg(m_scratch / "Vantel-2.5.0.pkg", "2.5.0", c.signing);
+    const Outcome outcome = install(package, kPinned);
+    if (c.error.empty()) {
+      ASSERT_TRUE(outcome.result) << "case: " << c.name << ": " << outcome.error();
+      EXPECT_EQ(installed_version(), "2.5.0\n") << "case: " << c.name;
+      EXPECT_EQ(read_file(open_log()), "/Applications/Vantel.app\n") << "case: " << c.name;
+      continue;
+    }
+    const std::string prefix = c.disk_image ? kPinnedAppCheck + "\"/Volumes/Vantel 2.5.0/Vantel.app\": "
+                               : c.error.starts_with("exit") ? kPackageCheck + platform::debug_quoted(package.native()) + ": "
+                                                             : kPublisherCheck + platform::debug_quoted(package.native()) + ": ";
+    ASSERT_FALSE(outcome.result) << "case: " << c.name;
+    EXPECT_EQ(outcome.error(), prefix + c.error) << "case: " << c.name;
+    EXPECT_EQ(outcome.result.error().kind, InstallFailureKind::signature) << "case: " << c.name;
+    EXPECT_TRUE(applications_empty()) << "case: " << c.name;
+    EXPECT_FALSE(fs::exists(installer_log())) << "case: " << c.name << ": the privileged installer never ran";
     EXPECT_FALSE(fs::exists(open_log())) << "case: " << c.name;
   }
 }
@@ -355,11 +555,11 @@ TEST_F(PackageInstall, FailedCopyIsReportedAndNothingIsLaunched) {
 
     const Outcome outcome = install(image);
     ASSERT_FALSE(outcome.result) << "case: " << c.name;
-    EXPECT_EQ(outcome.result.error(), error) << "case: " << c.name;
+    EXPECT_EQ(outcome.error(), error) << "case: " << c.name;
     if (c.file_in_the_way) {
       EXPECT_EQ(read_file("/Applications/Vantel.app"), "not a bundle") << "case: " << c.name;
     }
-    for (const auto& line : outcome.lines) EXPECT_NE(line, "已复制到 /Applications") << "case: " << c.name;
+    EXPECT_FALSE(outcome.has_line("已复制到 /Applications")) << "case: " << c.name;
     EXPECT_TRUE(attached("Vantel 2.4.1")) << "case: " << c.name;
     EXPECT_FALSE(fs::exists(open_log())) << "case: " << c.name;
   }
@@ -373,20 +573,21 @@ TEST_F(PackageInstall, InstallerPackageRunsAsAdministratorThenLaunches) {
   for (const auto& name : names) {
     reset_machine();
     const fs::path package = make_pkg(m_scratch / name, "2.4.1");
-    const Outcome outcome = install(package);
-    ASSERT_TRUE(outcome.result) << "case: " << name << ": " << outcome.result.error();
+    const Outcome outcome = install(package, kPinned);
+    ASSERT_TRUE(outcome.result) << "case: " << name << ": " << outcome.error();
     expect_lines_in_order(outcome.lines, {"开始 pkg 安装: " + platform::debug_quoted(package.native()), "应用已启动"}, name);
     const std::string nul(1, '\0');
     EXPECT_EQ(read_file(installer_log()), "-pkg" + nul + package.native() + nul + "-target" + nul + "/" + nul)
         << "case: " << name;
+    EXPECT_EQ(read_file(prompt_log()), "Vantel Installer needs your password to install Vantel.\n") << "case: " << name;
     EXPECT_EQ(installed_version(), "2.4.1\n") << "case: " << name;
-    EXPECT_EQ(wait_for_open_log(), "/Applications/Vantel.app\n") << "case: " << name;
+    EXPECT_EQ(read_file(open_log()), "/Applications/Vantel.app\n") << "case: " << name;
     EXPECT_TRUE(fs::exists(package)) << "case: " << name << ": the package file is kept";
   }
 }
 
 TEST_F(PackageInstall, PackageFailingSignatureCheckNeverReachesThePrompt) {
-  const fs::path unsigned_package = make_pkg(m_scratch / "unsigned.pkg", "2.4.1", false);
+  const fs::path unsigned_package = make_pkg(m_scratch / "unsigned.pkg", "2.4.1", {"--unsigned"});
   // Signed, then one payload file changed and the archive rebuilt.
   const fs::path tampered = make_pkg(m_scratch / "tampered.pkg", "2.4.1");
   const fs::path unpacked = m_scratch / "unpacked";
@@ -400,30 +601,134 @@ TEST_F(PackageInstall, PackageFailingSignatureCheckNeverReachesThePrompt) {
   for (const fs::path& package : {unsigned_package, tampered}) {
     const Outcome outcome = install(package);
     ASSERT_FALSE(outcome.result) << "case: " << package;
-    EXPECT_EQ(outcome.result.error(), kPackageCheck + platform::debug_quoted(package.native()) + ": exit status: 3")
+    EXPECT_EQ(outcome.error(), kPackageCheck + platform::debug_quoted(package.native()) + ": exit status: 3")
         << "case: " << package;
     EXPECT_FALSE(fs::exists(installer_log())) << "case: " << package;
+    EXPECT_FALSE(fs::exists(prompt_log())) << "case: " << package;
     EXPECT_TRUE(applications_empty()) << "case: " << package;
     EXPECT_FALSE(fs::exists(open_log())) << "case: " << package;
   }
 }
 
-TEST_F(PackageInstall, CancelledAdministratorPromptLaunchesNothing) {
-  const fs::path package = make_pkg(m_scratch / "Vantel-2.4.1.pkg", "2.4.1");
-  ::setenv("FAKE_OSASCRIPT_EXIT", "1", 1);
-  const Outcome outcome = install(package);
-  ASSERT_FALSE(outcome.result);
-  EXPECT_EQ(outcome.result.error(), "pkg 安装失败");
-  EXPECT_FALSE(fs::exists(installer_log()));
-  EXPECT_TRUE(applications_empty());
-  EXPECT_FALSE(fs::exists(open_log()));
+TEST_F(PackageInstall, FailedPrivilegedInstallLaunchesNothingAndTellsACancelledPrompt) {
+  struct Case {
+    const char* name;
+    bool cancel_prompt;
+    InstallFailureKind kind;
+  };
+  const Case cases[] = {
+      {"prompt cancelled", true, InstallFailureKind::prompt_cancelled},
+      {"installer failing (read-only target)", false, InstallFailureKind::other},
+  };
+  for (const auto& c : cases) {
+    reset_machine();
+    const fs::path package = make_pkg(m_scratch / "Vantel-2.4.1.pkg", "2.4.1");
+    if (c.cancel_prompt) {
+      ::setenv("FAKE_OSASCRIPT_EXIT", "1", 1);
+    } else {
+      expect_ok(m_roots->make_applications_read_only());
+    }
+    const Outcome outcome = install(package);
+    ASSERT_FALSE(outcome.result) << "case: " << c.name;
+    EXPECT_EQ(outcome.error(), "pkg 安装失败") << "case: " << c.name;
+    EXPECT_EQ(outcome.result.error().kind, c.kind) << "case: " << c.name;
+    EXPECT_EQ(fs::exists(installer_log()), !c.cancel_prompt) << "case: " << c.name;
+    EXPECT_TRUE(applications_empty()) << "case: " << c.name;
+    EXPECT_FALSE(fs::exists(open_log())) << "case: " << c.name;
+  }
+}
+
+TEST_F(PackageInstall, LaunchIsWaitedForAndOnlyASuccessIsLogged) {
+  struct Case {
+    const char* name;
+    bool disk_image;
+    const char* variable;  // makes the fake open fail
+    std::string error;
+  };
+  const std::string refused = "启动应用失败: exit status: 1: LSOpenURLsWithRole() failed with error -10810 for the "
+                              "file /Applications/Vantel.app.";
+  const Case cases[] = {
+      {"open fails after a disk image", true, "FAKE_OPEN_EXIT", refused},
+      {"open fails after an installer package", false, "FAKE_OPEN_EXIT", refused},
+      {"open never ends", true, "FAKE_OPEN_HANG", "启动应用失败: open 在 1 秒内没有结束"},
+  };
+  for (const auto& c : cases) {
+    reset_machine();
+    const fs::path package = c.disk_image ? make_dmg(make_volume("Vantel 2.5.0", "2.5.0"), m_scratch / "Vantel.dmg")
+                                          : make_pkg(m_scratch / "Vantel.pkg", "2.5.0");
+    ::setenv(c.variable, "1", 1);
+    InstallOptions options = kPinned;
+    options.launch_limit = std::chrono::seconds(1);
+    const Outcome outcome = install(package, options);
+    ASSERT_FALSE(outcome.result) << "case: " << c.name;
+    EXPECT_EQ(outcome.error(), c.error) << "case: " << c.name;
+    EXPECT_FALSE(outcome.has_line("应用已启动")) << "case: " << c.name;
+    EXPECT_EQ(installed_version(), "2.5.0\n") << "case: " << c.name << ": the installation itself stands";
+  }
+}
+
+// The installer closing (its window gone) during the installation: a step
+// already started is finished and cleaned up, nothing new starts, and nothing
+// is launched.
+TEST_F(PackageInstall, ClosingDuringTheInstallationFinishesTheStepAndLaunchesNothing) {
+  struct Case {
+    const char* name;
+    bool disk_image;
+    bool closed_from_the_start;  // else: the close comes while cp or the installer runs
+    std::string error;
+  };
+  const Case cases[] = {
+      {"closed before a disk image is attached", true, true, "窗口已关闭，安装已取消"},
+      {"closed during a slow copy over an earlier version", true, false, "窗口已关闭，未启动应用"},
+      {"closed before the privileged installer", false, true, "窗口已关闭，安装已取消"},
+      {"closed while the privileged installer runs", false, false, "窗口已关闭，未启动应用"},
+  };
+  for (const auto& c : cases) {
+    reset_machine();
+    const fs::path marker = m_scratch / "closed";
+    fs::remove(marker);
+    if (c.closed_from_the_start) write_file(marker, "");
+    expect_ok(test::run_fixture_script("make-app-bundle", {"/Applications/Vantel.app", "1.0.0"}));
+    fs::path package;
+    if (c.disk_image) {
+      package = make_dmg(make_volume("Vantel 2.5.0", "2.5.0"), m_scratch / "Vantel.dmg");
+      if (!c.closed_from_the_start) add_slow_cp(marker, 1);
+    } else {
+      package = make_pkg(m_scratch / "Vantel.pkg", "2.5.0");
+      // The installer runs after the prompt; the close comes while it runs.
+      if (!c.closed_from_the_start) write_file(m_scratch / "closing-installer", "");
+    }
+    InstallOptions options = kPinned;
+    const bool closing_with_installer = !c.disk_image && !c.closed_from_the_start;
+    options.closing = [&] {
+      // For the installer case the close is noted once the installer has run.
+      return fs::exists(marker) || (closing_with_installer && fs::exists(installer_log()));
+    };
+    const Outcome outcome = install(package, options);
+    set_path(fake_bin().string() + ":" + m_saved_path);
+
+    ASSERT_FALSE(outcome.result) << "case: " << c.name;
+    EXPECT_EQ(outcome.error(), c.error) << "case: " << c.name;
+    EXPECT_EQ(outcome.result.error().kind, InstallFailureKind::closed) << "case: " << c.name;
+    EXPECT_FALSE(fs::exists(open_log())) << "case: " << c.name << ": nothing launched";
+    EXPECT_EQ(installed_version(), c.closed_from_the_start ? "1.0.0\n" : "2.5.0\n") << "case: " << c.name;
+    std::vector<std::string> applications;
+    for (const auto& entry : fs::directory_iterator("/Applications")) applications.push_back(entry.path().filename());
+    EXPECT_EQ(applications, std::vector<std::string>{"Vantel.app"}) << "case: " << c.name << ": no hidden copy";
+    EXPECT_FALSE(attached("Vantel 2.5.0")) << "case: " << c.name << ": nothing left attached";
+    if (!c.closed_from_the_start && c.disk_image) {
+      auto verified = platform::run_to_completion("codesign", {"--verify", "--deep", "--strict", "/Applications/Vantel.app"});
+      EXPECT_TRUE(verified && verified->success()) << "case: " << c.name << ": a complete bundle";
+      expect_lines_in_order(outcome.lines, {"已复制到 /Applications", "已卸载镜像", "窗口已关闭，不启动应用"}, c.name);
+    }
+  }
 }
 
 TEST_F(PackageInstall, PackagePathThatIsNotUtf8IsRefused) {
   const fs::path package = make_pkg(m_scratch / "Vantel-\xFF.pkg", "2.4.1");
   const Outcome outcome = install(package);
   ASSERT_FALSE(outcome.result);
-  EXPECT_EQ(outcome.result.error(), "无效 pkg 路径");
+  EXPECT_EQ(outcome.error(), "无效 pkg 路径");
   expect_lines_in_order(outcome.lines, {"开始 pkg 安装: \"" + m_scratch.string() + "/Vantel-\\xFF.pkg\""}, "not UTF-8");
   EXPECT_FALSE(fs::exists(installer_log()));
   EXPECT_TRUE(applications_empty());
@@ -435,33 +740,38 @@ TEST_F(PackageInstall, ToolThatCannotBeStartedGivesItsStepsText) {
     bool disk_image;
     std::vector<std::string> tools;
     const char* hdiutil_vanishes_after;  // nullptr: none
+    int nth;                             // after its nth run with that verb
     std::string error;
   };
   const std::string app = "\"/Volumes/Vantel 2.4.1/Vantel.app\"";
   const fs::path package = m_scratch / "Vantel-2.4.1.pkg";
+  const std::string quoted_package = platform::debug_quoted(package.native());
   const Case cases[] = {
-      {"hdiutil for attach", true, {"codesign", "cp", "open"}, nullptr, "挂载失败: " + kNotFound},
-      {"hdiutil for info", true, {"codesign", "cp", "open"}, "attach", "获取挂载信息失败: " + kNotFound},
-      {"codesign", true, {"hdiutil", "cp", "open"}, nullptr, kAppCheck + app + ": 无法运行 codesign: " + kNotFound},
-      {"cp", true, {"hdiutil", "codesign", "open"}, nullptr, "复制到 Applications 失败: " + kNotFound},
-      {"hdiutil for detach", true, {"codesign", "cp", "open"}, "info", "卸载 dmg 失败: " + kNotFound},
-      {"open after the copy", true, {"hdiutil", "codesign", "cp"}, nullptr, "启动应用失败: " + kNotFound},
-      {"spctl", false, {"osascript", "installer", "open"}, nullptr,
-       kPackageCheck + platform::debug_quoted(package.native()) + ": 无法运行 spctl: " + kNotFound},
-      {"osascript", false, {"spctl", "installer", "open"}, nullptr, "pkg 安装失败: " + kNotFound},
-      {"open after the installer", false, {"spctl", "osascript", "installer"}, nullptr, "启动应用失败: " + kNotFound},
+      {"hdiutil for attach", true, {"codesign", "cp", "open"}, nullptr, 0, "挂载失败: " + kNotFound},
+      {"hdiutil for info", true, {"codesign", "cp", "open"}, "attach", 1, "获取挂载信息失败: " + kNotFound},
+      {"codesign", true, {"hdiutil", "cp", "open"}, nullptr, 0, kPinnedAppCheck + app + ": 无法运行 codesign: " + kNotFound},
+      {"cp", true, {"hdiutil", "codesign", "open"}, nullptr, 0, "复制到 Applications 失败: " + kNotFound},
+      {"hdiutil for detach", true, {"codesign", "cp", "open"}, "info", 2, "卸载 dmg 失败: " + kNotFound},
+      {"open after the copy", true, {"hdiutil", "codesign", "cp"}, nullptr, 0, "启动应用失败: " + kNotFound},
+      {"spctl", false, {"pkgutil", "osascript", "installer", "open"}, nullptr, 0,
+       kPackageCheck + quoted_package + ": 无法运行 spctl: " + kNotFound},
+      {"pkgutil", false, {"spctl", "osascript", "installer", "open"}, nullptr, 0,
+       kPublisherCheck + quoted_package + ": 无法运行 pkgutil: " + kNotFound},
+      {"osascript", false, {"spctl", "pkgutil", "installer", "open"}, nullptr, 0, "pkg 安装失败: " + kNotFound},
+      {"open after the installer", false, {"spctl", "pkgutil", "osascript", "installer"}, nullptr, 0,
+       "启动应用失败: " + kNotFound},
   };
   for (const auto& c : cases) {
     reset_machine();
     const fs::path built = c.disk_image ? make_dmg(make_volume("Vantel 2.4.1", "2.4.1"), m_scratch / "Vantel-2.4.1.dmg")
                                         : make_pkg(package, "2.4.1");
     const fs::path dir = partial_path(c.tools);
-    if (c.hdiutil_vanishes_after != nullptr) add_vanishing_hdiutil(dir, c.hdiutil_vanishes_after);
+    if (c.hdiutil_vanishes_after != nullptr) add_vanishing_hdiutil(dir, c.hdiutil_vanishes_after, c.nth);
     set_path(dir.string());
-    const Outcome outcome = install(built);
+    const Outcome outcome = install(built, kPinned);
     set_path(fake_bin().string() + ":" + m_saved_path);
     ASSERT_FALSE(outcome.result) << "case: " << c.name;
-    EXPECT_EQ(outcome.result.error(), c.error) << "case: " << c.name;
+    EXPECT_EQ(outcome.error(), c.error) << "case: " << c.name;
   }
 }
 

@@ -46,7 +46,7 @@ std::filesystem::path path_with_only_tools(const std::filesystem::path& dir, con
 }
 
 std::filesystem::path fake_macos_tools_dir() {
-  return std::filesystem::path(__FILE__).parent_path().parent_path() / "fake-macos-tools";
+  return std::filesystem::path(VANTEL_TEST_DIR) / "fake-macos-tools";
 }
 
 Result<void> run_fixture_script(std::string_view script, const std::vector<std::string>& args) {

@@ -33,3 +33,16 @@ tree_manifest() { # <root> <prefix for each path> [<relative path to leave out>]
 }
 
 readonly APP_SIGNATURE_FILE=Contents/_CodeSignature/CodeResources
+
+# The publisher the fixtures sign as unless told otherwise; the dev preset's
+# VANTEL_TEAM_ID names the same team.
+readonly FAKE_DEFAULT_TEAM=STANDIN000
+readonly FAKE_DEFAULT_INSTALLER_CERTIFICATE="Developer ID Installer: Vantel Stand-in Labs ($FAKE_DEFAULT_TEAM)"
+
+# A signature's first line names its signer ("# signer: <team>" or "# signer: adhoc"
+# in a bundle, "# certificate: <leaf certificate>" in a package); the manifest follows.
+signature_header() { # <file>
+  local line
+  IFS= read -r line < "$1" || true
+  printf '%s' "$line"
+}

@@ -1,0 +1,29 @@
+#include "install/launch.hpp"
+
+#include <string>
+
+#include "install/tool_failure.hpp"
+#include "platform/log.hpp"
+#include "platform/process.hpp"
+
+namespace vantel {
+
+InstallResult launch_application(const std::filesystem::path& app, const InstallOptions& options) {
+  if (installer_closing(options)) {
+    platform::log_line("窗口已关闭，不启动应用");
+    return install_failure("窗口已关闭，未启动应用", InstallFailureKind::closed);
+  }
+  auto opened = platform::run_watched("open", {app.native()}, options.launch_limit);
+  if (!opened) return install_failure("启动应用失败: " + opened.error());
+  if (opened->timed_out) {
+    const auto seconds = (options.launch_limit.count() + 999) / 1000;
+    return install_failure("启动应用失败: open 在 " + std::to_string(seconds) + " 秒内没有结束");
+  }
+  if (!opened->status.success()) {
+    return install_failure("启动应用失败: " + tool_failure_text(opened->status, opened->standard_error));
+  }
+  platform::log_line("应用已启动");
+  return {};
+}
+
+}  // namespace vantel
