@@ -1,6 +1,6 @@
 // The real installer, end to end, against the vendor stand-in: a successful
 // installation of each package kind, a failing version endpoint, a close during
-// a slow download, reports queued while the collector is down, and a copy of the
+// a slow download or a slow copy, reports queued while the collector is down, and a copy of the
 // executable inside an application bundle that carries its own channel marker.
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -29,6 +29,7 @@ struct RunSpec {
   std::vector<std::string> standin_args;
   fs::path executable = installer_path();
   bool slow = false;  // a download that lasts minutes instead of about a second
+  fs::path tools_first;  // a directory put on PATH before the fake tools, if any
 };
 
 class InstallerEndToEnd : public ::testing::Test {
@@ -135,7 +136,9 @@ class InstallerEndToEnd : public ::testing::Test {
     argv.insert(argv.end(), {"--", spec.executable.string()});
 
     auto env = environment_with(
-        {"PATH=" + (fake_tools_dir() / "bin").string() + ":" + std::getenv("PATH"), "DISPLAY=" + m_xvfb->display(),
+        {"PATH=" + (spec.tools_first.empty() ? std::string() : spec.tools_first.string() + ":") +
+             (fake_tools_dir() / "bin").string() + ":" + std::getenv("PATH"),
+         "DISPLAY=" + m_xvfb->display(),
          "GDK_BACKEND=x11", "HOME=" + (m_work / "home").string(), "XDG_CONFIG_HOME=" + (m_work / "config").string(),
          "XDG_CACHE_HOME=" + (m_work / "cache").string(), "XDG_DATA_HOME=" + (m_work / "data").string(),
          "TMPDIR=" + (m_work / "tmp").string(), "FAKE_OPEN_LOG=" + (dir / "opened.txt").string(),
@@ -242,8 +245,7 @@ TEST_P(SuccessfulRun, InstallsLaunchesReportsStartThenSuccessAndExits) {
     EXPECT_TRUE(fs::exists(installed)) << "case: " << c.name << ": " << installed;
     EXPECT_EQ(read_file(installed), read_file(app_fixture() / relative)) << "case: " << c.name << ": " << relative;
   }
-  // `open` is started, not waited for: it may still be writing when the installer ends.
-  eventually([&] { return !read_file(run->opened_log()).empty(); }, kReportGuard);
+  // `open` was waited for: launched exactly once.
   EXPECT_EQ(read_file(run->opened_log()), "/Applications/Vantel.app\n") << "case: " << c.name;
   if (c.kind == PackageKind::installer_package) {
     using namespace std::string_literals;
@@ -344,6 +346,43 @@ TEST_F(InstallerEndToEnd, ClosingDuringSlowDownloadReportsCancelWithElapsedSecon
   auto partial = package_in_tmp(PackageKind::disk_image);
   ASSERT_TRUE(fs::exists(partial));
   EXPECT_LT(fs::file_size(partial), fs::file_size(package(PackageKind::disk_image)));
+}
+
+// The window closed while cp copies into /Applications: the process stays until
+// the copy and its clean-up are done, then ends without launching anything.
+TEST_F(InstallerEndToEnd, ClosingDuringASlowCopyFinishesItAndLaunchesNothing) {
+  const fs::path tools = m_work / "slow-cp";
+  const fs::path copy_started = m_work / "copy-started";
+  const std::string real_cp = fs::exists("/usr/bin/cp") ? "/usr/bin/cp" : "/bin/cp";
+  // Longer than the exit's grace for reports, so only the wait for the copy keeps the process.
+  write_file(tools / "cp", "#!/bin/bash\n: > '" + copy_started.string() + "'\n/bin/sleep 6\nexec " + real_cp + " \"$@\"\n");
+  fs::permissions(tools / "cp", fs::perms::owner_all);
+  const fs::path dir = m_work / "run";
+  ASSERT_EQ(fixture_script("make-app-bundle", {(dir / "Applications/Vantel.app").string(), "1.0.0"}), 0);
+
+  auto run = start_run("run", {.tools_first = tools});
+  VANTEL_EXPECT_FLOW_STARTS(*run);
+  ASSERT_TRUE(eventually([&] { return fs::exists(copy_started); }, kRunGuard)) << run->diagnostics();
+  ASSERT_TRUE(run->close_window(m_xvfb->display())) << run->diagnostics();
+  auto status = run->wait_exit();
+  ASSERT_TRUE(status) << "the installer did not end after its window closed\n" << run->diagnostics();
+  EXPECT_EQ(*status, 0) << run->diagnostics();
+
+  std::vector<std::string> applications;
+  for (const auto& entry : fs::directory_iterator(run->applications())) applications.push_back(entry.path().filename());
+  EXPECT_EQ(applications, std::vector<std::string>{"Vantel.app"}) << "one bundle, no hidden earlier copy";
+  for (auto relative : {"Contents/MacOS/Vantel", "Contents/Resources/payload.bin", "Contents/Resources/version.txt",
+                        "Contents/_CodeSignature/CodeResources"}) {
+    EXPECT_EQ(read_file(run->applications() / "Vantel.app" / relative), read_file(app_fixture() / relative)) << relative;
+  }
+  EXPECT_FALSE(fs::exists(run->volumes() / (std::string("Vantel ") + kVersion))) << "the image is still attached";
+  EXPECT_EQ(read_file(run->opened_log()), "") << "launched after the close";
+  expect_lines_in_order(run->output_lines(), {"已复制到 /Applications", "已卸载镜像", "窗口已关闭，不启动应用"},
+                        "close during the copy");
+  EXPECT_FALSE(run->has_line("应用已启动"));
+  // The success was reported before the installation; the close after it is no cancellation.
+  EXPECT_EQ(eids_of(run->reports(), false), (std::vector<std::string>{"installer_start", "installer_success"}))
+      << run->diagnostics();
 }
 
 TEST_F(InstallerEndToEnd, ReportsQueuedWhileCollectorFailsGoOutFirstOnTheNextRun) {

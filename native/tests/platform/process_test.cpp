@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -122,6 +123,34 @@ TEST(Process, CapturesMoreThanAPipeHoldsOnBothStreams) {
   ASSERT_TRUE(run) << run.error();
   EXPECT_EQ(run->standard_error.size(), 1000000u);
   EXPECT_EQ(run->standard_output.size(), 1500000u);
+}
+
+TEST(Process, WatchedRunKeepsTheStartOfStandardErrorAndStopsAtItsLimit) {
+  using namespace std::chrono_literals;
+  struct Case {
+    const char* name;
+    std::string script;
+    std::optional<std::chrono::milliseconds> limit;
+    std::string status;
+    std::string standard_error;  // "*": kWatchedErrorLimit bytes of 'e'
+    bool timed_out;
+  };
+  const Case cases[] = {
+      {"message and status", "echo one >&2; echo two >&2; exit 3", std::nullopt, "exit status: 3", "one\ntwo\n", false},
+      {"more than it keeps", "head -c 100000 /dev/zero | tr '\\0' e >&2", std::nullopt, "exit status: 0", "*", false},
+      // The child is waited for, not the end of the pipe a grandchild still holds.
+      // Waiting for the end of the pipe would run into the limit.
+      {"a grandchild keeps the pipe", "sleep 30 & echo gone >&2", 10s, "exit status: 0", "gone\n", false},
+      {"the limit passes", "exec sleep 30", 300ms, "signal: 9 (Killed)", "", true},
+  };
+  for (const auto& c : cases) {
+    auto run = run_watched("sh", {"-c", c.script}, c.limit);
+    ASSERT_TRUE(run) << "case: " << c.name << ": " << run.error();
+    EXPECT_EQ(describe_exit_status(run->status), c.status) << "case: " << c.name;
+    EXPECT_EQ(run->standard_error, c.standard_error == "*" ? std::string(kWatchedErrorLimit, 'e') : c.standard_error)
+        << "case: " << c.name;
+    EXPECT_EQ(run->timed_out, c.timed_out) << "case: " << c.name;
+  }
 }
 
 TEST(Process, ChildInheritsEnvironmentAndWorkingDirectory) {
