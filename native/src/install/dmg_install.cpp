@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -180,9 +179,9 @@ Result<void> detach_after_copy(const std::string& mount_point) {
 InstallResult auto_install_from_dmg(const fs::path& image, const InstallOptions& options) {
   platform::log_line("开始自动安装: " + platform::debug_quoted(image.native()));
 
-  // Held before the closing check, so a close from here on waits for the clean-up.
-  std::optional<SystemChangeHold> hold;
-  hold.emplace();
+  // Held before the closing check, so a close from here on waits for the clean-up,
+  // and up to the launch decision, so the run is never cut short in between.
+  SystemChangeHold hold;
   if (installer_closing(options)) return install_failure("窗口已关闭，安装已取消", InstallFailureKind::closed);
 
   const std::vector<std::string> spellings = package_spellings(image);
@@ -206,7 +205,6 @@ InstallResult auto_install_from_dmg(const fs::path& image, const InstallOptions&
     return std::unexpected(std::move(installed.error()));
   }
   if (auto detached = detach_after_copy(*mount_point); !detached) return install_failure(detached.error());
-  hold.reset();
 
   return launch_application(*installed, options);
 }

@@ -1,4 +1,3 @@
-#include <optional>
 #include <string>
 
 #include "install/apple_script.hpp"
@@ -29,9 +28,9 @@ InstallResult auto_install_from_pkg(const std::filesystem::path& package, const 
     return install_failure(std::move(verified.error()), InstallFailureKind::signature);
   }
 
-  // Held before the closing check, so a close from here on waits for the installer.
-  std::optional<SystemChangeHold> hold;
-  hold.emplace();
+  // Held before the closing check, so a close from here on waits for the installer,
+  // and up to the launch decision, so the run is never cut short in between.
+  SystemChangeHold hold;
   if (installer_closing(options)) return install_failure("窗口已关闭，安装已取消", InstallFailureKind::closed);
   // The system shows the administrator prompt; a cancelled prompt is a non-zero exit.
   auto installed = platform::run_watched("osascript", {"-e", privileged_install_script(path)});
@@ -41,7 +40,6 @@ InstallResult auto_install_from_pkg(const std::filesystem::path& package, const 
                                                ? InstallFailureKind::prompt_cancelled
                                                : InstallFailureKind::other);
   }
-  hold.reset();
 
   return launch_application("/Applications/Vantel.app", options);
 }
