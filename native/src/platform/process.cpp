@@ -242,7 +242,7 @@ Result<WatchedRun> run_watched(const std::string& program, const std::vector<std
       pollfd fd{.fd = err->read_end.get(), .events = POLLIN, .revents = 0};
       if (::poll(&fd, 1, 50) > 0) open = take(fd.fd);
     } else {
-      ::usleep(50 * 1000);
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     int status = 0;
     const pid_t ended = ::waitpid(*pid, &status, WNOHANG);
