@@ -6,6 +6,8 @@
 #include "install/exit_holds.hpp"
 #include "install/install_flow.hpp"
 #include "install/lifecycle_reports.hpp"
+#include "platform/log.hpp"
+#include "platform/termination_signals.hpp"
 
 namespace vantel::app {
 
@@ -43,6 +45,11 @@ Result<void> set_up_main_window(shell::App& app, SharedInstallState state) {
     wait_for_system_changes(kSystemChangeLimitAtExit);
     wait_for_exit_holds(kReportGraceAtExit);
   });
+  // A log-out or a kill asks for the same close as the window's close button,
+  // so the cancel report and the exit's grace apply alike.
+  if (auto watched = platform::watch_termination_signals([window](int) { (void)window->close(); }); !watched) {
+    platform::log_line("termination signals are not watched: " + watched.error());
+  }
   return {};
 }
 

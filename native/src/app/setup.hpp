@@ -5,8 +5,9 @@
 
 namespace vantel::app {
 
-// The setup hook: finds window "main", starts the install flow and registers
-// the window-event hook on it. Fails only when "main" does not exist.
+// The setup hook: finds window "main", starts the install flow, registers the
+// window-event hook on it and turns SIGTERM, SIGINT and SIGHUP into close
+// requests of that window. Fails only when "main" does not exist.
 Result<void> set_up_main_window(shell::App& app, SharedInstallState state);
 
 }  // namespace vantel::app

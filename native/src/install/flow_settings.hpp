@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <string>
 
 #include "install/resources.hpp"
@@ -14,6 +15,8 @@ struct FlowSettings {
   // The publisher the installed code must come from; empty: any valid signature.
   std::string team_id;
   tracking::TrackingSettings tracking;
+  // How long the flow waits for the success report before it installs anyway.
+  std::chrono::milliseconds success_report_budget{3000};
 };
 
 }  // namespace vantel

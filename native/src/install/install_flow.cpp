@@ -11,6 +11,8 @@
 #include "platform/http_client.hpp"
 #include "platform/log.hpp"
 #include "platform/tasks.hpp"
+#include "platform/utf8_text.hpp"
+#include "tracking/track_install_event.hpp"
 
 namespace vantel {
 namespace {
@@ -21,7 +23,7 @@ enum class Entry { AutoStart, PageCommand };
 // that follows the close still lets the entry print its closing line.
 Result<void> run_flow(shell::Window& window, const SharedInstallState& state, std::string channel,
                       const FlowSettings& settings, std::optional<ExitHold>* closing_hold) {
-  platform::log_line("channel:" + channel);
+  platform::log_line("channel:" + platform::escape_controls(channel));
   platform::HttpClient client;
 
   auto url = lookup_download_url(client, settings.api_base, channel);
@@ -30,14 +32,18 @@ Result<void> run_flow(shell::Window& window, const SharedInstallState& state, st
 
   const platform::Instant start = platform::monotonic_now();
   state->begin_download_phase(start, version);
-  spawn_install_report(settings, "installer_start", build_start_remark(version), channel);
+  // Queued now, a local write, so that it stands before this run's later
+  // reports in the queue; only its delivery runs beside the download.
+  spawn_queued_report_delivery(settings, tracking::queue_report("installer_start", build_start_remark(version), channel));
 
   auto package = download_package(client, *url, window, *state);
   if (!package) return fail(package.error());
 
   const long long seconds = platform::whole_seconds_since(start);
-  auto reported = tracking::track_install_event(settings.tracking, "installer_success",
-                                                build_duration_remark(seconds, version), channel);
+  // Waited for only within its budget: the queue keeps it, and the delivery
+  // (earlier runs' backlog first) goes on in the background.
+  auto reported = deliver_within_budget(
+      settings, tracking::queue_report("installer_success", build_duration_remark(seconds, version), channel));
   if (reported) {
     platform::log_line("[TRACK] installer_success confirmed");
   } else {

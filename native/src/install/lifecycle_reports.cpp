@@ -1,6 +1,10 @@
 #include "install/lifecycle_reports.hpp"
 
+#include <condition_variable>
 #include <cstdio>
+#include <memory>
+#include <mutex>
+#include <optional>
 
 #include "install/exit_holds.hpp"
 #include "platform/clock.hpp"
@@ -44,6 +48,36 @@ void spawn_install_report(const FlowSettings& settings, std::string event_id, st
     (void)tracking::track_install_event(tracking, std::move(event_id), std::move(remark),
                                         std::move(channel));
   });
+}
+
+void spawn_queued_report_delivery(const FlowSettings& settings, tracking::QueuedReport report) {
+  spawn_report_task([tracking = settings.tracking, report = std::move(report)] {
+    (void)tracking::deliver_report(tracking, report);
+  });
+}
+
+Result<void> deliver_within_budget(const FlowSettings& settings, tracking::QueuedReport report) {
+  struct Outcome {
+    std::mutex mutex;
+    std::condition_variable done;
+    std::optional<Result<void>> result;
+  };
+  auto outcome = std::make_shared<Outcome>();
+  const bool queued = report.queued;
+  spawn_report_task([tracking = settings.tracking, report = std::move(report), outcome] {
+    auto result = tracking::deliver_report(tracking, report);
+    std::lock_guard lock(outcome->mutex);
+    outcome->result = std::move(result);
+    outcome->done.notify_all();
+  });
+  std::unique_lock lock(outcome->mutex);
+  if (outcome->done.wait_for(lock, settings.success_report_budget, [&] { return outcome->result.has_value(); })) {
+    return std::move(*outcome->result);
+  }
+  if (queued) return fail(tracking::kPendingNotFlushed);
+  return fail("track_install_event not finished within " +
+              std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(settings.success_report_budget).count()) +
+              " ms");
 }
 
 void on_installer_window_event(shell::WindowEvent event, const InstallState& state,

@@ -4,6 +4,8 @@
 
 #include "install/flow_settings.hpp"
 #include "install/install_state.hpp"
+#include "platform/result.hpp"
+#include "tracking/track_install_event.hpp"
 #include "shell/window.hpp"
 
 namespace vantel {
@@ -21,6 +23,17 @@ std::string build_start_remark(std::string_view version);
 // the result is discarded.
 void spawn_install_report(const FlowSettings& settings, std::string event_id, std::string remark,
                           std::string channel);
+
+// Delivers a report that is already queued as a report task of its own; the
+// result is discarded.
+void spawn_queued_report_delivery(const FlowSettings& settings, tracking::QueuedReport report);
+
+// Delivers a queued report as a report task of its own and waits for its
+// outcome at most settings.success_report_budget. When the budget runs out the
+// delivery goes on in the background and the result is "track_install_event
+// pending not fully flushed" for a queued report (it stays queued), or a text
+// naming the budget for one that could not be queued.
+Result<void> deliver_within_budget(const FlowSettings& settings, tracking::QueuedReport report);
 
 // The installer window's event hook: on a close request during the download
 // phase (start_time set, finished not set) it starts the cancel report. It never

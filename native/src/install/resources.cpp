@@ -17,6 +17,8 @@ const std::filesystem::path kDevelopmentMarker = "assets/.campaign";
 const std::filesystem::path kDevelopmentTable = "assets/campaigns.json";
 const std::filesystem::path kBundleMarker = "Resources/assets/.campaign";
 const std::filesystem::path kBundleTable = "Resources/assets/campaigns.json";
+// A channel is a short name; only the marker's start is read.
+constexpr std::size_t kMaxMarkerBytes = 256;
 
 // The whole file as UTF-8 text, or the reason it cannot be had.
 Result<std::string> read_utf8_file(const std::filesystem::path& path) {
@@ -41,7 +43,11 @@ ResourceLocations resource_locations(std::filesystem::path development_root) {
 
 std::string read_channel_from_file(const ResourceLocations& locations) {
   for (const auto& path : {locations.development_root / kDevelopmentMarker, locations.bundle_root / kBundleMarker}) {
-    if (auto text = read_utf8_file(path)) return std::string(platform::trim_unicode_whitespace(*text));
+    // Read one byte more than is kept, to tell a cut character from a bad one.
+    auto bytes = platform::read_file_start(path, kMaxMarkerBytes + 1);
+    if (!bytes) continue;
+    const std::string_view kept = platform::utf8_prefix(*bytes, kMaxMarkerBytes);
+    if (platform::is_valid_utf8(kept)) return std::string(platform::trim_unicode_whitespace(kept));
   }
   return "default";
 }

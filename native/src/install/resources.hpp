@@ -21,7 +21,8 @@ struct ResourceLocations {
 ResourceLocations resource_locations(std::filesystem::path development_root);
 
 // The channel marker's text, trimmed of Unicode white space: the development
-// marker if it reads as UTF-8, else the bundle's, else "default". Never fails;
+// marker if it reads as UTF-8, else the bundle's, else "default". Only a
+// marker's first 256 bytes are read (less a character they would cut). Never fails;
 // reads the files afresh on every call.
 std::string read_channel_from_file(const ResourceLocations& locations);
 

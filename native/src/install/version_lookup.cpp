@@ -2,10 +2,15 @@
 
 #include "platform/json_read.hpp"
 #include "platform/log.hpp"
+#include "platform/utf8_text.hpp"
 
 namespace vantel {
 namespace {
 constexpr std::string_view kEndpointPath = "/api/new-version?version=0.0.1&platform=darwin&campaignName=";
+constexpr std::size_t kMaxLoggedReply = 2 * 1024;
+constexpr std::size_t kMaxQuotedReplyInError = 1024;
+// The reader's description may quote a token of the reply.
+constexpr std::size_t kMaxQuotedReaderError = 256;
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 }  // namespace
@@ -16,19 +21,23 @@ Result<std::string> lookup_download_url(platform::HttpClient& client, std::strin
   address += kEndpointPath;
   address += channel;
 
-  auto response = client.get_text(address, {"Accept: application/json"});
+  auto response = client.get_text(address, {"Accept: application/json"}, kMaxReplyBytes);
   if (!response) {
     const auto& error = response.error();
     if (error.stage == platform::HttpError::Stage::Request) return fail("请求版本接口失败: " + error.description);
     return fail("读取版本接口响应失败: " + error.description);
   }
   const std::string& body = response->text;
-  platform::log_line("响应体内容: " + body);
+  platform::log_line("响应体内容: " + platform::escape_controls(platform::quote_at_most(body, kMaxLoggedReply)));
 
   auto data = read_version_response(body);
-  if (!data) return fail("解析版本接口响应失败: " + data.error() + ", body=" + body);
+  if (!data) {
+    // The text travels on into the fail report; it carries only a taste of the reply.
+    return fail("解析版本接口响应失败: " + platform::quote_at_most(data.error(), kMaxQuotedReaderError) +
+                ", body=" + platform::quote_at_most(body, kMaxQuotedReplyInError));
+  }
 
-  platform::log_line("实际下载地址: " + *data);
+  platform::log_line("实际下载地址: " + platform::escape_controls(platform::quote_at_most(*data, kMaxLoggedReply)));
   return std::move(*data);
 }
 

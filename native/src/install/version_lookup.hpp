@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -8,9 +9,14 @@
 
 namespace vantel {
 
+// The largest version reply that is read; a larger one fails.
+inline constexpr std::size_t kMaxReplyBytes = 1024 * 1024;
+
 // Asks the version endpoint under `api_base` for the package address of
 // `channel`. The channel is appended to the query as it is; the client's URL
-// parsing decides what is sent. Logs the reply body and the address.
+// parsing decides what is sent. Logs the reply body and the address (at most
+// 2 KiB of each, control characters escaped); a parse failure's text quotes at
+// most 1 KiB of the body.
 Result<std::string> lookup_download_url(platform::HttpClient& client, std::string_view api_base,
                                         std::string_view channel);
 

@@ -40,6 +40,24 @@ Result<std::string> read_file(const std::filesystem::path& path) {
   return std::move(**bytes);
 }
 
+Result<std::string> read_file_start(const std::filesystem::path& path, std::size_t max_bytes) {
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) return fail(last_os_error_text());
+  std::string bytes(max_bytes, '\0');
+  std::size_t got_total = 0;
+  while (got_total < max_bytes) {
+    ssize_t got = ::read(fd.get(), bytes.data() + got_total, max_bytes - got_total);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return fail(last_os_error_text());
+    }
+    if (got == 0) break;
+    got_total += static_cast<std::size_t>(got);
+  }
+  bytes.resize(got_total);
+  return bytes;
+}
+
 Result<std::optional<std::string>> read_file_if_exists(const std::filesystem::path& path) {
   UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (fd.get() < 0) {

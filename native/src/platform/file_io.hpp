@@ -1,8 +1,10 @@
 #pragma once
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/result.hpp"
 
@@ -15,6 +17,11 @@ class UniqueFd {
   explicit UniqueFd(int fd) : m_fd(fd) {}
   UniqueFd(const UniqueFd&) = delete;
   UniqueFd& operator=(const UniqueFd&) = delete;
+  UniqueFd(UniqueFd&& other) noexcept : m_fd(other.m_fd) { other.m_fd = -1; }
+  UniqueFd& operator=(UniqueFd&& other) noexcept {
+    if (this != &other) reset(std::exchange(other.m_fd, -1));
+    return *this;
+  }
   ~UniqueFd() { reset(-1); }
   int get() const { return m_fd; }
   void reset(int fd);
@@ -31,6 +38,10 @@ Result<void> write_all(int fd, std::string_view bytes);
 // The whole file's bytes, or the OS description of why they cannot be had.
 Result<std::string> read_file(const std::filesystem::path& path);
 
+
+// At most the first `max_bytes` bytes of the file (all of a shorter one), so
+// that a file of any size costs no more than that.
+Result<std::string> read_file_start(const std::filesystem::path& path, std::size_t max_bytes);
 
 // The file's bytes; nullopt when it does not exist. Other failures are the OS
 // description.

@@ -228,15 +228,19 @@ HttpClient::HttpClient(HttpClient&&) noexcept = default;
 HttpClient& HttpClient::operator=(HttpClient&&) noexcept = default;
 
 HttpResult<HttpClient::TextResponse> HttpClient::get_text(const std::string& url,
-                                                          const std::vector<std::string>& headers) {
+                                                          const std::vector<std::string>& headers,
+                                                          std::size_t max_body_bytes) {
   TextResponse response;
   std::string body;
   StreamSink sink;
-  sink.on_head = [&](int status, std::optional<std::uint64_t>) -> Result<void> {
+  const std::string too_large = "the reply is larger than " + std::to_string(max_body_bytes) + " bytes";
+  sink.on_head = [&](int status, std::optional<std::uint64_t> declared) -> Result<void> {
     response.status = status;
+    if (max_body_bytes > 0 && declared && *declared > max_body_bytes) return fail(too_large);
     return {};
   };
   sink.on_chunk = [&](std::string_view chunk) -> Result<void> {
+    if (max_body_bytes > 0 && body.size() + chunk.size() > max_body_bytes) return fail(too_large);
     body.append(chunk);
     return {};
   };

@@ -1,5 +1,6 @@
 #pragma once
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -44,7 +45,10 @@ class HttpClient {
     std::string text;  // body decoded by platform::decode_text
   };
   // GET with extra request headers ("Name: value"); the whole body as text.
-  HttpResult<TextResponse> get_text(const std::string& url, const std::vector<std::string>& headers = {});
+  // A body longer than `max_body_bytes` (when not 0) stops the transfer with
+  // the error "the reply is larger than <n> bytes" (stage Aborted).
+  HttpResult<TextResponse> get_text(const std::string& url, const std::vector<std::string>& headers = {},
+                                    std::size_t max_body_bytes = 0);
 
   struct StreamSink {
     // Once, after the response head: the status and the declared body length

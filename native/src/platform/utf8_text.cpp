@@ -78,33 +78,58 @@ std::string utf8_lossy(std::string_view bytes) {
   return text;
 }
 
-std::string debug_quoted(std::string_view bytes) {
-  std::string quoted = "\"";
+namespace {
+
+// Control characters (C0, DEL, C1) and bytes that are not UTF-8 escaped;
+// with `quote`, also the quotation mark and the backslash.
+std::string escaped(std::string_view bytes, bool quote) {
+  std::string out;
+  out.reserve(bytes.size());
   for (size_t at = 0; at < bytes.size();) {
     const auto step = next_step(bytes, at);
     if (!step.valid) {
       for (size_t k = 0; k < step.length; ++k) {
-        quoted += hex_escape("\\x%02X", static_cast<unsigned char>(bytes[at + k]));
+        out += hex_escape("\\x%02X", static_cast<unsigned char>(bytes[at + k]));
       }
     } else {
       switch (step.code_point) {
-        case U'"': quoted += "\\\""; break;
-        case U'\\': quoted += "\\\\"; break;
-        case U'\n': quoted += "\\n"; break;
-        case U'\r': quoted += "\\r"; break;
-        case U'\t': quoted += "\\t"; break;
-        case U'\0': quoted += "\\0"; break;
+        case U'"': out += quote ? "\\\"" : "\""; break;
+        case U'\\': out += quote ? "\\\\" : "\\"; break;
+        case U'\n': out += "\\n"; break;
+        case U'\r': out += "\\r"; break;
+        case U'\t': out += "\\t"; break;
+        case U'\0': out += "\\0"; break;
         default:
           if (step.code_point < 0x20 || (step.code_point >= 0x7F && step.code_point < 0xA0)) {
-            quoted += hex_escape("\\u{%x}", static_cast<unsigned>(step.code_point));
+            out += hex_escape("\\u{%x}", static_cast<unsigned>(step.code_point));
           } else {
-            quoted.append(bytes.substr(at, step.length));
+            out.append(bytes.substr(at, step.length));
           }
       }
     }
     at += step.length;
   }
-  quoted += '"';
+  return out;
+}
+
+}  // namespace
+
+std::string debug_quoted(std::string_view bytes) { return "\"" + escaped(bytes, true) + "\""; }
+
+std::string escape_controls(std::string_view bytes) { return escaped(bytes, false); }
+
+std::string_view utf8_prefix(std::string_view text, size_t max_bytes) {
+  if (text.size() <= max_bytes) return text;
+  size_t end = max_bytes;
+  // Back off to the start of the sequence the cut falls into.
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80 && max_bytes - end < 3) --end;
+  return text.substr(0, end);
+}
+
+std::string quote_at_most(std::string_view text, size_t max_bytes) {
+  const std::string_view kept = utf8_prefix(text, max_bytes);
+  std::string quoted(kept);
+  if (kept.size() < text.size()) quoted += "…";
   return quoted;
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -18,5 +19,17 @@ bool is_blank(std::string_view bytes);
 // line and its ends are visible: \" \\ \n \r \t \0 escaped, other control
 // characters (C0, DEL and C1) as \u{..}, bytes that are not UTF-8 as \xNN.
 std::string debug_quoted(std::string_view bytes);
+
+// Outside text for a log line: control characters (C0, DEL and C1) escaped as
+// debug_quoted does, bytes that are not UTF-8 as \xNN, nothing else changed and
+// no quotes added, so that the text cannot break or forge a line.
+std::string escape_controls(std::string_view bytes);
+
+// The longest start of `text` of at most `max_bytes` bytes that does not end
+// inside a UTF-8 sequence.
+std::string_view utf8_prefix(std::string_view text, size_t max_bytes);
+
+// `text` when it fits in `max_bytes`, else its utf8_prefix followed by "…".
+std::string quote_at_most(std::string_view text, size_t max_bytes);
 
 }  // namespace vantel::platform

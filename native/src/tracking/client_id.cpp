@@ -1,5 +1,6 @@
 #include "tracking/client_id.hpp"
 
+#include "platform/log.hpp"
 #include "platform/uuid.hpp"
 #include "platform/file_io.hpp"
 #include "tracking/state_dir.hpp"
@@ -10,12 +11,34 @@ namespace vantel::tracking {
 
 std::filesystem::path client_id_path() { return installer_state_dir() / "ga_client_id"; }
 
+namespace {
+
+// More than an identifier with generous white space around it; a longer file
+// cannot hold one.
+constexpr std::size_t kMaxClientIdFile = 4096;
+
+bool is_lower_hex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
+
+}  // namespace
+
+bool is_canonical_uuid(std::string_view text) {
+  if (text.size() != 36) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const bool hyphen = i == 8 || i == 13 || i == 18 || i == 23;
+    if (hyphen ? text[i] != '-' : !is_lower_hex(text[i])) return false;
+  }
+  return true;
+}
+
 std::string load_or_create_client_id(const std::filesystem::path& file) {
-  if (auto stored = platform::read_file_if_exists(file); stored && *stored && platform::is_valid_utf8(**stored)) {
-    auto trimmed = platform::trim_unicode_whitespace(**stored);
-    if (!trimmed.empty()) return std::string(trimmed);
+  bool replacing = false;
+  if (auto stored = platform::read_file_start(file, kMaxClientIdFile + 1)) {
+    const auto trimmed = platform::is_valid_utf8(*stored) ? platform::trim_unicode_whitespace(*stored) : *stored;
+    if (stored->size() <= kMaxClientIdFile && is_canonical_uuid(trimmed)) return std::string(trimmed);
+    replacing = !platform::is_blank(*stored);
   }
   std::string fresh = platform::random_uuid_v4();
+  if (replacing) platform::log_line("[TRACK] ga_client_id is not a canonical UUID, replaced by " + fresh);
   std::error_code ignored;
   std::filesystem::create_directories(file.parent_path(), ignored);
   (void)platform::write_file(file, fresh);

@@ -1,16 +1,22 @@
 #pragma once
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 namespace vantel::tracking {
 
 // <per-user state dir>/ga_client_id.
 std::filesystem::path client_id_path();
 
-// The identifier stored in `file` (its UTF-8 text trimmed of white space, used
-// unchanged), or else a new random UUID that is written there as the whole
-// content. Never fails: when the file cannot be written the new identifier
-// serves only the caller.
+// 36 characters: lowercase hexadecimal digits in groups of 8, 4, 4, 4 and 12
+// joined by hyphens.
+bool is_canonical_uuid(std::string_view text);
+
+// The identifier stored in `file` (its UTF-8 text trimmed of white space) when
+// that is a canonical UUID, or else a new random UUID that is written there as
+// the whole content; replacing a stored text that is not blank is logged.
+// Never fails: when the file cannot be written the new identifier serves only
+// the caller.
 std::string load_or_create_client_id(const std::filesystem::path& file);
 
 // The process-wide client identifier, loaded or created on first use from

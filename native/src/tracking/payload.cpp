@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/json_read.hpp"
+#include "platform/utf8_text.hpp"
 
 namespace vantel::tracking {
 namespace {
@@ -85,9 +86,10 @@ std::string payload_log_line(const TrackEventParams& params) {
   line += ", site_version=";
   line += params.site_version;
   line += ", source_id=";
-  line += params.source_id;
+  // The client id and the channel come from files anyone may have written.
+  line += platform::escape_controls(params.source_id);
   line += ", ext2=";
-  line += params.ext2;
+  line += platform::escape_controls(params.ext2);
   return line;
 }
 

@@ -43,7 +43,8 @@ std::string payload_json(const TrackPayload& payload);
 Result<TrackPayload> read_payload(std::string_view text);
 
 // "[TRACK] payload, eid=…, remark=…, site_version=…, source_id=…, ext2=…"
-// with the texts as they are.
+// with the texts as they are, except that control characters in source_id and
+// ext2 (outside text) are escaped.
 std::string payload_log_line(const TrackEventParams& params);
 
 }  // namespace vantel::tracking

@@ -1,22 +1,32 @@
 #include "tracking/pending_queue.hpp"
 
+#include <cerrno>
+#include <deque>
+#include <fcntl.h>
 #include <mutex>
 #include <optional>
 #include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
-#include "platform/file_lock.hpp"
-#include "platform/os_error.hpp"
 #include "platform/file_io.hpp"
-#include "tracking/state_dir.hpp"
+#include "platform/file_lock.hpp"
+#include "platform/log.hpp"
+#include "platform/os_error.hpp"
 #include "platform/text_decode.hpp"
 #include "platform/utf8_text.hpp"
+#include "tracking/queue_line_reader.hpp"
+#include "tracking/rejected_lines.hpp"
+#include "tracking/state_dir.hpp"
 
 namespace vantel::tracking {
 namespace {
 
 constexpr const char* kQueueName = "pending_events.jsonl";
 constexpr const char* kTempName = "pending_events.jsonl.tmp";
+constexpr const char* kRejectedName = "pending_events.rejected";
+constexpr const char* kRejectedTempName = "pending_events.rejected.tmp";
 constexpr const char* kAppendLockName = "pending_events.lock";
 constexpr const char* kFlushLockName = "pending_flush.lock";
 
@@ -28,6 +38,14 @@ std::mutex& append_mutex() {
 std::mutex& flush_mutex() {
   static auto* mutex = new std::mutex;
   return *mutex;
+}
+
+// The queue line (its exact bytes) that this process sent but could not take
+// out of the file; until it is out, nothing else is sent. Guarded by the flush
+// mutex; lost with the process.
+std::optional<std::string>& unremoved_line() {
+  static auto* line = new std::optional<std::string>;
+  return *line;
 }
 
 // The process mutex keeps threads apart, the flock other processes. Without a
@@ -43,6 +61,241 @@ class QueueLock {
   std::unique_lock<std::mutex> m_guard;
   std::optional<platform::FileLock> m_file_lock;
 };
+
+struct QueuePaths {
+  std::filesystem::path dir;
+  std::filesystem::path queue;
+  std::filesystem::path temp;
+};
+
+QueuePaths paths_of(std::filesystem::path queue) {
+  auto dir = queue.parent_path();
+  auto temp = dir / kTempName;
+  return {std::move(dir), std::move(queue), std::move(temp)};
+}
+
+// A rewrite needs a new file beside the queue; a queue that cannot be
+// rewritten must not be sent from, or what was sent would be sent again.
+Result<void> check_writable(const std::filesystem::path& dir) {
+  if (::access(dir.c_str(), W_OK) != 0) return fail(platform::last_os_error_text());
+  return {};
+}
+
+bool is_payload_line(const QueueLine& line) {
+  return !line.too_long && platform::is_valid_utf8(line.text) && read_payload(line.text).has_value();
+}
+
+bool is_blank_line(const QueueLine& line) { return !line.too_long && platform::is_blank(line.text); }
+
+std::string raw_bytes(const QueueLine& line) {
+  std::string raw = line.text;
+  if (line.had_cr) raw.push_back('\r');
+  if (line.had_lf) raw.push_back('\n');
+  return raw;
+}
+
+Result<std::uint64_t> size_of(int fd) {
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return fail(platform::last_os_error_text());
+  return static_cast<std::uint64_t>(info.st_size);
+}
+
+// Batches writes of many short lines into few system calls.
+class BufferedWriter {
+ public:
+  explicit BufferedWriter(int fd) : m_fd(fd) {}
+  Result<void> write(std::string_view bytes) {
+    m_buffer.append(bytes);
+    return m_buffer.size() >= 64 * 1024 ? flush() : Result<void>{};
+  }
+  Result<void> flush() {
+    auto written = platform::write_all(m_fd, m_buffer);
+    m_buffer.clear();
+    return written;
+  }
+
+ private:
+  int m_fd;
+  std::string m_buffer;
+};
+
+// Makes the temporary file's content the queue: renamed over it, or, when it
+// would be empty, the queue is removed. Consumes `temp_fd`.
+Result<void> commit(const QueuePaths& paths, platform::UniqueFd temp_fd, bool empty) {
+  auto done = [&]() -> Result<void> {
+    if (empty) {
+      if (auto closed = temp_fd.close(); !closed) return closed;
+      ::unlink(paths.temp.c_str());
+      if (::unlink(paths.queue.c_str()) != 0 && errno != ENOENT) return fail(platform::last_os_error_text());
+      return {};
+    }
+    if (::fsync(temp_fd.get()) != 0) return fail(platform::last_os_error_text());
+    if (auto closed = temp_fd.close(); !closed) return closed;
+    if (::rename(paths.temp.c_str(), paths.queue.c_str()) != 0) return fail(platform::last_os_error_text());
+    return {};
+  }();
+  if (!done) ::unlink(paths.temp.c_str());
+  return done;
+}
+
+Result<platform::UniqueFd> open_temp(const QueuePaths& paths) {
+  platform::UniqueFd fd(::open(paths.temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+  if (fd.get() < 0) return fail(platform::last_os_error_text());
+  return fd;
+}
+
+// Oldest first, so that a flood of set-aside lines keeps only its newest part.
+class SetAside {
+ public:
+  void add(std::string text) {
+    m_bytes += text.size() + 1;
+    m_lines.push_back(std::move(text));
+    while (m_bytes > kMaxRejectedBytes && !m_lines.empty()) {
+      m_bytes -= m_lines.front().size() + 1;
+      m_lines.pop_front();
+    }
+  }
+  std::vector<std::string> take() { return {m_lines.begin(), m_lines.end()}; }
+  bool empty() const { return m_lines.empty(); }
+
+ private:
+  std::deque<std::string> m_lines;
+  std::size_t m_bytes = 0;
+};
+
+// Brings the queue into shape before anything is sent: blank lines go, lines
+// that are too long or not a payload move to the rejected file, the oldest
+// lines beyond kMaxQueuedLines are dropped, and line endings become LF. The
+// file is rewritten only when one of these applies. The number of payload
+// lines now queued; nullopt when there is no readable queue.
+Result<std::optional<std::size_t>> tidy(const QueuePaths& paths) {
+  QueueLock append_lock(append_mutex(), paths.dir / kAppendLockName);
+  platform::UniqueFd fd(::open(paths.queue.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) return std::optional<std::size_t>{};
+  auto size = size_of(fd.get());
+  if (!size) return std::optional<std::size_t>{};
+
+  std::size_t payloads = 0;
+  bool untidy = false;
+  {
+    QueueLineReader reader(fd.get(), 0, *size);
+    QueueLine line;
+    for (;;) {
+      auto more = reader.next(line);
+      if (!more) return std::optional<std::size_t>{};  // unreadable: counts as empty
+      if (!*more) break;
+      if (is_payload_line(line)) {
+        ++payloads;
+        untidy = untidy || line.had_cr || !line.had_lf;
+      } else {
+        untidy = true;
+      }
+    }
+  }
+  const std::size_t dropping = payloads > kMaxQueuedLines ? payloads - kMaxQueuedLines : 0;
+  if (!untidy && dropping == 0) return std::optional<std::size_t>(payloads);
+
+  auto temp = open_temp(paths);
+  if (!temp) return fail(temp.error());
+  BufferedWriter out(temp->get());
+  SetAside rejected;
+  QueueLineReader reader(fd.get(), 0, *size);
+  QueueLine line;
+  std::size_t dropped = 0;
+  std::size_t kept = 0;
+  for (;;) {
+    auto more = reader.next(line);
+    if (!more) {
+      ::unlink(paths.temp.c_str());
+      return fail(more.error());
+    }
+    if (!*more) break;
+    if (is_blank_line(line)) continue;
+    if (!is_payload_line(line)) {
+      rejected.add(std::move(line.text));
+      continue;
+    }
+    if (dropped < dropping) {
+      ++dropped;
+      continue;
+    }
+    auto written = out.write(line.text + "\n");
+    if (written) ++kept;
+    if (!written) {
+      ::unlink(paths.temp.c_str());
+      return fail(written.error());
+    }
+  }
+  if (auto flushed = out.flush(); !flushed) {
+    ::unlink(paths.temp.c_str());
+    return fail(flushed.error());
+  }
+  if (!rejected.empty()) set_aside_lines(paths.dir / kRejectedName, paths.dir / kRejectedTempName, rejected.take());
+  if (auto committed = commit(paths, std::move(*temp), kept == 0); !committed) return fail(committed.error());
+  if (dropped > 0) {
+    platform::log_line("[TRACK] pending queue over " + std::to_string(kMaxQueuedLines) + " events, dropped the oldest " +
+                       std::to_string(dropped));
+  }
+  return std::optional<std::size_t>(kept);
+}
+
+// The first line of the queue; nullopt when the queue is gone or empty.
+Result<std::optional<QueueLine>> head_line(const QueuePaths& paths) {
+  QueueLock append_lock(append_mutex(), paths.dir / kAppendLockName);
+  platform::UniqueFd fd(::open(paths.queue.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) {
+    if (errno == ENOENT) return std::optional<QueueLine>{};
+    return fail(platform::last_os_error_text());
+  }
+  auto size = size_of(fd.get());
+  if (!size) return fail(size.error());
+  QueueLineReader reader(fd.get(), 0, *size);
+  QueueLine line;
+  auto more = reader.next(line);
+  if (!more) return fail(more.error());
+  if (!*more) return std::optional<QueueLine>{};
+  return std::optional<QueueLine>(std::move(line));
+}
+
+// Takes `raw`, the queue's first line as sent, out of the file through the
+// already open temporary file. A queue that no longer starts with it was
+// rewritten by someone else and is left alone.
+Result<void> remove_head(const QueuePaths& paths, platform::UniqueFd temp, const std::string& raw) {
+  QueueLock append_lock(append_mutex(), paths.dir / kAppendLockName);
+  auto give_up = [&] { ::unlink(paths.temp.c_str()); };
+  platform::UniqueFd fd(::open(paths.queue.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) {
+    give_up();
+    if (errno == ENOENT) return {};
+    return fail(platform::last_os_error_text());
+  }
+  auto size = size_of(fd.get());
+  if (!size) {
+    give_up();
+    return fail(size.error());
+  }
+  std::string start(std::min<std::uint64_t>(raw.size(), *size), '\0');
+  if (::pread(fd.get(), start.data(), start.size(), 0) != static_cast<ssize_t>(start.size()) || start != raw) {
+    give_up();
+    return {};
+  }
+  std::string chunk(64 * 1024, '\0');
+  for (std::uint64_t at = raw.size(); at < *size;) {
+    const ssize_t got = ::pread(fd.get(), chunk.data(), chunk.size(), static_cast<off_t>(at));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      give_up();
+      return fail(got < 0 ? platform::last_os_error_text() : platform::os_error_text(EIO));
+    }
+    if (auto written = platform::write_all(temp.get(), std::string_view(chunk.data(), static_cast<std::size_t>(got)));
+        !written) {
+      give_up();
+      return written;
+    }
+    at += static_cast<std::uint64_t>(got);
+  }
+  return commit(paths, std::move(temp), *size == raw.size());
+}
 
 }  // namespace
 
@@ -61,82 +314,72 @@ std::vector<std::string_view> split_queue_lines(std::string_view text) {
 
 std::filesystem::path pending_events_path() { return installer_state_dir() / kQueueName; }
 
-Result<void> persist_pending(const TrackPayload& payload) {
-  const auto path = pending_events_path();
-  const auto dir = path.parent_path();
-  std::error_code error;
-  std::filesystem::create_directories(dir, error);
-  if (error) return fail(platform::os_error_text(error.value()));
-  const std::string line = payload_json(payload);
+std::filesystem::path rejected_events_path() { return installer_state_dir() / kRejectedName; }
 
-  QueueLock lock(append_mutex(), dir / kAppendLockName);
-  auto current = platform::read_file_if_exists(path);
-  if (!current) return fail(current.error());
-  std::string content = current->value_or(std::string());
-  if (!content.empty() && content.back() != '\n') content.push_back('\n');
-  content += line;
-  content.push_back('\n');
-  return platform::replace_file_atomically(path, dir / kTempName, content);
+Result<void> persist_pending(const TrackPayload& payload) {
+  const auto paths = paths_of(pending_events_path());
+  std::error_code error;
+  std::filesystem::create_directories(paths.dir, error);
+  if (error) return fail(platform::os_error_text(error.value()));
+  if (auto writable = check_writable(paths.dir); !writable) return writable;
+  std::string line = payload_json(payload);
+  if (line.size() > kMaxQueueLine) return fail("the payload is longer than a queue line may be");
+  line.push_back('\n');
+
+  QueueLock append_lock(append_mutex(), paths.dir / kAppendLockName);
+  platform::UniqueFd fd(::open(paths.queue.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0666));
+  if (fd.get() < 0) return fail(platform::last_os_error_text());
+  auto size = size_of(fd.get());
+  if (!size) return fail(size.error());
+  if (*size > 0) {
+    // A line cut short by a crash must not swallow this one.
+    char last = '\n';
+    if (::pread(fd.get(), &last, 1, static_cast<off_t>(*size - 1)) == 1 && last != '\n') line.insert(0, "\n");
+  }
+  // One write: a process killed meanwhile leaves the whole line or none of it.
+  if (auto written = platform::write_all(fd.get(), line); !written) return written;
+  if (::fsync(fd.get()) != 0) return fail(platform::last_os_error_text());
+  return fd.close();
 }
 
 Result<bool> flush_pending_events(platform::HttpClient& client, const std::string& request_address,
                                   std::chrono::milliseconds retry_pause_unit) {
-  const auto path = pending_events_path();
-  const auto dir = path.parent_path();
-  QueueLock flush_lock(flush_mutex(), dir / kFlushLockName);
+  const auto paths = paths_of(pending_events_path());
+  QueueLock flush_lock(flush_mutex(), paths.dir / kFlushLockName);
 
-  // Only appends can change the file while this flush holds its lock, so what
-  // it reads now stays a prefix of the file until the rewrite below.
-  std::string read_text;
-  {
-    QueueLock append_lock(append_mutex(), dir / kAppendLockName);
-    auto read = platform::read_file_if_exists(path);
-    if (!read || !*read) return true;
-    read_text = std::move(**read);
+  if (auto& unremoved = unremoved_line()) {
+    auto temp = open_temp(paths);
+    if (!temp) return fail(temp.error());
+    if (auto removed = remove_head(paths, std::move(*temp), *unremoved); !removed) return fail(removed.error());
+    unremoved.reset();
   }
 
-  std::vector<std::string_view> kept;
-  for (std::string_view line : split_queue_lines(read_text)) {
-    if (!platform::is_valid_utf8(line)) {
-      kept.push_back(line);
-      continue;
+  auto queued = tidy(paths);
+  if (!queued) return false;  // cannot be rewritten: send nothing
+  if (!*queued) return true;
+
+  // Oldest first, each line out of the file as soon as it went; the first
+  // line that cannot be delivered stops the flush, so that what arrives keeps
+  // the order of the queue. Lines appended meanwhile wait for the next flush.
+  for (std::size_t sent = 0; sent < **queued; ++sent) {
+    auto head = head_line(paths);
+    if (!head || !*head) return !head ? false : true;
+    if (!is_payload_line(**head)) return false;
+    if (!check_writable(paths.dir)) return false;
+    auto temp = open_temp(paths);
+    if (!temp) return false;
+    auto payload = read_payload((*head)->text);
+    if (!send_payload_with_retry(client, request_address, *payload, retry_pause_unit)) {
+      ::unlink(paths.temp.c_str());
+      return false;
     }
-    if (platform::trim_unicode_whitespace(line).empty()) continue;
-    auto payload = read_payload(line);
-    if (!payload || !send_payload_with_retry(client, request_address, *payload, retry_pause_unit)) {
-      kept.push_back(line);
+    const std::string raw = raw_bytes(**head);
+    if (auto removed = remove_head(paths, std::move(*temp), raw); !removed) {
+      unremoved_line() = raw;
+      return fail(removed.error());
     }
   }
-  const bool all_sent = kept.empty();
-
-  QueueLock append_lock(append_mutex(), dir / kAppendLockName);
-  auto current = platform::read_file_if_exists(path);
-  if (!current) return fail(current.error());
-  std::string_view now = current->has_value() ? std::string_view(**current) : std::string_view();
-  if (!now.starts_with(read_text)) {
-    // Someone rewrote the queue without the flush lock; leave their version
-    // alone rather than lose or duplicate lines in it.
-    return all_sent;
-  }
-  std::string content;
-  for (std::string_view line : kept) {
-    content += line;
-    content.push_back('\n');
-  }
-  for (std::string_view line : split_queue_lines(now.substr(read_text.size()))) {
-    if (platform::is_blank(line)) continue;
-    content += line;
-    content.push_back('\n');
-  }
-  if (content.empty()) {
-    std::error_code ignored;
-    std::filesystem::remove(path, ignored);
-    return true;
-  }
-  if (auto replaced = platform::replace_file_atomically(path, dir / kTempName, content); !replaced) {
-    return fail(replaced.error());
-  }
-  return all_sent;
+  return true;
 }
 
 }  // namespace vantel::tracking

@@ -1,5 +1,6 @@
 #pragma once
 #include <chrono>
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -17,22 +18,34 @@ namespace vantel::tracking {
 std::vector<std::string_view> split_queue_lines(std::string_view text);
 
 // <per-user state dir>/pending_events.jsonl: one payload per line, oldest
-// first. Worked out afresh on every call.
+// first, at most kMaxQueuedLines of them. Worked out afresh on every call.
 std::filesystem::path pending_events_path();
 
-// Appends the payload as one line, creating the directory and the file when
-// missing. The queue is replaced atomically under the append lock (a process
-// mutex plus flock on a lock file beside it), so concurrent appenders in any
-// process never lose a line and a crash never leaves half a line. Never waits
-// for the network. Errors are the OS description.
+// <per-user state dir>/pending_events.rejected: queue lines that are too long
+// or not a payload, moved out of the queue and never read again; bounded in size.
+std::filesystem::path rejected_events_path();
+
+inline constexpr std::size_t kMaxQueuedLines = 1000;
+
+// Appends the payload as one line with a single write under the append lock (a
+// process mutex plus flock on a lock file beside it), creating the directory
+// and the file when missing, so concurrent appenders in any process never lose
+// a line. A directory that is not writable refuses the payload: a queue that
+// cannot be rewritten could never be flushed without sending twice. Never
+// waits for the network. Errors are the OS description.
 Result<void> persist_pending(const TrackPayload& payload);
 
-// Sends every readable queued line, oldest first, one at a time; keeps lines
-// that failed or cannot be read (not UTF-8, not a payload) byte for byte, drops
-// blank ones. One flush runs at a time across processes, so no line is sent
-// twice by overlapping flushes; lines appended while it sends are kept. True
-// when every line this flush read is gone (a missing or unreadable queue
-// counts as empty). Errors are the OS description of a failed rewrite.
+// First tidies the queue (blank lines dropped, lines too long or not a payload
+// moved to the rejected file, the oldest beyond kMaxQueuedLines dropped with a
+// log line), then sends its lines oldest first, one at a time, taking each out
+// of the file as soon as it went. The first line that cannot be delivered
+// stops the flush, so arrivals keep the queue's order. The file is read a line
+// at a time, never whole. One flush runs at a time across processes; lines
+// appended while it sends wait for the next one. True when every line this
+// flush found is gone (a missing or unreadable queue counts as empty); false
+// when one could not be delivered, or when the queue cannot be rewritten (then
+// nothing is sent). Errors are the OS description of a failed rewrite after a
+// send; until that line is out of the file this process sends nothing more.
 Result<bool> flush_pending_events(platform::HttpClient& client, const std::string& request_address,
                                   std::chrono::milliseconds retry_pause_unit = kRetryPauseUnit);
 

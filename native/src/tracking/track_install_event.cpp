@@ -8,22 +8,29 @@
 
 namespace vantel::tracking {
 
-Result<void> track_install_event(const TrackingSettings& settings, std::string event_id, std::string remark,
-                                 std::string channel) {
-  const TrackPayload payload = build_payload(client_id(), std::move(event_id), std::move(remark), std::move(channel));
-  platform::log_line(payload_log_line(payload.events.front().params));
+QueuedReport queue_report(std::string event_id, std::string remark, std::string channel) {
+  QueuedReport report{build_payload(client_id(), std::move(event_id), std::move(remark), std::move(channel))};
+  platform::log_line(payload_log_line(report.payload.events.front().params));
+  report.queued = persist_pending(report.payload).has_value();
+  return report;
+}
 
+Result<void> deliver_report(const TrackingSettings& settings, const QueuedReport& report) {
   const std::string address = collect_address(settings.collect_endpoint, settings.measurement_id, settings.api_secret);
   platform::HttpClient client(settings.timeouts);
 
-  const bool queued = persist_pending(payload).has_value();
   auto flushed = flush_pending_events(client, address, settings.retry_pause_unit);
+  // Not queued: the flush could not take it, so it goes out directly, whatever
+  // the flush met.
+  if (!report.queued) return send_payload_with_retry(client, address, report.payload, settings.retry_pause_unit);
   if (!flushed) return fail(flushed.error());
-  if (queued) {
-    if (!*flushed) return fail(kPendingNotFlushed);
-    return {};
-  }
-  return send_payload_with_retry(client, address, payload, settings.retry_pause_unit);
+  if (!*flushed) return fail(kPendingNotFlushed);
+  return {};
+}
+
+Result<void> track_install_event(const TrackingSettings& settings, std::string event_id, std::string remark,
+                                 std::string channel) {
+  return deliver_report(settings, queue_report(std::move(event_id), std::move(remark), std::move(channel)));
 }
 
 }  // namespace vantel::tracking

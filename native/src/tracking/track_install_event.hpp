@@ -4,6 +4,7 @@
 
 #include "platform/http_client.hpp"
 #include "platform/result.hpp"
+#include "tracking/payload.hpp"
 
 namespace vantel::tracking {
 
@@ -17,11 +18,26 @@ struct TrackingSettings {
 
 inline constexpr const char* kPendingNotFlushed = "track_install_event pending not fully flushed";
 
-// Sends one report: logs its payload, queues it, flushes the queue (its own
-// line last) and sends directly when it could not be queued. Blocks the
-// calling thread for the whole delivery; callers run it on a thread of its own.
-// Errors: "track_install_event failed after retries", "track_install_event
-// pending not fully flushed", or the OS description of a failed queue rewrite.
+// A report's payload once it was logged and offered to the queue.
+struct QueuedReport {
+  TrackPayload payload;
+  bool queued = false;  // appended to the queue file
+};
+
+// The first half of a report, local file work only: builds the payload under
+// the client identifier, logs it and appends it to the queue. Callers that
+// must fix a report's place in the queue call this before going on, and
+// deliver the report later, from a thread of its own.
+QueuedReport queue_report(std::string event_id, std::string remark, std::string channel);
+
+// The second half: flushes the queue (the report's own line with it) and sends
+// the payload directly when it could not be queued. Blocks the calling thread
+// for the whole delivery. Errors: "track_install_event failed after retries",
+// "track_install_event pending not fully flushed", or the OS description of a
+// failed queue rewrite.
+Result<void> deliver_report(const TrackingSettings& settings, const QueuedReport& report);
+
+// Both halves in one call.
 Result<void> track_install_event(const TrackingSettings& settings, std::string event_id, std::string remark,
                                  std::string channel);
 

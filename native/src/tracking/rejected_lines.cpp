@@ -1,0 +1,41 @@
+#include "tracking/rejected_lines.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/file_io.hpp"
+
+namespace vantel::tracking {
+
+void set_aside_lines(const std::filesystem::path& file, const std::filesystem::path& temp,
+                     const std::vector<std::string>& lines) {
+  std::string added;
+  for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
+    if (added.size() + it->size() + 1 > kMaxRejectedBytes) break;  // the newest ones win
+    added.insert(0, *it + "\n");
+  }
+  if (added.empty()) return;
+
+  platform::UniqueFd fd(::open(file.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0666));
+  if (fd.get() < 0) return;
+  struct stat info {};
+  if (::fstat(fd.get(), &info) != 0) return;
+  const auto size = static_cast<std::size_t>(info.st_size);
+  if (size + added.size() <= kMaxRejectedBytes) {
+    (void)platform::write_all(fd.get(), added);
+    return;
+  }
+  // Keep the newest whole entries of the old content that still fit.
+  const std::size_t keep = kMaxRejectedBytes - added.size();
+  std::string tail(std::min(keep, size), '\0');
+  const off_t from = static_cast<off_t>(size - tail.size());
+  if (::pread(fd.get(), tail.data(), tail.size(), from) != static_cast<ssize_t>(tail.size())) tail.clear();
+  if (from > 0) {
+    const auto feed = tail.find('\n');
+    tail.erase(0, feed == std::string::npos ? tail.size() : feed + 1);
+  }
+  (void)platform::replace_file_atomically(file, temp, tail + added);
+}
+
+}  // namespace vantel::tracking
