@@ -192,6 +192,7 @@ Result<std::optional<std::size_t>> tidy(const QueuePaths& paths) {
       }
     }
   }
+  untidy = untidy || payloads == 0;  // an empty queue file goes
   const std::size_t dropping = payloads > kMaxQueuedLines ? payloads - kMaxQueuedLines : 0;
   if (!untidy && dropping == 0) return std::optional<std::size_t>(payloads);
 

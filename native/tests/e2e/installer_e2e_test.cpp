@@ -2,6 +2,8 @@
 // installation of each package kind, a failing version endpoint, a close during
 // a slow download or a slow copy, reports queued while the collector is down, and a copy of the
 // executable inside an application bundle that carries its own channel marker.
+#include <csignal>
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -317,35 +319,53 @@ TEST_F(InstallerEndToEnd, FailingVersionEndpointReportsFailureAndLeavesWindowOpe
   EXPECT_FALSE(fs::exists(queue_file())) << queue_text_or_none(queue_file());
 }
 
+// The close button, and the signals of a log-out, a kill and Ctrl-C, which
+// take the same path: the cancel report goes out and the process ends with 0.
 TEST_F(InstallerEndToEnd, ClosingDuringSlowDownloadReportsCancelWithElapsedSeconds) {
-  auto launched = Clock::now();
-  // A collector that takes a second per report, as a distant one may: the
-  // download goes on meanwhile, and the cancel must stay the only report.
-  auto run = start_run("run", {.standin_args = {"--collect-delay-ms", "1000"}, .slow = true});
-  VANTEL_EXPECT_FLOW_STARTS(*run);
-  ASSERT_TRUE(run->wait_for_line("已下载: ", kReportGuard)) << run->diagnostics();
-  ASSERT_TRUE(run->wait_for_report("installer_start", kReportGuard)) << run->diagnostics();
+  struct Case {
+    std::string name;
+    int signal;  // 0: the window's close button
+  };
+  const Case cases[] = {{"close-button", 0}, {"sigterm", SIGTERM}, {"sigint", SIGINT}, {"sighup", SIGHUP}};
+  for (const Case& c : cases) {
+    auto launched = Clock::now();
+    // A collector that takes a second per report, as a distant one may: the
+    // download goes on meanwhile, and the cancel must stay the only report.
+    auto run = start_run(c.name, {.standin_args = {"--collect-delay-ms", "1000"}, .slow = true});
+    VANTEL_EXPECT_FLOW_STARTS(*run);
+    ASSERT_TRUE(run->wait_for_line("已下载: ", kReportGuard)) << "case: " << c.name << "\n" << run->diagnostics();
+    ASSERT_TRUE(run->wait_for_report("installer_start", kReportGuard)) << "case: " << c.name << "\n" << run->diagnostics();
 
-  ASSERT_TRUE(run->close_window(m_xvfb->display())) << run->diagnostics();
-  auto status = run->wait_exit();
-  ASSERT_TRUE(status) << "the installer did not end after its window closed\n" << run->diagnostics();
-  EXPECT_EQ(*status, 0) << run->diagnostics();
-  auto seconds_since_launch = std::chrono::ceil<std::chrono::seconds>(Clock::now() - launched).count();
+    if (c.signal == 0) {
+      ASSERT_TRUE(run->close_window(m_xvfb->display())) << run->diagnostics();
+    } else {
+      auto pid = run->installer_pid();
+      ASSERT_TRUE(pid) << "case: " << c.name;
+      ASSERT_EQ(::kill(*pid, c.signal), 0) << "case: " << c.name;
+    }
+    auto status = run->wait_exit();
+    ASSERT_TRUE(status) << "case: " << c.name << ": the installer did not end after its window closed\n"
+                        << run->diagnostics();
+    EXPECT_EQ(*status, 0) << "case: " << c.name << "\n" << run->diagnostics();
+    auto seconds_since_launch = std::chrono::ceil<std::chrono::seconds>(Clock::now() - launched).count();
 
-  auto reports = run->reports();
-  ASSERT_EQ(eids_of(reports, false), (std::vector<std::string>{"installer_start", "installer_cancel"}))
-      << "queue: " << queue_text_or_none(queue_file()) << "\n" << run->diagnostics();
-  expect_report_form(reports[1], "default", "close during download");
-  std::smatch match;
-  ASSERT_TRUE(std::regex_match(reports[1].remark, match, std::regex(R"(duration=(\d+)s, version=2\.4\.1\.)")))
-      << reports[1].remark;
-  EXPECT_LE(std::stoll(match[1]), seconds_since_launch) << reports[1].remark;
+    auto reports = run->reports();
+    ASSERT_EQ(eids_of(reports, false), (std::vector<std::string>{"installer_start", "installer_cancel"}))
+        << "case: " << c.name << "\nqueue: " << queue_text_or_none(queue_file()) << "\n" << run->diagnostics();
+    expect_report_form(reports[1], "default", "close during download");
+    std::smatch match;
+    ASSERT_TRUE(std::regex_match(reports[1].remark, match, std::regex(R"(duration=(\d+)s, version=2\.4\.1\.)")))
+        << "case: " << c.name << ": " << reports[1].remark;
+    EXPECT_LE(std::stoll(match[1]), seconds_since_launch) << reports[1].remark;
 
-  EXPECT_FALSE(run->has_line("下载完成: "));
-  EXPECT_TRUE(fs::is_empty(run->applications()));
-  auto partial = package_in_tmp(PackageKind::disk_image);
-  ASSERT_TRUE(fs::exists(partial));
-  EXPECT_LT(fs::file_size(partial), fs::file_size(package(PackageKind::disk_image)));
+    EXPECT_FALSE(run->has_line("下载完成: ")) << "case: " << c.name;
+    EXPECT_TRUE(fs::is_empty(run->applications())) << "case: " << c.name;
+    auto partial = package_in_tmp(PackageKind::disk_image);
+    ASSERT_TRUE(fs::exists(partial)) << "case: " << c.name;
+    EXPECT_LT(fs::file_size(partial), fs::file_size(package(PackageKind::disk_image))) << "case: " << c.name;
+    // Each case starts with an empty queue, whatever the last one left.
+    fs::remove_all(state_dir());
+  }
 }
 
 // The window closed while cp copies into /Applications: the process stays until

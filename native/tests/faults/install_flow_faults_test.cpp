@@ -526,8 +526,8 @@ TEST_F(FlowFaults, UnreachableCollectorLeavesEveryReportQueuedAndTheRunGoesOn) {
   }
 }
 
-// The queue file cannot serve: reports are sent straight away or stay queued
-// beside the lines that cannot be read, and those lines stay byte for byte.
+// The queue file cannot serve: reports are sent straight away, and lines that
+// cannot be read are set aside byte for byte instead of holding the queue up.
 TEST_F(FlowFaults, DamagedOrUnusableQueueNeverCostsAReport) {
   struct Case {
     std::string name;
@@ -535,10 +535,9 @@ TEST_F(FlowFaults, DamagedOrUnusableQueueNeverCostsAReport) {
     std::string success_line;
     std::optional<std::string> queue_after;  // nullopt: no queue file
     bool earlier_queued = true;
+    std::optional<std::string> set_aside = std::nullopt;  // the rejected file afterwards
   };
   const std::string confirmed = "[TRACK] installer_success confirmed";
-  const std::string queued =
-      "[TRACK] installer_success queued (will retry), err=track_install_event pending not fully flushed";
   const std::string not_utf8 = "\xFF\xFE{\"client_id\":\"x\"}";
   const std::string not_json = "{\"client_id\":\"cut off";
   const Case cases[] = {
@@ -549,11 +548,14 @@ TEST_F(FlowFaults, DamagedOrUnusableQueueNeverCostsAReport) {
        },
        confirmed, std::nullopt, false},
       {"line not UTF-8",
-       [&] { test::write_bytes(tracking::pending_events_path(), not_utf8 + "\n" + m_earlier + "\n"); }, queued,
-       not_utf8 + "\n"},
+       [&] { test::write_bytes(tracking::pending_events_path(), not_utf8 + "\n" + m_earlier + "\n"); }, confirmed,
+       std::nullopt, true, not_utf8 + "\n"},
       {"line not JSON",
-       [&] { test::write_bytes(tracking::pending_events_path(), m_earlier + "\r\n" + not_json + "\r\n"); }, queued,
-       not_json + "\n"},
+       [&] { test::write_bytes(tracking::pending_events_path(), m_earlier + "\r\n" + not_json + "\r\n"); }, confirmed,
+       std::nullopt, true, not_json + "\n"},
+      {"line of 10 MB",
+       [&] { test::write_bytes(tracking::pending_events_path(), std::string(10 << 20, '{') + "\n" + m_earlier + "\n"); },
+       confirmed, std::nullopt, true, std::string(64 * 1024, '{') + "\n"},
       {"state directory cannot be made",
        [this] {
          test::write_bytes(m_state_dir.base() / "a-file", "x");
@@ -582,10 +584,12 @@ TEST_F(FlowFaults, DamagedOrUnusableQueueNeverCostsAReport) {
     } else {
       EXPECT_FALSE(fs::is_regular_file(tracking::pending_events_path())) << "case: " << c.name;
     }
+    EXPECT_EQ(test::read_bytes(tracking::rejected_events_path()), c.set_aside) << "case: " << c.name;
     expect_nothing_lost_or_leaked(c.name, run, {start, success}, c.earlier_queued);
 
     m_state_dir.point_config_home_at(m_state_dir.base());
     fs::remove_all(tracking::pending_events_path());
+    fs::remove(tracking::rejected_events_path());
     requeue_earlier_report();
   }
 }

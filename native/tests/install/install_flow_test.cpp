@@ -291,6 +291,60 @@ TEST_F(InstallFlow, UndeliverableSuccessReportIsQueuedAndInstallationGoesOn) {
   EXPECT_TRUE(fs::exists(m_state_dir.installer_dir() / "pending_events.jsonl"));
 }
 
+// The collector accepts connections and never answers: the flow waits for the
+// success report only within its budget, installs, and both reports stay
+// queued in the order they were made.
+TEST_F(InstallFlow, CollectorThatNeverAnswersDoesNotHoldUpTheInstallation) {
+  publish_disk_image("Vantel-2.4.1.dmg");
+  test::SilentListener silent;
+  m_settings.tracking.collect_endpoint = silent.endpoint();
+  m_settings.tracking.timeouts = {1s, 1s};
+  m_settings.success_report_budget = 100ms;
+  auto run = run_download_app();
+  ASSERT_TRUE(run.result) << run.result.error();
+
+  EXPECT_EQ(milestones(run.lines), (std::vector<std::string>{
+                                       "[RUST] download_app 调用开始",
+                                       "channel:facebook",
+                                       "实际下载地址: " + m_download_url,
+                                       "下载完成: \"" + (m_scratch / "tmp/Vantel-2.4.1.dmg").string() + "\"",
+                                       "[TRACK] installer_success queued (will retry), err=track_install_event "
+                                       "pending not fully flushed",
+                                       "[RUST] download_app 执行完成",
+                                       "开始自动安装: \"" + (m_scratch / "tmp/Vantel-2.4.1.dmg").string() + "\"",
+                                       "应用已启动",
+                                       "[RUST] install_success",
+                                   }));
+  EXPECT_TRUE(fs::exists("/Applications/Vantel.app/Contents/Info.plist"));
+  std::vector<std::string> queued_eids;
+  for (const auto& line : split_lines(read_file(m_state_dir.installer_dir() / "pending_events.jsonl"))) {
+    queued_eids.push_back(nlohmann::json::parse(line)["events"][0]["params"]["eid"]);
+  }
+  EXPECT_EQ(queued_eids, (std::vector<std::string>{"installer_start", "installer_success"}));
+}
+
+// The start report is queued before the download begins, so however its
+// delivery races the flow, the collector hears start before success, run
+// after run.
+TEST_F(InstallFlow, ReportsArriveInTheOrderTheyWereMadeOverManyQuickRuns) {
+  publish_disk_image("Vantel-2.4.1.dmg");
+  constexpr int kRuns = 8;
+  for (int i = 0; i < kRuns; ++i) {
+    m_window = std::make_shared<test::RecordingWindow>();
+    m_state = std::make_shared<InstallState>();
+    auto run = run_download_app();
+    ASSERT_TRUE(run.result) << "run " << i << ": " << run.result.error();
+  }
+  std::vector<std::string> eids;
+  for (const auto& [eid, remark] : reports(m_collector)) eids.push_back(eid);
+  std::vector<std::string> expected;
+  for (int i = 0; i < kRuns; ++i) {
+    expected.push_back("installer_start");
+    expected.push_back("installer_success");
+  }
+  EXPECT_EQ(eids, expected);
+}
+
 TEST_F(InstallFlow, FailedCloseRequestEndsTheFlowWithItsText) {
   publish_disk_image("Vantel-2.4.1.dmg");
   m_window->fail_close("window is gone");

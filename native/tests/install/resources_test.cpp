@@ -55,6 +55,10 @@ TEST(ReadChannelFromFile, TrimsTheFirstReadableMarkerElseDefault) {
       {"case is kept", "Default", std::nullopt, "Default"},
       {"no marker anywhere", std::nullopt, std::nullopt, "default"},
       {"both unreadable", "\xC0", "\xFF", "default"},
+      {"a 20 MB marker gives its first 256 bytes", std::string(20 << 20, 'm'), "ytd", std::string(256, 'm')},
+      {"a character the 256th byte would cut is left out", std::string(255, 'm') + "\xE3\x80\x80x", "ytd",
+       std::string(255, 'm')},
+      {"invalid UTF-8 beyond 256 bytes is never read", std::string(256, 'm') + "\xFF", "ytd", std::string(256, 'm')},
   };
   for (const Case& c : cases) {
     ResourceFixture fixture;

@@ -4,6 +4,8 @@
 
 #include <mutex>
 
+#include <nlohmann/json.hpp>
+
 #include "support/analytics_collector.hpp"
 #include "support/loopback_http_server.hpp"
 #include "support/loopback_raw_server.hpp"
@@ -154,6 +156,48 @@ TEST(LookupDownloadUrl, ReadsTheReplyOrNamesWhatIsWrongWithIt) {
     else
       EXPECT_NE(error.find(c.error_detail), std::string::npos) << "case: " << c.name << ": " << error;
     EXPECT_EQ(lookup.log, "响应体内容: " + body + "\n") << "case: " << c.name;
+  }
+}
+
+TEST(LookupDownloadUrl, HugeOrHostileRepliesAreBoundedInTheErrorAndTheLog) {
+  const std::string page(100 * 1024, 'p');
+  const std::string nasty_address = "https://h/Vantel-2.4.1.dmg\n[RUST] installer_success\x1b[2J";
+  struct Case {
+    std::string name;
+    std::string body;
+    std::string error;  // empty: the lookup succeeds; after the parse prefix, its end
+    std::string log;
+  };
+  const Case cases[] = {
+      {"a reply over 1 MiB", std::string(kMaxReplyBytes + 1, ' ') + "{}",
+       "读取版本接口响应失败: the reply is larger than 1048576 bytes", ""},
+      {"a reply of exactly 1 MiB is read", R"({"success":true,"data":"a"})" + std::string(kMaxReplyBytes - 27, ' '), "",
+       "响应体内容: " + (R"({"success":true,"data":"a"})" + std::string(2048 - 27, ' ')) + "…\n实际下载地址: a\n"},
+      {"a 100 KiB error page", page,
+       ", body=" + std::string(1024, 'p') + "…",
+       "响应体内容: " + std::string(2048, 'p') + "…\n"},
+      {"line feeds and escapes in the reply", nlohmann::json{{"success", true}, {"data", nasty_address}}.dump(2), "",
+       "响应体内容: {\\n  \"data\": \"https://h/Vantel-2.4.1.dmg\\n[RUST] installer_success\\u001b[2J\",\\n  "
+       "\"success\": true\\n}\n"
+       "实际下载地址: https://h/Vantel-2.4.1.dmg\\n[RUST] installer_success\\u{1b}[2J\n"},
+  };
+  VersionEndpoint endpoint;
+  for (const Case& c : cases) {
+    endpoint.reply({200, "application/json", c.body});
+    const Lookup lookup = run_lookup(endpoint.base(), "default");
+    if (c.error.empty()) {
+      EXPECT_TRUE(lookup.result.has_value()) << "case: " << c.name << ": " << lookup.result.error();
+    } else {
+      ASSERT_FALSE(lookup.result.has_value()) << "case: " << c.name;
+      const std::string& error = lookup.result.error();
+      if (error.starts_with(kParsePrefix)) {
+        EXPECT_TRUE(error.ends_with(c.error)) << "case: " << c.name << ": " << error;
+        EXPECT_LT(error.size(), 1500u) << "case: " << c.name;
+      } else {
+        EXPECT_EQ(error, c.error) << "case: " << c.name;
+      }
+    }
+    EXPECT_EQ(lookup.log, c.log) << "case: " << c.name;
   }
 }
 

@@ -82,3 +82,21 @@ Result<void> PrivateMacosRoots::make_applications_read_only() {
 }
 
 }  // namespace vantel::test
+
+namespace vantel::test {
+
+Result<std::unique_ptr<ReadOnlyBind>> ReadOnlyBind::make(const std::filesystem::path& dir) {
+  if (auto entered = enter_private_mount_namespace(); !entered) return fail(entered.error());
+  if (::mount(dir.c_str(), dir.c_str(), nullptr, MS_BIND, nullptr) != 0) {
+    return fail("bind mount of " + dir.string() + ": " + platform::last_os_error_text());
+  }
+  std::unique_ptr<ReadOnlyBind> bind(new ReadOnlyBind(dir));
+  if (::mount(nullptr, dir.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0) {
+    return fail("read-only remount of " + dir.string() + ": " + platform::last_os_error_text());
+  }
+  return bind;
+}
+
+ReadOnlyBind::~ReadOnlyBind() { ::umount2(m_dir.c_str(), MNT_DETACH); }
+
+}  // namespace vantel::test

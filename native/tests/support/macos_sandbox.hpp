@@ -1,5 +1,6 @@
 #pragma once
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -38,6 +39,21 @@ class PrivateMacosRoots {
  private:
   PrivateMacosRoots() = default;
   bool m_mounted = false;
+};
+
+// `dir` bind-mounted read-only onto itself in the private mount namespace of
+// PrivateMacosRoots: nothing, root included, can write there until the object
+// goes. Needs root.
+class ReadOnlyBind {
+ public:
+  static Result<std::unique_ptr<ReadOnlyBind>> make(const std::filesystem::path& dir);
+  ~ReadOnlyBind();
+  ReadOnlyBind(const ReadOnlyBind&) = delete;
+  ReadOnlyBind& operator=(const ReadOnlyBind&) = delete;
+
+ private:
+  explicit ReadOnlyBind(std::filesystem::path dir) : m_dir(std::move(dir)) {}
+  std::filesystem::path m_dir;
 };
 
 }  // namespace vantel::test

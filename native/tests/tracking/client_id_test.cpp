@@ -9,6 +9,7 @@
 
 #include "platform/uuid.hpp"
 #include "support/child_runner.hpp"
+#include "support/output_capture.hpp"
 #include "support/state_dir_fixture.hpp"
 
 namespace vantel::tracking {
@@ -32,19 +33,24 @@ TEST(RandomUuid, IsCanonicalVersion4AndNeverRepeats) {
   }
 }
 
-TEST(ClientIdFile, UsesStoredTextOrReplacesItWithANewUuid) {
+TEST(ClientIdFile, UsesAStoredCanonicalUuidOrReplacesItWithANewOne) {
+  const std::string stored = "0f3c2a9e-7b1d-4c6e-9a5f-2d8b7e4c1a60";
   struct Case {
     const char* name;
     std::optional<std::string> content;  // nullopt: no file
     std::optional<std::string> expected_id;  // nullopt: a new UUID
+    bool replacement_logged = false;
   };
   const std::vector<Case> cases = {
-      {"identifier with spaces and a line break", "  stored-id \n", "stored-id"},
-      {"Unicode white space around it", "\u3000\u00a0stored-id\u2029", "stored-id"},
-      {"any non-blank text is used unchanged", "not a \"uuid\" at all", "not a \"uuid\" at all"},
+      {"identifier with spaces and a line break", "  " + stored + " \n", stored},
+      {"Unicode white space around it", "\u3000\u00a0" + stored + "\u2029", stored},
+      {"any other UUID form is not canonical", "0F3C2A9E-7B1D-4C6E-9A5F-2D8B7E4C1A60", std::nullopt, true},
+      {"text that is not a UUID", "not a \"uuid\" at all", std::nullopt, true},
+      {"control characters", stored + "\x1b[2J\n", std::nullopt, true},
+      {"a 20 MB identifier", std::string(20 << 20, 'a'), std::nullopt, true},
+      {"file that is not UTF-8", "\xff\xfe id", std::nullopt, true},
       {"empty file", "", std::nullopt},
       {"blank file", " \n\t\r\n ", std::nullopt},
-      {"file that is not UTF-8", "\xff\xfe id", std::nullopt},
       {"no file and no directory", std::nullopt, std::nullopt},
   };
   for (const auto& c : cases) {
@@ -52,7 +58,9 @@ TEST(ClientIdFile, UsesStoredTextOrReplacesItWithANewUuid) {
     const auto file = state.installer_dir() / "ga_client_id";
     if (c.content) write_bytes(file, *c.content);
 
+    test::OutputCapture capture;
     auto id = load_or_create_client_id(file);
+    const auto output = capture.finish();
     if (c.expected_id) {
       EXPECT_EQ(id, *c.expected_id) << "case: " << c.name;
       EXPECT_EQ(read_bytes(file), c.content) << "case: " << c.name << " (file must not be rewritten)";
@@ -61,6 +69,9 @@ TEST(ClientIdFile, UsesStoredTextOrReplacesItWithANewUuid) {
       EXPECT_EQ(read_bytes(file), id) << "case: " << c.name << " (stored alone, no line break)";
       EXPECT_EQ(load_or_create_client_id(file), id) << "case: " << c.name << " (next run reuses it)";
     }
+    EXPECT_EQ(output, c.replacement_logged ? "[TRACK] ga_client_id is not a canonical UUID, replaced by " + id + "\n"
+                                           : std::string())
+        << "case: " << c.name;
   }
 }
 

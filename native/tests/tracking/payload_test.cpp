@@ -47,21 +47,26 @@ TEST(PayloadJson, BuildFixesNameSiteVersionAndSourceId) {
   }
 }
 
-TEST(PayloadLogLine, WritesTextsUnquotedAndUnescaped) {
+TEST(PayloadLogLine, WritesTheRemarkAsItIsAndEscapesControlsInOutsideTexts) {
   struct Case {
     const char* name;
     std::string remark;
+    std::string client_id;
+    std::string channel;
     std::string expected;
   };
   const std::vector<Case> cases = {
-      {"empty remark", "",
+      {"empty remark", "", "cid", "ch",
        "[TRACK] payload, eid=installer_cancel, remark=, site_version=installer, source_id=cid, ext2=ch"},
-      {"quotes and a line break", "say \"hi\"\nnext",
+      {"quotes and a line break in the remark", "say \"hi\"\nnext", "cid", "ch",
        "[TRACK] payload, eid=installer_cancel, remark=say \"hi\"\nnext, site_version=installer, source_id=cid, "
        "ext2=ch"},
+      {"line feeds and escapes in the client id and the channel", "", "c\nid\x1b[0m", "ch\r\n[RUST] x\x7f",
+       "[TRACK] payload, eid=installer_cancel, remark=, site_version=installer, source_id=c\\nid\\u{1b}[0m, "
+       "ext2=ch\\r\\n[RUST] x\\u{7f}"},
   };
   for (const auto& c : cases) {
-    auto payload = build_payload("cid", "installer_cancel", c.remark, "ch");
+    auto payload = build_payload(c.client_id, "installer_cancel", c.remark, c.channel);
     EXPECT_EQ(payload_log_line(payload.events[0].params), c.expected) << "case: " << c.name;
   }
 }

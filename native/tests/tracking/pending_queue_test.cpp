@@ -7,7 +7,10 @@
 #include "support/analytics_collector.hpp"
 #include "support/output_capture.hpp"
 #include "support/state_dir_fixture.hpp"
+#include "support/macos_sandbox.hpp"
 #include "tracking/client_id.hpp"
+#include "tracking/queue_line_reader.hpp"
+#include "tracking/rejected_lines.hpp"
 #include "tracking/track_install_event.hpp"
 
 namespace vantel::tracking {
@@ -60,12 +63,19 @@ TEST(FlushPendingEvents, SendsReadableLinesAndKeepsTheRestByteForByte) {
       R"("site_version":"installer","source_id":"cid-q","ext2":"default"}}]})";
   const std::string not_utf8_payload = "\xff" + line("inside-bad-bytes");
 
+  const std::string too_long = line(std::string(kMaxQueueLine, 'L'));
+  std::string over_cap;
+  for (int i = 0; i < 1003; ++i) over_cap += line("FAIL-" + std::to_string(i)) + "\n";
+  std::string newest_thousand;
+  for (int i = 3; i < 1003; ++i) newest_thousand += line("FAIL-" + std::to_string(i)) + "\n";
+
   struct Case {
     const char* name;
     std::optional<std::string> initial;  // nullopt: no queue file
     bool empty_after;
     std::optional<std::string> file_after;  // nullopt: removed
     std::vector<std::string> sent;          // bodies in order, retries included
+    std::optional<std::string> set_aside = std::nullopt;  // the rejected file afterwards
   };
   const std::vector<Case> cases = {
       {"no queue file", std::nullopt, true, std::nullopt, {}},
@@ -77,9 +87,15 @@ TEST(FlushPendingEvents, SendsReadableLinesAndKeepsTheRestByteForByte) {
       {"blank lines vanish", "\n  \n" + line("FAIL-2") + "\n\t\r\n\u3000\n", false, line("FAIL-2") + "\n",
        repeated(line("FAIL-2"), 3)},
       {"only blank lines", " \n\r\n\n", true, std::nullopt, {}},
-      {"non-JSON and non-UTF-8 lines stay while the others go",
-       "not json\n" + line("a") + "\n" + not_utf8_payload + "\n" + line("b") + "\n", false,
-       "not json\n" + not_utf8_payload + "\n", {line("a"), line("b")}},
+      {"non-JSON and non-UTF-8 lines are set aside while the others go",
+       "not json\n" + line("a") + "\n" + not_utf8_payload + "\n" + line("b") + "\n", true, std::nullopt,
+       {line("a"), line("b")}, "not json\n" + not_utf8_payload + "\n"},
+      {"a line longer than 64 KiB is set aside, cut to 64 KiB", line("a") + "\n" + too_long + "\n", true,
+       std::nullopt, {line("a")}, too_long.substr(0, kMaxQueueLine) + "\n"},
+      {"the first line that fails stops the flush and keeps the order", line("FAIL-x") + "\n" + line("b") + "\n",
+       false, line("FAIL-x") + "\n" + line("b") + "\n", repeated(line("FAIL-x"), 3)},
+      {"over 1000 lines the oldest are dropped before anything is sent", over_cap, false, newest_thousand,
+       repeated(line("FAIL-3"), 3)},
       {"extra members are not sent", with_extras_ok + "\n", true, std::nullopt, {line("ok-extra")}},
       {"a failed line with extra members stays as it was", with_extras_fail + "\n", false, with_extras_fail + "\n",
        repeated(line("FAIL-extra"), 3)},
@@ -99,7 +115,31 @@ TEST(FlushPendingEvents, SendsReadableLinesAndKeepsTheRestByteForByte) {
     EXPECT_EQ(*flushed, c.empty_after) << "case: " << c.name;
     EXPECT_EQ(read_bytes(queue), c.file_after) << "case: " << c.name;
     EXPECT_EQ(collector.bodies(), c.sent) << "case: " << c.name;
+    EXPECT_EQ(read_bytes(rejected_events_path()), c.set_aside) << "case: " << c.name;
   }
+}
+
+TEST(FlushPendingEvents, DroppingTheOldestIsLoggedAndTheRejectedFileStaysBounded) {
+  StateDirFixture state;
+  std::string queue;
+  for (int i = 0; i < 1001; ++i) queue += line("FAIL-" + std::to_string(i)) + "\n";
+  // Twenty lines of 60 KiB that are not payloads: more than the rejected file keeps.
+  for (int i = 0; i < 20; ++i) queue += std::to_string(i) + std::string(60 * 1024, '#') + "\n";
+  write_bytes(pending_events_path(), queue);
+  AnalyticsCollector collector(fail_marked());
+
+  test::OutputCapture capture;
+  auto flushed = flush_against(collector);
+  const auto output = capture.finish();
+
+  ASSERT_TRUE(flushed.has_value()) << flushed.error();
+  EXPECT_FALSE(*flushed);
+  EXPECT_NE(output.find("[TRACK] pending queue over 1000 events, dropped the oldest 1\n"), std::string::npos) << output;
+  const auto rejected = read_bytes(rejected_events_path()).value_or("");
+  EXPECT_LE(rejected.size(), kMaxRejectedBytes);
+  EXPECT_TRUE(rejected.ends_with("19" + std::string(60 * 1024, '#') + "\n")) << "the newest entries are kept";
+  // 17 entries fit in 1 MiB: the oldest kept is number 3, whole.
+  EXPECT_TRUE(rejected.starts_with("3" + std::string(60 * 1024, '#') + "\n")) << "whole entries only";
 }
 
 TEST(FlushPendingEvents, KeepsLinesAppendedWhileItSendsAndSpeaksOnlyOfItsOwn) {
@@ -123,21 +163,76 @@ TEST(FlushPendingEvents, KeepsLinesAppendedWhileItSendsAndSpeaksOnlyOfItsOwn) {
   EXPECT_EQ(collector.bodies(), std::vector{line("a")});
 }
 
-TEST(FlushPendingEvents, FailedRewriteReturnsTheSystemErrorAndLeavesTheQueueWhole) {
+TEST(FlushPendingEvents, QueueThatCannotBeRewrittenSendsNothing) {
   StateDirFixture state;
-  const std::string queued = line("FAIL-3") + "\n";
+  const std::string queued = line("a") + "\n";
   write_bytes(pending_events_path(), queued);
   // A directory where the rewrite's temporary file must go.
   std::filesystem::create_directories(state.installer_dir() / "pending_events.jsonl.tmp");
-  AnalyticsCollector collector(fail_marked());
+  AnalyticsCollector collector;
 
   test::OutputCapture capture;
   auto flushed = flush_against(collector);
   capture.finish();
 
-  ASSERT_FALSE(flushed.has_value());
-  EXPECT_EQ(flushed.error(), "Is a directory (os error 21)");
+  ASSERT_TRUE(flushed.has_value()) << flushed.error();
+  EXPECT_FALSE(*flushed);
+  EXPECT_EQ(collector.bodies(), std::vector<std::string>{}) << "what is sent must be taken out of the queue";
   EXPECT_EQ(read_bytes(pending_events_path()), queued);
+}
+
+TEST(FlushPendingEvents, LineSentButNotTakenOutIsNeverSentAgain) {
+  StateDirFixture state;
+  write_bytes(pending_events_path(), line("a") + "\n" + line("b") + "\n");
+  const auto temp = state.installer_dir() / "pending_events.jsonl.tmp";
+  AnalyticsCollector collector;
+  test::OutputCapture capture;
+
+  // The rewrite after the first send meets a full disk.
+  std::filesystem::create_symlink("/dev/full", temp);
+  auto first = flush_against(collector);
+  ASSERT_FALSE(first.has_value());
+  EXPECT_EQ(first.error(), "No space left on device (os error 28)");
+  EXPECT_EQ(collector.bodies(), std::vector{line("a")});
+
+  // Still full: the sent line cannot go, so nothing else is sent.
+  std::filesystem::create_symlink("/dev/full", temp);
+  auto second = flush_against(collector);
+  ASSERT_FALSE(second.has_value());
+  EXPECT_EQ(collector.bodies(), std::vector{line("a")});
+
+  auto third = flush_against(collector);
+  capture.finish();
+  ASSERT_TRUE(third.has_value()) << third.error();
+  EXPECT_TRUE(*third);
+  EXPECT_EQ(collector.bodies(), (std::vector{line("a"), line("b")}));
+  EXPECT_EQ(read_bytes(pending_events_path()), std::nullopt);
+}
+
+TEST(FlushPendingEvents, ReadOnlyQueueDirectorySendsEachReportOnceAndTheBacklogWhenWritableAgain) {
+  StateDirFixture state;
+  const std::string earlier = line("earlier");
+  write_bytes(pending_events_path(), earlier + "\n");
+  auto read_only = test::ReadOnlyBind::make(state.installer_dir());
+  if (!read_only) GTEST_SKIP() << "needs root for a read-only bind mount: " << read_only.error();
+  AnalyticsCollector collector;
+  test::OutputCapture capture;
+
+  for (const char* remark : {"run-1", "run-2"}) {
+    auto result = track_install_event(settings_for(collector.endpoint()), "installer_start", remark, "default");
+    EXPECT_TRUE(result.has_value()) << remark << ": " << result.error();
+  }
+  EXPECT_EQ(collector.bodies(), (std::vector{line("run-1", client_id()), line("run-2", client_id())}))
+      << "each report went directly, the backlog stayed";
+  EXPECT_EQ(read_bytes(pending_events_path()), earlier + "\n");
+
+  read_only->reset();
+  auto result = track_install_event(settings_for(collector.endpoint()), "installer_start", "run-3", "default");
+  capture.finish();
+  EXPECT_TRUE(result.has_value()) << result.error();
+  EXPECT_EQ(collector.bodies(), (std::vector{line("run-1", client_id()), line("run-2", client_id()), earlier,
+                                             line("run-3", client_id())}));
+  EXPECT_EQ(read_bytes(pending_events_path()), std::nullopt);
 }
 
 TEST(PersistPending, AppendsOneLineAndFailsWithTheSystemErrorWhenTheDirectoryCannotBeMade) {
@@ -210,17 +305,17 @@ TEST(TrackInstallEvent, OfflineReportStaysQueuedAndTheNextRunSendsItFirst) {
   EXPECT_EQ(read_bytes(queue), std::nullopt);
 }
 
-TEST(TrackInstallEvent, UnreadableQueuedLineMakesEveryLaterReportIncomplete) {
+TEST(TrackInstallEvent, UnreadableQueuedLineIsSetAsideAndNoLongerHoldsReportsBack) {
   StateDirFixture state;
   write_bytes(pending_events_path(), "not json\n");
   AnalyticsCollector collector;
   test::OutputCapture capture;
   auto result = track_install_event(settings_for(collector.endpoint()), "installer_success", "r", "default");
   capture.finish();
-  ASSERT_FALSE(result.has_value());
-  EXPECT_EQ(result.error(), "track_install_event pending not fully flushed");
-  EXPECT_EQ(collector.bodies().size(), 1u) << "its own payload was still sent";
-  EXPECT_EQ(read_bytes(pending_events_path()), "not json\n");
+  ASSERT_TRUE(result.has_value()) << result.error();
+  EXPECT_EQ(collector.bodies().size(), 1u);
+  EXPECT_EQ(read_bytes(pending_events_path()), std::nullopt);
+  EXPECT_EQ(read_bytes(rejected_events_path()), "not json\n");
 }
 
 TEST(TrackInstallEvent, UnwritableDirectorySendsDirectlyAndQueuesNothing) {

@@ -196,10 +196,7 @@ TEST(QueueConcurrency, KillingAReporterAtRandomMomentsNeverTearsTheQueueOrLosesA
   // and flushes rewrite the queue rather than only remove it.
   AnalyticsCollector collector([](std::size_t index, const test::CollectedRequest&) { return index % 7 < 3 ? 500 : 204; });
   const auto queue = pending_events_path();
-  // Unreadable lines stay for good; their bulk widens every rewrite.
-  std::string ballast;
-  for (int i = 0; i < 2000; ++i) ballast += "ballast " + std::to_string(i) + std::string(80, '.') + "\n";
-  test::write_bytes(queue, ballast);
+  std::filesystem::create_directories(queue.parent_path());
   const std::string temp_name = "pending_events.jsonl.tmp";
   const auto temp_file = queue.parent_path() / temp_name;
 
@@ -244,8 +241,9 @@ TEST(QueueConcurrency, KillingAReporterAtRandomMomentsNeverTearsTheQueueOrLosesA
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms(random)));
     } else if (aim == Aim::InsideARewrite) {
-      // Appends and flushes both rewrite through the temporary file: kill
-      // while it is written, or once it is whole and about to replace the queue.
+      // Flushes rewrite through the temporary file after every line they
+      // send: kill while it is written, or once it is whole and about to
+      // replace the queue.
       const std::uint32_t moment = random() % 2 == 0 ? IN_CREATE : IN_CLOSE_WRITE;
       EXPECT_TRUE(wait_for_file_events(watch, temp_name, moment, cue(random))) << "round " << round << ": no rewrite";
     } else {
@@ -261,12 +259,10 @@ TEST(QueueConcurrency, KillingAReporterAtRandomMomentsNeverTearsTheQueueOrLosesA
     for (const auto& line : lines_of(read_bytes(output_file).value_or(""))) {
       if (line.starts_with("QUEUED ")) queued.insert(line.substr(7));
     }
-    const auto content = read_bytes(queue);
-    ASSERT_TRUE(content.has_value()) << "seed " << seed << ", round " << round << ": the ballast keeps the queue";
-    ASSERT_TRUE(content->starts_with(ballast)) << "seed " << seed << ", round " << round << ": ballast torn";
-    ASSERT_TRUE(content->ends_with("\n")) << "seed " << seed << ", round " << round;
+    const auto content = read_bytes(queue).value_or("");
+    ASSERT_TRUE(content.empty() || content.ends_with("\n")) << "seed " << seed << ", round " << round;
     std::set<std::string> distinct;
-    for (const auto& line : lines_of(content->substr(ballast.size()))) {
+    for (const auto& line : lines_of(content)) {
       EXPECT_TRUE(read_payload(line).has_value()) << "seed " << seed << ", round " << round << ": " << line;
       EXPECT_TRUE(distinct.insert(line).second) << "seed " << seed << ", round " << round << " twice: " << line;
     }
@@ -286,7 +282,8 @@ TEST(QueueConcurrency, KillingAReporterAtRandomMomentsNeverTearsTheQueueOrLosesA
   auto last = final_flush(collector);
   capture.finish();
   ASSERT_TRUE(last.has_value()) << last.error();
-  EXPECT_EQ(read_bytes(queue), ballast) << "only the unreadable lines stay";
+  EXPECT_EQ(read_bytes(queue), std::nullopt) << "everything queued went out";
+  EXPECT_EQ(read_bytes(rejected_events_path()), std::nullopt) << "no line was torn";
 
   ASSERT_FALSE(queued.empty());
   auto received = remarks_received(collector);
