@@ -30,11 +30,13 @@ Result<void> run_flow(shell::Window& window, const SharedInstallState& state, st
   if (!url) return fail(url.error());
   std::string version = extract_version_from_url(*url).value_or("");
 
+  // Queued first, a local write, so that it stands in the queue before every
+  // later report of this run, a cancel included; only its delivery runs
+  // beside the download.
+  auto start_report = tracking::queue_report("installer_start", build_start_remark(version), channel);
   const platform::Instant start = platform::monotonic_now();
   state->begin_download_phase(start, version);
-  // Queued now, a local write, so that it stands before this run's later
-  // reports in the queue; only its delivery runs beside the download.
-  spawn_queued_report_delivery(settings, tracking::queue_report("installer_start", build_start_remark(version), channel));
+  spawn_queued_report_delivery(settings, std::move(start_report));
 
   auto package = download_package(client, *url, window, *state);
   if (!package) return fail(package.error());
