@@ -119,6 +119,22 @@ class BufferedWriter {
   std::string m_buffer;
 };
 
+// Copies the file's bytes from `from` to its end onto `out`.
+Result<void> copy_tail(int fd, std::uint64_t from, std::uint64_t to, int out) {
+  std::string chunk(64 * 1024, '\0');
+  for (std::uint64_t at = from; at < to;) {
+    const ssize_t got = ::pread(fd, chunk.data(), std::min<std::uint64_t>(chunk.size(), to - at), static_cast<off_t>(at));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return fail(got < 0 ? platform::last_os_error_text() : platform::os_error_text(EIO));
+    if (auto written = platform::write_all(out, std::string_view(chunk.data(), static_cast<std::size_t>(got)));
+        !written) {
+      return written;
+    }
+    at += static_cast<std::uint64_t>(got);
+  }
+  return {};
+}
+
 // Makes the temporary file's content the queue: renamed over it, or, when it
 // would be empty, the queue is removed. Consumes `temp_fd`.
 Result<void> commit(const QueuePaths& paths, platform::UniqueFd temp_fd, bool empty) {
@@ -167,12 +183,17 @@ class SetAside {
 // that are too long or not a payload move to the rejected file, the oldest
 // lines beyond kMaxQueuedLines are dropped, and line endings become LF. The
 // file is rewritten only when one of these applies. The number of payload
-// lines now queued; nullopt when there is no readable queue.
+// lines now queued; nullopt when there is no readable queue. Only the flush
+// lock's holder rewrites the file and others only append, so the lines found
+// now stay its start: they are read without the append lock, which is taken
+// only to carry over what was appended meanwhile.
 Result<std::optional<std::size_t>> tidy(const QueuePaths& paths) {
-  QueueLock append_lock(append_mutex(), paths.dir / kAppendLockName);
   platform::UniqueFd fd(::open(paths.queue.c_str(), O_RDONLY | O_CLOEXEC));
   if (fd.get() < 0) return std::optional<std::size_t>{};
-  auto size = size_of(fd.get());
+  auto size = [&] {
+    QueueLock append_lock(append_mutex(), paths.dir / kAppendLockName);
+    return size_of(fd.get());
+  }();
   if (!size) return std::optional<std::size_t>{};
 
   std::size_t payloads = 0;
@@ -232,7 +253,21 @@ Result<std::optional<std::size_t>> tidy(const QueuePaths& paths) {
     return fail(flushed.error());
   }
   if (!rejected.empty()) set_aside_lines(paths.dir / kRejectedName, paths.dir / kRejectedTempName, rejected.take());
-  if (auto committed = commit(paths, std::move(*temp), kept == 0); !committed) return fail(committed.error());
+  {
+    QueueLock append_lock(append_mutex(), paths.dir / kAppendLockName);
+    auto now = size_of(fd.get());
+    if (!now) {
+      ::unlink(paths.temp.c_str());
+      return fail(now.error());
+    }
+    if (auto carried = copy_tail(fd.get(), *size, *now, temp->get()); !carried) {
+      ::unlink(paths.temp.c_str());
+      return fail(carried.error());
+    }
+    if (auto committed = commit(paths, std::move(*temp), kept == 0 && *now == *size); !committed) {
+      return fail(committed.error());
+    }
+  }
   if (dropped > 0) {
     platform::log_line("[TRACK] pending queue over " + std::to_string(kMaxQueuedLines) + " events, dropped the oldest " +
                        std::to_string(dropped));
@@ -280,20 +315,9 @@ Result<void> remove_head(const QueuePaths& paths, platform::UniqueFd temp, const
     give_up();
     return {};
   }
-  std::string chunk(64 * 1024, '\0');
-  for (std::uint64_t at = raw.size(); at < *size;) {
-    const ssize_t got = ::pread(fd.get(), chunk.data(), chunk.size(), static_cast<off_t>(at));
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) {
-      give_up();
-      return fail(got < 0 ? platform::last_os_error_text() : platform::os_error_text(EIO));
-    }
-    if (auto written = platform::write_all(temp.get(), std::string_view(chunk.data(), static_cast<std::size_t>(got)));
-        !written) {
-      give_up();
-      return written;
-    }
-    at += static_cast<std::uint64_t>(got);
+  if (auto copied = copy_tail(fd.get(), raw.size(), *size, temp.get()); !copied) {
+    give_up();
+    return copied;
   }
   return commit(paths, std::move(temp), *size == raw.size());
 }
