@@ -1,6 +1,7 @@
 #include "tracking/pending_queue.hpp"
 
 #include <cerrno>
+#include <cstdio>
 #include <deque>
 #include <fcntl.h>
 #include <mutex>
@@ -29,6 +30,7 @@ constexpr const char* kRejectedName = "pending_events.rejected";
 constexpr const char* kRejectedTempName = "pending_events.rejected.tmp";
 constexpr const char* kAppendLockName = "pending_events.lock";
 constexpr const char* kFlushLockName = "pending_flush.lock";
+constexpr const char* kSentMarkerName = "pending_events.sent";
 
 // Never destroyed: detached report threads may hold them while the process exits.
 std::mutex& append_mutex() {
@@ -38,14 +40,6 @@ std::mutex& append_mutex() {
 std::mutex& flush_mutex() {
   static auto* mutex = new std::mutex;
   return *mutex;
-}
-
-// The queue line (its exact bytes) that this process sent but could not take
-// out of the file; until it is out, nothing else is sent. Guarded by the flush
-// mutex; lost with the process.
-std::optional<std::string>& unremoved_line() {
-  static auto* line = new std::optional<std::string>;
-  return *line;
 }
 
 // The process mutex keeps threads apart, the flock other processes. Without a
@@ -66,12 +60,14 @@ struct QueuePaths {
   std::filesystem::path dir;
   std::filesystem::path queue;
   std::filesystem::path temp;
+  std::filesystem::path marker;
 };
 
 QueuePaths paths_of(std::filesystem::path queue) {
   auto dir = queue.parent_path();
   auto temp = dir / kTempName;
-  return {std::move(dir), std::move(queue), std::move(temp)};
+  auto marker = dir / kSentMarkerName;
+  return {std::move(dir), std::move(queue), std::move(temp), std::move(marker)};
 }
 
 // A rewrite needs a new file beside the queue; a queue that cannot be
@@ -275,51 +271,70 @@ Result<std::optional<std::size_t>> tidy(const QueuePaths& paths) {
   return std::optional<std::size_t>(kept);
 }
 
-// The first line of the queue; nullopt when the queue is gone or empty.
-Result<std::optional<QueueLine>> head_line(const QueuePaths& paths) {
-  QueueLock append_lock(append_mutex(), paths.dir / kAppendLockName);
-  platform::UniqueFd fd(::open(paths.queue.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0) {
-    if (errno == ENOENT) return std::optional<QueueLine>{};
-    return fail(platform::last_os_error_text());
+// FNV-1a over the bytes of the queue's start that a flush has sent.
+struct PrefixHash {
+  std::uint64_t value = 0xcbf29ce484222325ULL;
+  void add(std::string_view bytes) {
+    for (unsigned char byte : bytes) value = (value ^ byte) * 0x100000001b3ULL;
   }
-  auto size = size_of(fd.get());
-  if (!size) return fail(size.error());
-  QueueLineReader reader(fd.get(), 0, *size);
-  QueueLine line;
-  auto more = reader.next(line);
-  if (!more) return fail(more.error());
-  if (!*more) return std::optional<QueueLine>{};
-  return std::optional<QueueLine>(std::move(line));
+};
+
+// "<end> <hash>\n" in fixed-width hex: how far the queue's start has been
+// sent, and the hash of those bytes. Rewritten in place after every send,
+// so that whatever ends the process, what went is never sent again.
+std::string marker_text(std::uint64_t end, std::uint64_t hash) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%016llx %016llx\n", static_cast<unsigned long long>(end),
+                static_cast<unsigned long long>(hash));
+  return text;
 }
 
-// Takes `raw`, the queue's first line as sent, out of the file through the
-// already open temporary file. A queue that no longer starts with it was
-// rewritten by someone else and is left alone.
-Result<void> remove_head(const QueuePaths& paths, platform::UniqueFd temp, const std::string& raw) {
-  QueueLock append_lock(append_mutex(), paths.dir / kAppendLockName);
-  auto give_up = [&] { ::unlink(paths.temp.c_str()); };
-  platform::UniqueFd fd(::open(paths.queue.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0) {
-    give_up();
-    if (errno == ENOENT) return {};
-    return fail(platform::last_os_error_text());
-  }
-  auto size = size_of(fd.get());
-  if (!size) {
-    give_up();
-    return fail(size.error());
-  }
-  std::string start(std::min<std::uint64_t>(raw.size(), *size), '\0');
-  if (::pread(fd.get(), start.data(), start.size(), 0) != static_cast<ssize_t>(start.size()) || start != raw) {
-    give_up();
+// Takes the start of the queue that a flush sent but could not take out of
+// the file (its marker is left behind) out now. A marker that no longer
+// matches the queue's start is stale and goes. An error leaves the marker for
+// a later try; until then nothing may be sent.
+Result<void> apply_sent_marker(const QueuePaths& paths) {
+  platform::UniqueFd marker(::open(paths.marker.c_str(), O_RDONLY | O_CLOEXEC));
+  if (marker.get() < 0) return {};
+  char text[40] = {};
+  const ssize_t got = ::pread(marker.get(), text, sizeof text - 1, 0);
+  unsigned long long end = 0, hash = 0;
+  auto drop_marker = [&]() -> Result<void> {
+    ::unlink(paths.marker.c_str());
     return {};
+  };
+  if (got <= 0 || std::sscanf(text, "%16llx %16llx", &end, &hash) != 2) return drop_marker();
+
+  platform::UniqueFd fd(::open(paths.queue.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) return drop_marker();
+  auto size = size_of(fd.get());
+  if (!size || *size < end) return drop_marker();
+  PrefixHash prefix;
+  std::string chunk(64 * 1024, '\0');
+  for (std::uint64_t at = 0; at < end;) {
+    const ssize_t read = ::pread(fd.get(), chunk.data(), std::min<std::uint64_t>(chunk.size(), end - at),
+                                 static_cast<off_t>(at));
+    if (read < 0 && errno == EINTR) continue;
+    if (read <= 0) return fail(read < 0 ? platform::last_os_error_text() : platform::os_error_text(EIO));
+    prefix.add(std::string_view(chunk.data(), static_cast<std::size_t>(read)));
+    at += static_cast<std::uint64_t>(read);
   }
-  if (auto copied = copy_tail(fd.get(), raw.size(), *size, temp.get()); !copied) {
-    give_up();
+  if (prefix.value != hash) return drop_marker();
+
+  auto temp = open_temp(paths);
+  if (!temp) return fail(temp.error());
+  QueueLock append_lock(append_mutex(), paths.dir / kAppendLockName);
+  auto now = size_of(fd.get());
+  if (!now) {
+    ::unlink(paths.temp.c_str());
+    return fail(now.error());
+  }
+  if (auto copied = copy_tail(fd.get(), end, *now, temp->get()); !copied) {
+    ::unlink(paths.temp.c_str());
     return copied;
   }
-  return commit(paths, std::move(temp), *size == raw.size());
+  if (auto committed = commit(paths, std::move(*temp), *now == end); !committed) return committed;
+  return drop_marker();
 }
 
 }  // namespace
@@ -372,39 +387,46 @@ Result<bool> flush_pending_events(platform::HttpClient& client, const std::strin
   const auto paths = paths_of(pending_events_path());
   QueueLock flush_lock(flush_mutex(), paths.dir / kFlushLockName);
 
-  if (auto& unremoved = unremoved_line()) {
-    auto temp = open_temp(paths);
-    if (!temp) return fail(temp.error());
-    if (auto removed = remove_head(paths, std::move(*temp), *unremoved); !removed) return fail(removed.error());
-    unremoved.reset();
-  }
-
+  if (auto applied = apply_sent_marker(paths); !applied) return fail(applied.error());
   auto queued = tidy(paths);
   if (!queued) return false;  // cannot be rewritten: send nothing
   if (!*queued) return true;
+  if (!check_writable(paths.dir)) return false;
+  if (auto probe = open_temp(paths); !probe) return false;
 
-  // Oldest first, each line out of the file as soon as it went; the first
-  // line that cannot be delivered stops the flush, so that what arrives keeps
-  // the order of the queue. Lines appended meanwhile wait for the next flush.
-  for (std::size_t sent = 0; sent < **queued; ++sent) {
-    auto head = head_line(paths);
-    if (!head || !*head) return !head ? false : true;
-    if (!is_payload_line(**head)) return false;
-    if (!check_writable(paths.dir)) return false;
-    auto temp = open_temp(paths);
-    if (!temp) return false;
-    auto payload = read_payload((*head)->text);
-    if (!send_payload_with_retry(client, request_address, *payload, retry_pause_unit)) {
-      ::unlink(paths.temp.c_str());
-      return false;
-    }
-    const std::string raw = raw_bytes(**head);
-    if (auto removed = remove_head(paths, std::move(*temp), raw); !removed) {
-      unremoved_line() = raw;
-      return fail(removed.error());
-    }
+  platform::UniqueFd fd(::open(paths.queue.c_str(), O_RDONLY | O_CLOEXEC));
+  if (fd.get() < 0) return true;  // gone meanwhile
+  auto size = size_of(fd.get());
+  if (!size) return false;
+  platform::UniqueFd marker(::open(paths.marker.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+  if (marker.get() < 0) return false;
+
+  // Oldest first; the first line that cannot be delivered stops the flush, so
+  // that what arrives keeps the order of the queue. Lines appended meanwhile
+  // wait for the next flush.
+  QueueLineReader reader(fd.get(), 0, *size);
+  QueueLine line;
+  PrefixHash prefix;
+  std::uint64_t sent_end = 0;
+  std::size_t sent = 0;
+  while (sent < **queued) {
+    auto more = reader.next(line);
+    if (!more || !*more || !is_payload_line(line)) break;
+    auto payload = read_payload(line.text);
+    if (!send_payload_with_retry(client, request_address, *payload, retry_pause_unit)) break;
+    prefix.add(raw_bytes(line));
+    sent_end = line.end;
+    ++sent;
+    const std::string text = marker_text(sent_end, prefix.value);
+    if (::pwrite(marker.get(), text.data(), text.size(), 0) != static_cast<ssize_t>(text.size())) break;
   }
-  return true;
+  (void)marker.close();
+  if (sent == 0) {
+    ::unlink(paths.marker.c_str());
+    return false;
+  }
+  if (auto applied = apply_sent_marker(paths); !applied) return fail(applied.error());
+  return sent == **queued;
 }
 
 }  // namespace vantel::tracking

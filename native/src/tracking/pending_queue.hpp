@@ -37,15 +37,19 @@ Result<void> persist_pending(const TrackPayload& payload);
 
 // First tidies the queue (blank lines dropped, lines too long or not a payload
 // moved to the rejected file, the oldest beyond kMaxQueuedLines dropped with a
-// log line), then sends its lines oldest first, one at a time, taking each out
-// of the file as soon as it went. The first line that cannot be delivered
-// stops the flush, so arrivals keep the queue's order. The file is read a line
-// at a time, never whole. One flush runs at a time across processes; lines
+// log line), then sends its lines oldest first, one at a time. The first line
+// that cannot be delivered stops the flush, so arrivals keep the queue's
+// order. The file is read a line at a time, never whole. After every send a
+// small marker file beside the queue (pending_events.sent) records how much of
+// the queue's start went out; the sent lines leave the queue in one rewrite at
+// the end, and a marker left by a flush that was cut short, or whose rewrite
+// failed, is applied by the next flush of any process before it sends, so no
+// line is sent twice. One flush runs at a time across processes; lines
 // appended while it sends wait for the next one. True when every line this
 // flush found is gone (a missing or unreadable queue counts as empty); false
 // when one could not be delivered, or when the queue cannot be rewritten (then
-// nothing is sent). Errors are the OS description of a failed rewrite after a
-// send; until that line is out of the file this process sends nothing more.
+// nothing is sent). Errors are the OS description of a failed rewrite; until
+// it succeeds nothing more is sent.
 Result<bool> flush_pending_events(platform::HttpClient& client, const std::string& request_address,
                                   std::chrono::milliseconds retry_pause_unit = kRetryPauseUnit);
 

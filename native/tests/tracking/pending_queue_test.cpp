@@ -1,5 +1,7 @@
 #include "tracking/pending_queue.hpp"
 
+#include <cstdint>
+#include <cstdio>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -181,32 +183,67 @@ TEST(FlushPendingEvents, QueueThatCannotBeRewrittenSendsNothing) {
   EXPECT_EQ(read_bytes(pending_events_path()), queued);
 }
 
-TEST(FlushPendingEvents, LineSentButNotTakenOutIsNeverSentAgain) {
+TEST(FlushPendingEvents, LinesSentButNotTakenOutAreNeverSentAgain) {
   StateDirFixture state;
-  write_bytes(pending_events_path(), line("a") + "\n" + line("b") + "\n");
+  write_bytes(pending_events_path(), line("a") + "\n" + line("b") + "\n" + line("FAIL-c") + "\n");
   const auto temp = state.installer_dir() / "pending_events.jsonl.tmp";
-  AnalyticsCollector collector;
-  test::OutputCapture capture;
+  AnalyticsCollector collector(fail_marked());
+  std::optional<test::OutputCapture> capture(std::in_place);
 
-  // The rewrite after the first send meets a full disk.
+  // The rewrite that keeps the undelivered line meets a full disk.
   std::filesystem::create_symlink("/dev/full", temp);
   auto first = flush_against(collector);
-  ASSERT_FALSE(first.has_value());
+  ASSERT_FALSE(first.has_value()) << (capture.reset(), "the rewrite did not fail");
   EXPECT_EQ(first.error(), "No space left on device (os error 28)");
-  EXPECT_EQ(collector.bodies(), std::vector{line("a")});
+  EXPECT_EQ(collector.bodies(), concat(std::vector{line("a"), line("b")}, repeated(line("FAIL-c"), 3)));
 
-  // Still full: the sent line cannot go, so nothing else is sent.
+  // Still full: the sent lines cannot go, so nothing is sent.
   std::filesystem::create_symlink("/dev/full", temp);
   auto second = flush_against(collector);
-  ASSERT_FALSE(second.has_value());
-  EXPECT_EQ(collector.bodies(), std::vector{line("a")});
+  ASSERT_FALSE(second.has_value()) << (capture.reset(), "the marker was applied");
+  EXPECT_EQ(collector.bodies().size(), 5u);
 
+  collector.set_rule(test::statuses_in_order({}));
   auto third = flush_against(collector);
-  capture.finish();
+  capture.reset();
   ASSERT_TRUE(third.has_value()) << third.error();
   EXPECT_TRUE(*third);
-  EXPECT_EQ(collector.bodies(), (std::vector{line("a"), line("b")}));
+  EXPECT_EQ(collector.bodies(), concat(std::vector{line("a"), line("b")}, repeated(line("FAIL-c"), 4)));
   EXPECT_EQ(read_bytes(pending_events_path()), std::nullopt);
+  EXPECT_EQ(read_bytes(state.installer_dir() / "pending_events.sent"), std::nullopt);
+}
+
+TEST(FlushPendingEvents, MarkerLeftByAFlushCutShortTakesTheSentLinesOutFirst) {
+  StateDirFixture state;
+  const std::string a = line("a") + "\n";
+  // What a flush killed after sending the first line leaves behind: its marker.
+  std::uint64_t hash = 0xcbf29ce484222325ULL;
+  for (unsigned char byte : a) hash = (hash ^ byte) * 0x100000001b3ULL;
+  char marker[40];
+  std::snprintf(marker, sizeof marker, "%016llx %016llx\n", static_cast<unsigned long long>(a.size()),
+                static_cast<unsigned long long>(hash));
+  struct Case {
+    const char* name;
+    std::string marker;
+    std::vector<std::string> sent;
+  };
+  const std::vector<Case> cases = {
+      {"a marker that matches", marker, {line("b")}},
+      {"a stale marker", "0000000000000010 0123456789abcdef\n", {line("a"), line("b")}},
+      {"a damaged marker", "garbage", {line("a"), line("b")}},
+  };
+  for (const auto& c : cases) {
+    write_bytes(pending_events_path(), a + line("b") + "\n");
+    write_bytes(state.installer_dir() / "pending_events.sent", c.marker);
+    AnalyticsCollector collector;
+    test::OutputCapture capture;
+    auto flushed = flush_against(collector);
+    capture.finish();
+    ASSERT_TRUE(flushed.has_value()) << "case: " << c.name << ": " << flushed.error();
+    EXPECT_TRUE(*flushed) << "case: " << c.name;
+    EXPECT_EQ(collector.bodies(), c.sent) << "case: " << c.name;
+    EXPECT_EQ(read_bytes(state.installer_dir() / "pending_events.sent"), std::nullopt) << "case: " << c.name;
+  }
 }
 
 TEST(FlushPendingEvents, ReadOnlyQueueDirectorySendsEachReportOnceAndTheBacklogWhenWritableAgain) {

@@ -241,9 +241,8 @@ TEST(QueueConcurrency, KillingAReporterAtRandomMomentsNeverTearsTheQueueOrLosesA
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms(random)));
     } else if (aim == Aim::InsideARewrite) {
-      // Flushes rewrite through the temporary file after every line they
-      // send: kill while it is written, or once it is whole and about to
-      // replace the queue.
+      // Flushes rewrite through the temporary file: kill while it is written,
+      // or once it is whole and about to replace the queue.
       const std::uint32_t moment = random() % 2 == 0 ? IN_CREATE : IN_CLOSE_WRITE;
       EXPECT_TRUE(wait_for_file_events(watch, temp_name, moment, cue(random))) << "round " << round << ": no rewrite";
     } else {
