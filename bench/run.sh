@@ -313,7 +313,7 @@ bench_tracking() {
     "One report is timed inside one process, as the installer sends it: \`track_install_event\`" \
     "(payload line, queue append, flush, queue file removed; the client id already exists)" \
     "against a plain libcurl POST of the same body on a fresh handle, alternating, $reports runs" \
-    "each after one warm-up. The queue append replaces the file atomically and flushes it to disk" \
+    "each after one warm-up. The queue append writes its line in one call and flushes it to disk" \
     "(fsync), so the run is repeated with the state directory on tmpfs, where that flush is free:" \
     "the difference between the two rows is the disk's fsync." \
     "" \

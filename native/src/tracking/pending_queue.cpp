@@ -392,14 +392,17 @@ Result<bool> flush_pending_events(platform::HttpClient& client, const std::strin
   if (!queued) return false;  // cannot be rewritten: send nothing
   if (!*queued) return true;
   if (!check_writable(paths.dir)) return false;
-  if (auto probe = open_temp(paths); !probe) return false;
-
   platform::UniqueFd fd(::open(paths.queue.c_str(), O_RDONLY | O_CLOEXEC));
   if (fd.get() < 0) return true;  // gone meanwhile
   auto size = size_of(fd.get());
   if (!size) return false;
   platform::UniqueFd marker(::open(paths.marker.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
   if (marker.get() < 0) return false;
+  // What is sent must be taken out afterwards, which needs the temporary file.
+  if (auto probe = open_temp(paths); !probe) {
+    ::unlink(paths.marker.c_str());
+    return false;
+  }
 
   // Oldest first; the first line that cannot be delivered stops the flush, so
   // that what arrives keeps the order of the queue. Lines appended meanwhile
@@ -423,6 +426,7 @@ Result<bool> flush_pending_events(platform::HttpClient& client, const std::strin
   (void)marker.close();
   if (sent == 0) {
     ::unlink(paths.marker.c_str());
+    ::unlink(paths.temp.c_str());
     return false;
   }
   if (auto applied = apply_sent_marker(paths); !applied) return fail(applied.error());

@@ -283,6 +283,7 @@ TEST(QueueConcurrency, KillingAReporterAtRandomMomentsNeverTearsTheQueueOrLosesA
   ASSERT_TRUE(last.has_value()) << last.error();
   EXPECT_EQ(read_bytes(queue), std::nullopt) << "everything queued went out";
   EXPECT_EQ(read_bytes(rejected_events_path()), std::nullopt) << "no line was torn";
+  EXPECT_EQ(read_bytes(queue.parent_path() / "pending_events.sent"), std::nullopt) << "no sent marker is left";
 
   ASSERT_FALSE(queued.empty());
   auto received = remarks_received(collector);
