@@ -1,6 +1,9 @@
 // Download benchmark helper.
 //   download_bench serve            serves /package-<bytes>.dmg on 127.0.0.1 and answers
-//                                   POST /mp/collect with 204; prints the port
+//                                   POST /mp/collect with 204; prints the port.
+//                                   /break-<percent>/<run>/package-<bytes>.dmg breaks the
+//                                   first transfer of each <run> at <percent> %; Range is
+//                                   served (by httplib) on every request
 //   download_bench fetch <url>      download_package into $TMPDIR; prints seconds, bytes and peak RSS
 #include <sys/resource.h>
 
@@ -8,6 +11,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
+#include <set>
 #include <string>
 
 #include <httplib.h>
@@ -39,6 +44,25 @@ int serve() {
                                return sink.write(block.data() + start, std::min(length, block.size() - start));
                              });
   });
+  static std::mutex broken_mutex;
+  static std::set<std::string> broken_runs;
+  server.Get(R"(/break-(\d+)/([^/]+)/package-(\d+)\.dmg)", [](const httplib::Request& req, httplib::Response& res) {
+    const std::size_t size = std::stoull(req.matches[3]);
+    bool break_this = false;
+    {
+      std::lock_guard lock(broken_mutex);
+      break_this = broken_runs.insert(req.matches[2]).second;
+    }
+    const std::size_t at = break_this ? size / 100 * std::stoull(req.matches[1]) : size;
+    // No status set: httplib answers a Range with 206 and the asked bytes.
+    res.set_content_provider(size, "application/octet-stream",
+                             [at](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                               if (offset >= at) return false;  // the connection breaks here
+                               const std::size_t start = offset % block.size();
+                               const std::size_t n = std::min({length, block.size() - start, at - offset});
+                               return sink.write(block.data() + start, n);
+                             });
+  });
   // A healthy collector: the tracking benchmark posts here, ours and curl's alike.
   server.Post("/mp/collect", [](const httplib::Request&, httplib::Response& res) { res.status = 204; });
   // One connection may carry a whole queue flush.
@@ -58,7 +82,7 @@ int fetch(const std::string& url) {
   auto saved = vantel::download_package(client, url, window, state);
   const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
   if (!saved) {
-    std::fprintf(stderr, "download failed: %s\n", saved.error().c_str());
+    std::fprintf(stderr, "download failed: %s\n", saved.error().text.c_str());
     return 1;
   }
   rusage usage{};

@@ -2,7 +2,7 @@
 # Benchmarks behind ./dev bench: what users feel, each beside a reference tool,
 # every figure a median of several runs and every ratio from the same run.
 #
-#   bench/run.sh [all|download|cpu|startup|size|tracking]
+#   bench/run.sh [all|download|resume|cpu|startup|size|tracking]
 #
 # `all` (the default) runs every section, prints one table (figure, ours,
 # reference, ratio, aim) and writes it with the details to bench/RESULTS.md.
@@ -113,6 +113,38 @@ bench_download() {
     "- seconds, ours: ${ours[*]}" \
     "- seconds, curl: ${theirs[*]}" \
     "- peak RSS KiB, ours 1 GiB: ${rss_ours[*]}; ours 16 MiB: ${rss_small[*]}; curl 1 GiB: ${rss_curl[*]}" ""
+}
+
+# Bytes received twice when a 256 MiB transfer breaks at 90 %: ours resumes
+# with Range, the reference is a restart from byte 0 (all it had, fetched again).
+# Counted from the per-chunk log lines of download_bench fetch.
+bench_resume() {
+  build download_bench
+  start_server
+  local dl="$WORK/dl" size=$((256 << 20)) log="$WORK/resume.log"
+  mkdir -p "$dl"
+  log "resume after a break at 90 % of 256 MiB"
+  TMPDIR="$dl" "$TOOLS/download_bench" fetch "http://127.0.0.1:$PORT/break-90/run-$$/package-$size.dmg" \
+    >"$log" 2>"$WORK/resume.err" || { cat "$WORK/resume.err" >&2; die "the resumed download failed"; }
+  rm -f "$dl"/*
+  local counts received before retries
+  # received, received before the first retry line, retry lines
+  counts="$(awk -F'当前块大小: ' '
+    /^下载重试: / { if (!retried) before = sum; retried++ }
+    /^已下载: / { split($2, a, " "); sum += a[1] }
+    END { printf "%d %d %d\n", sum, retried ? before : sum, retried }' "$log")"
+  read -r received before retries <<<"$counts"
+  ((retries == 1)) || die "expected one retry after the break, saw $retries"
+  local twice=$((received - size))
+  row "resume after a break at 90 % of 256 MiB, KiB fetched twice" "$(fmt "$twice" 0 1024)" \
+    "$(fmt "$before" 0 1024) (restart from byte 0)" "$(ratio "$twice" "$before" 4)" "≤ 100 (one receive buffer)"
+  detail "## Resume" "" \
+    "A 256 MiB package whose first transfer the loopback server breaks at 90 %. Our side is" \
+    "\`download_package\` (\`download_bench fetch\`), which retries after a 1 s pause and asks for the" \
+    "rest with \`Range\`. Bytes fetched twice = body bytes received over both attempts minus the" \
+    "package size, from the per-chunk log lines. The reference is a restart from byte 0, which" \
+    "fetches again everything the first attempt had received: $before bytes here." \
+    "" "- bytes received: $received; before the break: $before; package: $size" ""
 }
 
 # Instructions one command executes in user space, counted by callgrind.
@@ -373,8 +405,8 @@ write_results() {
 main() {
   local section=${1:-all}
   case $section in
-    all | download | cpu | startup | size | tracking) ;;
-    *) echo "usage: bench/run.sh [all|download|cpu|startup|size|tracking]" >&2; exit 2 ;;
+    all | download | resume | cpu | startup | size | tracking) ;;
+    *) echo "usage: bench/run.sh [all|download|resume|cpu|startup|size|tracking]" >&2; exit 2 ;;
   esac
   WORK="$(mktemp -d /tmp/vantel-bench-XXXXXX)"
   SERVER_PID="" SHM_DIR=""
@@ -386,6 +418,7 @@ main() {
   if [[ $section == all ]]; then
     bench_size
     bench_download
+    bench_resume
     bench_cpu
     bench_startup
     bench_tracking

@@ -1,11 +1,16 @@
 #!/bin/bash
 # ./dev run: the installer's whole job against the local stand-in.
 #
-# run.sh [--pkg] [--speed BYTES_PER_SECOND] [--timeout SECONDS] [-- STAND-IN OPTIONS...]
-#   --pkg      serve an installer package instead of a disk image
-#   --speed    how fast the stand-in sends the package (default 3 MiB/s, so the
-#              progress can be watched; 0 for as fast as it goes)
-#   --timeout  how long the installer may run before it is stopped (default 120)
+# run.sh [--pkg] [--speed BYTES_PER_SECOND] [--timeout SECONDS] [--reset-at PERCENT]
+#        [--stall-at PERCENT] [-- STAND-IN OPTIONS...]
+#   --pkg       serve an installer package instead of a disk image
+#   --speed     how fast the stand-in sends the package (default 3 MiB/s, so the
+#               progress can be watched; 0 for as fast as it goes)
+#   --timeout   how long the installer may run before it is stopped (default 120)
+#   --reset-at  break the package transfer once at PERCENT %; the installer
+#               retries and resumes from the byte it has
+#   --stall-at  stop sending once at PERCENT %, keeping the connection open; the
+#               installer gives up on it after its stall limit (30 s) and resumes
 #
 # Builds the fixture package into build/run/, starts the stand-in inside a
 # private mount and network namespace (/Applications and /Volumes are
@@ -26,6 +31,7 @@ package_kind=dmg
 speed=$((3 * 1024 * 1024))
 timeout=120
 extra=()
+extra_faults=()
 
 say() { printf '\033[1m[run]\033[0m %s\n' "$*" >&2; }
 die() { say "$*"; exit 1; }
@@ -35,6 +41,7 @@ while (($#)); do
     --pkg) package_kind=pkg; shift ;;
     --speed) speed=$2; shift 2 ;;
     --timeout) timeout=$2; shift 2 ;;
+    --reset-at | --stall-at) extra_faults+=("$1" "$2"); shift 2 ;;
     --) shift; extra=("$@"); break ;;
     *) die "unknown option $1 (see the head of $0)" ;;
   esac
@@ -88,7 +95,7 @@ if [[ ! ${DISPLAY-} =~ ^(unix)?:[0-9]+(\.[0-9]+)?$ ]]; then
 fi
 
 standin_args=(--port "$port" --package "$package" --measurement-id "$measurement_id"
-  --record "$run/collected.jsonl" --speed "$speed" "${extra[@]}")
+  --record "$run/collected.jsonl" --speed "$speed" "${extra_faults[@]}" "${extra[@]}")
 say "stand-in on $api_base, installer under $DISPLAY"
 
 sandbox_args=(--dir "$run" --standin-bin "$standin")
@@ -191,6 +198,8 @@ else
 fi
 queue=$run/config/vantel-installer/pending_events.jsonl
 [[ -s $queue ]] && echo "still queued:  $(wc -l < "$queue") report(s) in $queue"
+retries=$(grep -c '重试: ' "$run/installer.log" || true)
+((retries)) && echo "retries:       $retries (\"重试: \" lines in build/run/installer.log)"
 echo "time taken:    ${elapsed}s"
 if ((timed_out)); then
   echo "exit status:   $stop_reason"

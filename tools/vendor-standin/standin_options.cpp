@@ -93,6 +93,20 @@ std::expected<Options, std::string> parse_options(int argc, char** argv, const c
       std::uint64_t bytes = 0;
       take_number(bytes);
       options.reset_after = bytes;
+    } else if (flag == "--reset-at" || flag == "--stall-at") {
+      auto v = value();
+      double percent = -1;
+      if (v) {
+        auto [end, ec] = std::from_chars(v->data(), v->data() + v->size(), percent);
+        if (ec != std::errc{} || end != v->data() + v->size()) percent = -1;
+      }
+      if (!v) {
+        ok = std::unexpected(v.error());
+      } else if (percent < 0 || percent > 100) {
+        ok = std::unexpected(std::string(flag) + " needs a percentage from 0 to 100, got \"" + std::string(*v) + "\"");
+      } else {
+        (flag == "--reset-at" ? options.reset_at : options.stall_at) = percent;
+      }
     } else if (flag == "--no-length") {
       options.no_length = true;
     } else if (flag == "--measurement-id") {
@@ -142,7 +156,15 @@ package host  GET /packages/<name>
   --package PATH         the package file to serve (streamed from disk)
   --package-name NAME    name in the package address (default: the file's name)
   --speed BYTES          send at most this many bytes a second
-  --reset-after BYTES    close the connection after this many body bytes
+  --reset-after BYTES    close the connection after this many body bytes, every time
+  --reset-at PERCENT     break the first transfer that reaches PERCENT % of the
+                         package (once); later requests resume with Range
+  --stall-at PERCENT     stop sending, connection open, when the first transfer
+                         reaches PERCENT % (once); the installer gives up on it
+                         after its stall limit and resumes
+                         Range and If-Range (ETag or Last-Modified) are honoured:
+                         206 for the rest of the package, 416 past its end, 200
+                         with the whole package when If-Range no longer matches
   --no-length            send the body in chunks, without Content-Length
 analytics collector  POST /mp/collect
   --measurement-id ID    the measurement_id requests must carry (else 403)

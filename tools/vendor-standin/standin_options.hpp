@@ -16,6 +16,8 @@ struct Options {
   bool version_fail = false;
   std::uint64_t speed = 0;  // bytes per second, 0 = as fast as possible
   std::optional<std::uint64_t> reset_after;
+  std::optional<double> reset_at;  // percent; once per run
+  std::optional<double> stall_at;  // percent; once per run
   bool no_length = false;
   std::string measurement_id;
   std::string api_secret;

@@ -2,6 +2,7 @@
 #include <chrono>
 #include <string>
 
+#include "install/network_limits.hpp"
 #include "install/resources.hpp"
 #include "tracking/track_install_event.hpp"
 
@@ -17,6 +18,7 @@ struct FlowSettings {
   tracking::TrackingSettings tracking;
   // How long the flow waits for the success report before it installs anyway.
   std::chrono::milliseconds success_report_budget{3000};
+  NetworkLimits network;
 };
 
 }  // namespace vantel

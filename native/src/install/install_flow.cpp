@@ -26,8 +26,11 @@ Result<void> run_flow(shell::Window& window, const SharedInstallState& state, st
   platform::log_line("channel:" + platform::escape_controls(channel));
   platform::HttpClient client;
 
-  auto url = lookup_download_url(client, settings.api_base, channel);
-  if (!url) return fail(url.error());
+  auto url = lookup_download_url(client, settings.api_base, channel, settings.network, *state);
+  if (!url) {
+    state->record_failure(url.error().failure);
+    return fail(std::move(url.error().text));
+  }
   std::string version = extract_version_from_url(*url).value_or("");
 
   // Queued first, a local write, so that it stands in the queue before every
@@ -38,8 +41,11 @@ Result<void> run_flow(shell::Window& window, const SharedInstallState& state, st
   state->begin_download_phase(start, version);
   spawn_queued_report_delivery(settings, std::move(start_report));
 
-  auto package = download_package(client, *url, window, *state);
-  if (!package) return fail(package.error());
+  auto package = download_package(client, *url, window, *state, settings.network);
+  if (!package) {
+    state->record_failure(package.error().failure);
+    return fail(std::move(package.error().text));
+  }
 
   const long long seconds = platform::whole_seconds_since(start);
   // Waited for only within its budget: the queue keeps it, and the delivery

@@ -3,17 +3,17 @@
 #include <cerrno>
 #include <charconv>
 #include <chrono>
-#include <fcntl.h>
-#include <cstdio>
-#include <unistd.h>
+#include <optional>
 
+#include "install/package_file.hpp"
+#include "install/resume_rules.hpp"
+#include "install/retry_schedule.hpp"
 #include "install/temp_dir.hpp"
 #include "install/two_decimals.hpp"
 #include "platform/clock.hpp"
-#include "platform/file_io.hpp"
 #include "platform/log.hpp"
-#include "platform/utf8_text.hpp"
 #include "platform/os_error.hpp"
+#include "platform/utf8_text.hpp"
 
 namespace vantel {
 namespace {
@@ -34,7 +34,221 @@ void format_progress_line(std::string& line, std::uint64_t downloaded, std::size
   line += '%';
 }
 
+bool is_control(unsigned char c) { return c < 0x20 || c == 0x7F; }
+
+int hex_digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+FailureKind kind_of_errno(int error) {
+  switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+      return FailureKind::Space;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      return FailureKind::Permission;
+    default:
+      return FailureKind::Other;
+  }
+}
+
+// How one attempt ended.
+struct AttemptEnd {
+  enum class How { Done, Retry, RetryFromStart, Fail };
+  How how = How::Done;
+  FlowError error;
+  std::optional<std::chrono::seconds> retry_after;
+};
+
+AttemptEnd ended(AttemptEnd::How how, std::string text, FailureKind kind) {
+  return {how, FlowError{std::move(text), Failure{kind, std::nullopt, std::nullopt}}, std::nullopt};
+}
+
+// One download across its attempts.
+class Download {
+ public:
+  Download(platform::HttpClient& client, const std::string& url, shell::Window& window, InstallState& state,
+           const NetworkLimits& limits)
+      : m_client(client),
+        m_url(url),
+        m_window(window),
+        m_state(state),
+        m_limits(limits),
+        m_directory(temporary_directory()),
+        m_file(m_directory / package_file_name(url)) {}
+
+  FlowResult<std::filesystem::path> run() {
+    for (int attempt = 1;; ++attempt) {
+      AttemptEnd end = run_attempt();
+      if (end.how == AttemptEnd::How::Done) break;
+      if (end.how == AttemptEnd::How::Fail || attempt >= m_limits.max_attempts) return std::unexpected(end.error);
+      if (end.how == AttemptEnd::How::RetryFromStart) m_point = {};
+      const RetryWait wait{attempt + 1, m_limits.max_attempts, 0, m_point.offset};
+      const auto pause = pause_before(m_limits, attempt + 1, end.retry_after);
+      platform::log_line(retry_line("下载", wait, pause, true, end.error.text));
+      wait_for_next_attempt(pause, wait, m_state);
+    }
+    platform::log_line("下载完成: " + quoted_path(m_file.path()));
+    return m_file.path();
+  }
+
+ private:
+  AttemptEnd run_attempt() {
+    m_end.reset();
+    m_writing = false;
+    m_complete = false;
+    platform::HttpClient::StreamSink sink;
+    sink.on_head = [this](const platform::ResponseHead& head) { return on_head(head); };
+    sink.on_chunk = [this](std::string_view chunk) { return on_chunk(chunk); };
+    auto streamed = m_client.get_stream(m_url, sink, resume_headers(m_point));
+    m_file.close();
+    if (m_writing) m_point.offset = m_downloaded;
+
+    if (m_end) return std::move(*m_end);
+    if (!streamed) {
+      const auto& error = streamed.error();
+      // A request failure is the client's text alone; our own sink's texts are in m_end.
+      std::string text = error.stage == platform::HttpError::Stage::Body ? "读取流失败: " + error.description
+                                                                           : error.description;
+      return ended(is_transient(error) ? AttemptEnd::How::Retry : AttemptEnd::How::Fail, std::move(text),
+                   failure_kind_of(error));
+    }
+    if (m_complete || m_downloaded == m_total) return {};
+    // A partial reply for less than the rest: ask again for what is missing.
+    return ended(AttemptEnd::How::Retry, "读取流失败: 响应在第 " + std::to_string(m_downloaded) + " 字节处结束",
+                 FailureKind::Server);
+  }
+
+  Result<void> stop(AttemptEnd end) {
+    std::string text = end.error.text;
+    m_end = std::move(end);
+    return fail(std::move(text));
+  }
+
+  Result<void> on_head(const platform::ResponseHead& head) {
+    const HeadVerdict verdict = judge_head(m_point, head);
+    using Action = HeadVerdict::Action;
+    switch (verdict.action) {
+      case Action::Complete:
+        m_complete = true;
+        return {};
+      case Action::Retry: {
+        AttemptEnd end = ended(AttemptEnd::How::Retry, verdict.error, verdict.kind);
+        end.retry_after = retry_after_of(head);
+        return stop(std::move(end));
+      }
+      case Action::RetryFromStart:
+        return stop(ended(AttemptEnd::How::RetryFromStart, verdict.error, verdict.kind));
+      case Action::Fail:
+        return stop(ended(AttemptEnd::How::Fail, verdict.error, verdict.kind));
+      case Action::Start:
+      case Action::Append:
+        break;
+    }
+    const bool from_start = verdict.action == Action::Start;
+    const std::uint64_t offset = from_start ? 0 : m_point.offset;
+
+    if (const auto free = free_bytes_in(m_directory)) {
+      const std::uint64_t available = *free + (from_start ? m_file.bytes_freed_by_start() : 0);
+      const std::uint64_t needed = verdict.total - offset;
+      if (needed > available) {
+        AttemptEnd end = ended(AttemptEnd::How::Fail,
+                               "下载目录空间不足: 需要 " + megabytes_text(needed, true) + ", 可用 " +
+                                   megabytes_text(available, false),
+                               FailureKind::Space);
+        end.error.failure.needed_bytes = needed;
+        end.error.failure.free_bytes = available;
+        return stop(std::move(end));
+      }
+    }
+
+    if (from_start) {
+      if (m_point.offset > 0)
+        platform::log_line("重新从头下载: 服务器未续传 (" + platform::status_line(head.status) + ")");
+      if (auto opened = m_file.open_from_start(); !opened)
+        return stop(ended(AttemptEnd::How::Fail, platform::os_error_text(opened.error()), kind_of_errno(opened.error())));
+      m_point = {0, verdict.total, verdict.validator};
+    } else {
+      auto opened = m_file.open_to_append(offset);
+      if (!opened)
+        return stop(ended(AttemptEnd::How::Fail, platform::os_error_text(opened.error()), kind_of_errno(opened.error())));
+      if (!*opened) return stop(ended(AttemptEnd::How::RetryFromStart, "下载续传失败: 本地文件已被更改", FailureKind::Other));
+    }
+    m_writing = true;
+    m_downloaded = offset;
+    m_total = verdict.total;
+    m_state.record_transfer(m_downloaded, m_total);
+    m_last_emission = platform::monotonic_now();
+    return {};
+  }
+
+  Result<void> on_chunk(std::string_view chunk) {
+    if (!m_writing) return {};  // the body of a reply that needs none
+    if (auto written = m_file.write(chunk); !written) {
+      const int error = written.error();
+      AttemptEnd end = ended(AttemptEnd::How::Fail, "写入文件失败: " + platform::os_error_text(error), kind_of_errno(error));
+      if (end.error.failure.kind == FailureKind::Space) {
+        // A partial package nobody can finish only takes the room the user needs.
+        m_file.remove();
+        m_writing = false;
+        m_point = {};
+        end.error.failure.needed_bytes = m_total - m_downloaded;
+        end.error.failure.free_bytes = free_bytes_in(m_directory);
+      }
+      return stop(std::move(end));
+    }
+    m_downloaded += chunk.size();
+    const double percent = static_cast<double>(m_downloaded) / static_cast<double>(m_total) * 100.0;
+    format_progress_line(m_line, m_downloaded, chunk.size(), percent);
+    platform::log_line(m_line);
+    const auto elapsed = platform::monotonic_now() - m_last_emission;
+    if (std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count() > kEventGapMs ||
+        m_downloaded == m_total) {
+      if (auto sent = m_window.emit("download_progress", percent); !sent)
+        return stop(ended(AttemptEnd::How::Fail, "事件发送失败: " + sent.error(), FailureKind::Other));
+      m_last_emission = platform::monotonic_now();
+      m_state.record_progress(percent, m_downloaded, m_total);
+    }
+    return {};
+  }
+
+  platform::HttpClient& m_client;
+  const std::string& m_url;
+  shell::Window& m_window;
+  InstallState& m_state;
+  const NetworkLimits& m_limits;
+  const std::filesystem::path m_directory;
+  PackageFile m_file;
+  ResumePoint m_point;
+  std::uint64_t m_downloaded = 0;  // bytes of the package in the file
+  std::uint64_t m_total = 0;
+  bool m_writing = false;   // this attempt's body goes into the file
+  bool m_complete = false;  // the file already held the whole package
+  std::optional<AttemptEnd> m_end;
+  platform::Instant m_last_emission;
+  std::string m_line;
+};
+
 }  // namespace
+
+Result<void> check_download_address(std::string_view url) {
+  for (unsigned char c : url)
+    if (is_control(c)) return fail("下载地址无效: 含有控制字符");
+  const std::string_view path = url.substr(0, std::min(url.find('?'), url.find('#')));
+  for (size_t i = 0; i + 2 < path.size(); ++i) {
+    if (path[i] != '%') continue;
+    const int high = hex_digit(path[i + 1]);
+    const int low = hex_digit(path[i + 2]);
+    if (high >= 0 && low >= 0 && is_control(static_cast<unsigned char>(high * 16 + low)))
+      return fail("下载地址无效: 含有控制字符");
+  }
+  return {};
+}
 
 std::string package_file_name(std::string_view url) {
   url = url.substr(0, url.find('#'));
@@ -45,47 +259,12 @@ std::string package_file_name(std::string_view url) {
 
 std::string quoted_path(const std::filesystem::path& path) { return platform::debug_quoted(path.native()); }
 
-Result<std::filesystem::path> download_package(platform::HttpClient& client, const std::string& url,
-                                               shell::Window& window, InstallState& state) {
-  const std::filesystem::path path = temporary_directory() / package_file_name(url);
-  platform::UniqueFd file;
-  std::uint64_t total = 0;
-  std::uint64_t downloaded = 0;
-  platform::Instant last_emission;
-  std::string line;
-
-  platform::HttpClient::StreamSink sink;
-  sink.on_head = [&](int, std::optional<std::uint64_t> declared) -> Result<void> {
-    if (!declared) return fail("无法获取文件大小");
-    total = *declared;
-    file.reset(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-    if (file.get() < 0) return fail(platform::last_os_error_text());
-    last_emission = platform::monotonic_now();
-    return {};
-  };
-  sink.on_chunk = [&](std::string_view chunk) -> Result<void> {
-    if (auto written = platform::write_all(file.get(), chunk); !written) return fail("写入文件失败: " + written.error());
-    downloaded += chunk.size();
-    const double percent = static_cast<double>(downloaded) / static_cast<double>(total) * 100.0;
-    format_progress_line(line, downloaded, chunk.size(), percent);
-    platform::log_line(line);
-    const auto elapsed = platform::monotonic_now() - last_emission;
-    if (std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count() > kEventGapMs || downloaded == total) {
-      if (auto sent = window.emit("download_progress", percent); !sent) return fail("事件发送失败: " + sent.error());
-      last_emission = platform::monotonic_now();
-      state.record_progress(percent);
-    }
-    return {};
-  };
-
-  auto streamed = client.get_stream(url, sink);
-  if (!streamed) {
-    const auto& error = streamed.error();
-    if (error.stage == platform::HttpError::Stage::Body) return fail("读取流失败: " + error.description);
-    return fail(error.description);  // a request failure, or our own sink's text
-  }
-  platform::log_line("下载完成: " + quoted_path(path));
-  return path;
+FlowResult<std::filesystem::path> download_package(platform::HttpClient& client, const std::string& url,
+                                                   shell::Window& window, InstallState& state,
+                                                   const NetworkLimits& limits) {
+  if (auto checked = check_download_address(url); !checked) return flow_fail(checked.error(), FailureKind::Other);
+  client.set_timeouts({limits.connect, std::chrono::milliseconds(0), limits.stall});
+  return Download(client, url, window, state, limits).run();
 }
 
 }  // namespace vantel

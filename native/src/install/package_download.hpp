@@ -3,7 +3,9 @@
 #include <string>
 #include <string_view>
 
+#include "install/failure.hpp"
 #include "install/install_state.hpp"
+#include "install/network_limits.hpp"
 #include "platform/http_client.hpp"
 #include "platform/result.hpp"
 #include "shell/window.hpp"
@@ -14,9 +16,23 @@ namespace vantel {
 // writing each chunk through as it arrives. Sends download_progress (the
 // percentage) at most once per 200 ms plus once for the last byte, recording
 // each value sent in `state`. Logs a line per chunk and one at the end.
-// On failure the bytes already written stay in the file.
-Result<std::filesystem::path> download_package(platform::HttpClient& client, const std::string& url,
-                                               shell::Window& window, InstallState& state);
+//
+// A transient fault (see retry_schedule.hpp) is retried up to
+// limits.max_attempts attempts in all, each later attempt continuing the
+// partial file with Range / If-Range; `state` shows the wait between them and
+// the log has one line per retry. A response other than 2xx fails before
+// anything is written. Once the response gives the length, a package that does
+// not fit in the directory's free space fails before the first write. On
+// failure the bytes already written stay in the file, except after a full
+// disk, where the partial file is removed.
+FlowResult<std::filesystem::path> download_package(platform::HttpClient& client, const std::string& url,
+                                                   shell::Window& window, InstallState& state,
+                                                   const NetworkLimits& limits = {});
+
+// An address is refused when it holds a control character (NUL included), or
+// one percent-encoded in its path, which would name another file than the
+// one checked.
+Result<void> check_download_address(std::string_view url);
 
 // The address's last path segment without its query string or fragment, not
 // percent-decoded; empty when the address ends with "/".

@@ -1,5 +1,8 @@
 #include "install/version_lookup.hpp"
 
+#include <ctime>
+
+#include "install/retry_schedule.hpp"
 #include "platform/json_read.hpp"
 #include "platform/log.hpp"
 #include "platform/utf8_text.hpp"
@@ -13,32 +16,58 @@ constexpr std::size_t kMaxQuotedReplyInError = 1024;
 constexpr std::size_t kMaxQuotedReaderError = 256;
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
-}  // namespace
 
-Result<std::string> lookup_download_url(platform::HttpClient& client, std::string_view api_base,
-                                        std::string_view channel) {
-  std::string address(api_base);
-  address += kEndpointPath;
-  address += channel;
+// One request to the endpoint: the address, or the error and whether another
+// attempt may mend it.
+struct AttemptOutcome {
+  FlowResult<std::string> address;
+  bool transient = false;
+  std::optional<std::chrono::seconds> retry_after;
+};
 
+AttemptOutcome ask_once(platform::HttpClient& client, const std::string& address) {
   auto response = client.get_text(address, {"Accept: application/json"}, kMaxReplyBytes);
   if (!response) {
     const auto& error = response.error();
-    if (error.stage == platform::HttpError::Stage::Request) return fail("请求版本接口失败: " + error.description);
-    return fail("读取版本接口响应失败: " + error.description);
+    std::string text = error.stage == platform::HttpError::Stage::Request ? "请求版本接口失败: " + error.description
+                                                                          : "读取版本接口响应失败: " + error.description;
+    return {flow_fail(std::move(text), failure_kind_of(error)), is_transient(error), std::nullopt};
   }
   const std::string& body = response->text;
   platform::log_line("响应体内容: " + platform::escape_controls(platform::quote_at_most(body, kMaxLoggedReply)));
 
   auto data = read_version_response(body);
   if (!data) {
+    std::optional<std::chrono::seconds> retry_after;
+    if (response->retry_after) retry_after = platform::retry_after_delay(*response->retry_after, std::time(nullptr));
     // The text travels on into the fail report; it carries only a taste of the reply.
-    return fail("解析版本接口响应失败: " + platform::quote_at_most(data.error(), kMaxQuotedReaderError) +
-                ", body=" + platform::quote_at_most(body, kMaxQuotedReplyInError));
+    return {flow_fail("解析版本接口响应失败: " + platform::quote_at_most(data.error(), kMaxQuotedReaderError) +
+                          ", body=" + platform::quote_at_most(body, kMaxQuotedReplyInError),
+                      FailureKind::Server),
+            is_transient_status(response->status), retry_after};
   }
-
   platform::log_line("实际下载地址: " + platform::escape_controls(platform::quote_at_most(*data, kMaxLoggedReply)));
-  return std::move(*data);
+  return {std::move(*data), false, std::nullopt};
+}
+
+}  // namespace
+
+FlowResult<std::string> lookup_download_url(platform::HttpClient& client, std::string_view api_base,
+                                            std::string_view channel, const NetworkLimits& limits,
+                                            InstallState& state) {
+  std::string address(api_base);
+  address += kEndpointPath;
+  address += channel;
+  client.set_timeouts({limits.connect, limits.lookup_total, std::chrono::milliseconds(0)});
+
+  for (int attempt = 1;; ++attempt) {
+    AttemptOutcome outcome = ask_once(client, address);
+    if (outcome.address || !outcome.transient || attempt >= limits.max_attempts) return std::move(outcome.address);
+    const RetryWait wait{attempt + 1, limits.max_attempts, 0, 0};
+    const auto pause = pause_before(limits, attempt + 1, outcome.retry_after);
+    platform::log_line(retry_line("版本接口", wait, pause, false, outcome.address.error().text));
+    wait_for_next_attempt(pause, wait, state);
+  }
 }
 
 Result<std::string> read_version_response(std::string_view body) {

@@ -4,6 +4,9 @@
 #include <string>
 #include <string_view>
 
+#include "install/failure.hpp"
+#include "install/install_state.hpp"
+#include "install/network_limits.hpp"
 #include "platform/http_client.hpp"
 #include "platform/result.hpp"
 
@@ -17,8 +20,13 @@ inline constexpr std::size_t kMaxReplyBytes = 1024 * 1024;
 // parsing decides what is sent. Logs the reply body and the address (at most
 // 2 KiB of each, control characters escaped); a parse failure's text quotes at
 // most 1 KiB of the body.
-Result<std::string> lookup_download_url(platform::HttpClient& client, std::string_view api_base,
-                                        std::string_view channel);
+// Each request has the connect and overall limits of `limits`. A transient
+// network fault, or a reply with status 408, 429 or 5xx that is not a valid
+// reply, is retried up to limits.max_attempts attempts in all, with `state`
+// showing the wait; a valid reply counts whatever its status.
+FlowResult<std::string> lookup_download_url(platform::HttpClient& client, std::string_view api_base,
+                                            std::string_view channel, const NetworkLimits& limits,
+                                            InstallState& state);
 
 // The download address (`data`) of a version endpoint reply body: a
 // VersionResponse object or [success, data] array whose `success` is a boolean

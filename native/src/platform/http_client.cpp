@@ -1,6 +1,7 @@
 #include "platform/http_client.hpp"
 
 #include <array>
+#include <charconv>
 #include <exception>
 #include <mutex>
 #include <utility>
@@ -39,6 +40,59 @@ bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
   return true;
 }
 
+std::string_view trimmed(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n'))
+    text.remove_suffix(1);
+  return text;
+}
+
+char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool equal_ignoring_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (lower(a[i]) != lower(b[i])) return false;
+  return true;
+}
+
+// "15 s", or "500 ms" for a limit that is not whole seconds.
+std::string limit_text(std::chrono::milliseconds limit) {
+  if (limit.count() % 1000 == 0) return std::to_string(limit.count() / 1000) + " s";
+  return std::to_string(limit.count()) + " ms";
+}
+
+HttpError::Cause cause_of(CURLcode code) {
+  using Cause = HttpError::Cause;
+  switch (code) {
+    case CURLE_COULDNT_CONNECT:
+      return Cause::Refused;
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY:
+      return Cause::Unresolved;
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+    case CURLE_PARTIAL_FILE:
+    case CURLE_GOT_NOTHING:
+    case CURLE_HTTP2:
+    case CURLE_HTTP2_STREAM:
+    case CURLE_SSL_CONNECT_ERROR:  // a handshake cut short; a bad certificate has codes of its own
+      return Cause::Broken;
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+      return Cause::Tls;
+    case CURLE_URL_MALFORMAT:
+      return Cause::BadAddress;
+    default:
+      return Cause::Other;
+  }
+}
+
 std::string_view query_of(std::string_view url) {
   url = url.substr(0, url.find('#'));
   const size_t question = url.find('?');
@@ -48,12 +102,20 @@ std::string_view query_of(std::string_view url) {
 // One transfer's bookkeeping, shared with libcurl's callbacks through their
 // user-data pointer. Lives on the stack of the request call.
 struct Transfer {
+  using Clock = std::chrono::steady_clock;
+
   CURL* handle = nullptr;
   const HttpClient::StreamSink* sink = nullptr;
   bool head_delivered = false;
   int head_status = 0;  // of the response head being read
   bool head_has_location = false;
+  ResponseHead head;    // header lines of the response being read
   std::optional<std::string> abort_text;
+  std::chrono::milliseconds stall_limit{0};
+  Clock::time_point last_arrival = Clock::now();
+  bool stalled = false;
+
+  void note_arrival() { last_arrival = Clock::now(); }
 
   bool deliver_head() {
     if (head_delivered) return true;
@@ -62,10 +124,10 @@ struct Transfer {
     curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
     curl_off_t length = -1;
     curl_easy_getinfo(handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
-    std::optional<std::uint64_t> declared;
-    if (length >= 0) declared = static_cast<std::uint64_t>(length);
+    head.status = static_cast<int>(status);
+    if (length >= 0) head.declared_length = static_cast<std::uint64_t>(length);
     if (sink->on_head) {
-      auto accepted = sink->on_head(static_cast<int>(status), declared);
+      auto accepted = sink->on_head(head);
       if (!accepted) {
         abort_text = std::move(accepted.error());
         return false;
@@ -93,11 +155,13 @@ size_t on_header(char* data, size_t size, size_t count, void* user) noexcept {
   auto* transfer = static_cast<Transfer*>(user);
   const size_t length = size * count;
   try {
+    transfer->note_arrival();
     std::string_view line(data, length);
     if (line.starts_with("HTTP/")) {
       const size_t space = line.find(' ');
       transfer->head_status = 0;
       transfer->head_has_location = false;
+      transfer->head.headers.clear();
       if (space != std::string_view::npos)
         for (size_t i = space + 1; i < line.size() && line[i] >= '0' && line[i] <= '9'; ++i)
           transfer->head_status = transfer->head_status * 10 + (line[i] - '0');
@@ -108,6 +172,9 @@ size_t on_header(char* data, size_t size, size_t count, void* user) noexcept {
       const bool interim = status < 200;
       const bool followed = status >= 300 && status < 400 && transfer->head_has_location;
       if (!interim && !followed && !transfer->deliver_head()) return 0;
+    } else if (const size_t colon = line.find(':'); colon != std::string_view::npos && !transfer->head_delivered) {
+      transfer->head.headers.emplace_back(std::string(trimmed(line.substr(0, colon))),
+                                          std::string(trimmed(line.substr(colon + 1))));
     }
     return length;
   } catch (...) {
@@ -120,6 +187,7 @@ size_t on_body(char* data, size_t size, size_t count, void* user) noexcept {
   auto* transfer = static_cast<Transfer*>(user);
   const size_t length = size * count;
   try {
+    transfer->note_arrival();
     if (!transfer->deliver_head()) return 0;
     if (length == 0 || !transfer->sink->on_chunk) return length;
     auto accepted = transfer->sink->on_chunk(std::string_view(data, length));
@@ -134,12 +202,46 @@ size_t on_body(char* data, size_t size, size_t count, void* user) noexcept {
   }
 }
 
+// Called by libcurl often during a transfer and about once a second while
+// nothing moves: ends the transfer once the stall limit has passed.
+int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) noexcept {
+  auto* transfer = static_cast<Transfer*>(user);
+  if (transfer->stall_limit.count() <= 0) return 0;
+  if (Transfer::Clock::now() - transfer->last_arrival < transfer->stall_limit) return 0;
+  transfer->stalled = true;
+  return 1;
+}
+
 }  // namespace
+
+std::optional<std::string_view> ResponseHead::header(std::string_view name) const {
+  for (const auto& [key, value] : headers)
+    if (equal_ignoring_case(key, name)) return std::string_view(value);
+  return std::nullopt;
+}
 
 struct HttpClient::Impl {
   std::unique_ptr<CURL, CurlDeleter> handle;
   HttpTimeouts timeouts;
   std::array<char, CURL_ERROR_SIZE> error_buffer{};
+
+  HttpError error_of(CURLcode code, const Transfer& transfer, std::string_view url, std::string_view target) const {
+    const auto stage = transfer.head_delivered ? HttpError::Stage::Body : HttpError::Stage::Request;
+    if (transfer.stalled)
+      return {stage, "Transfer stalled: no data received for " + limit_text(timeouts.stall), HttpError::Cause::Stalled};
+    if (code == CURLE_OPERATION_TIMEDOUT) {
+      // Once the request has gone out, the connection was made.
+      long request_size = 0;
+      curl_easy_getinfo(handle.get(), CURLINFO_REQUEST_SIZE, &request_size);
+      const bool overall = timeouts.total.count() > 0 && (request_size > 0 || timeouts.connect.count() == 0);
+      if (overall)
+        return {stage, "Operation timed out: no complete response within " + limit_text(timeouts.total),
+                HttpError::Cause::TotalTimeout};
+      return {stage, "Connection timed out: not connected within " + limit_text(timeouts.connect),
+              HttpError::Cause::ConnectTimeout};
+    }
+    return {stage, describe(code, url, target), cause_of(code)};
+  }
 
   std::string describe(CURLcode code, std::string_view url, std::string_view target) const {
     std::string text = curl_easy_strerror(code);
@@ -157,7 +259,7 @@ struct HttpClient::Impl {
   HttpResult<void> perform(const std::string& url, const std::vector<std::string>& headers,
                            const StreamSink& sink, const std::function<void(CURL*)>& customize) {
     CURL* h = handle.get();
-    if (!h) return std::unexpected(HttpError{HttpError::Stage::Request, "the HTTP client could not be created"});
+    if (!h) return std::unexpected(HttpError{HttpError::Stage::Request, "the HTTP client could not be created", HttpError::Cause::Other});
     curl_easy_reset(h);  // keeps the connection cache
     error_buffer[0] = '\0';
     const std::string target = normalize_url(url);
@@ -166,7 +268,7 @@ struct HttpClient::Impl {
     for (const std::string& header : headers) {
       curl_slist* appended = curl_slist_append(header_list.get(), header.c_str());
       if (!appended)
-        return std::unexpected(HttpError{HttpError::Stage::Request, curl_easy_strerror(CURLE_OUT_OF_MEMORY)});
+        return std::unexpected(HttpError{HttpError::Stage::Request, curl_easy_strerror(CURLE_OUT_OF_MEMORY), HttpError::Cause::Other});
       (void)header_list.release();
       header_list.reset(appended);
     }
@@ -174,6 +276,7 @@ struct HttpClient::Impl {
     Transfer transfer;
     transfer.handle = h;
     transfer.sink = &sink;
+    transfer.stall_limit = timeouts.stall;
 
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error_buffer.data());
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
@@ -196,6 +299,11 @@ struct HttpClient::Impl {
     curl_easy_setopt(h, CURLOPT_HEADERDATA, &transfer);
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &on_body);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
+    if (timeouts.stall.count() > 0) {
+      curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &on_progress);
+      curl_easy_setopt(h, CURLOPT_XFERINFODATA, &transfer);
+      curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+    }
     if (header_list) curl_easy_setopt(h, CURLOPT_HTTPHEADER, header_list.get());
     if (customize) customize(h);
 
@@ -205,14 +313,12 @@ struct HttpClient::Impl {
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, nullptr);
     curl_easy_setopt(h, CURLOPT_HEADERDATA, nullptr);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, nullptr);
+    curl_easy_setopt(h, CURLOPT_XFERINFODATA, nullptr);
 
-    if (transfer.abort_text) return std::unexpected(HttpError{HttpError::Stage::Aborted, *transfer.abort_text});
-    if (code != CURLE_OK) {
-      const auto stage = transfer.head_delivered ? HttpError::Stage::Body : HttpError::Stage::Request;
-      return std::unexpected(HttpError{stage, describe(code, url, target)});
-    }
+    if (transfer.abort_text) return std::unexpected(HttpError{HttpError::Stage::Aborted, *transfer.abort_text, HttpError::Cause::Other});
+    if (code != CURLE_OK) return std::unexpected(error_of(code, transfer, url, target));
     if (!transfer.deliver_head())
-      return std::unexpected(HttpError{HttpError::Stage::Aborted, *transfer.abort_text});
+      return std::unexpected(HttpError{HttpError::Stage::Aborted, *transfer.abort_text, HttpError::Cause::Other});
     return {};
   }
 };
@@ -224,6 +330,8 @@ HttpClient::HttpClient(HttpTimeouts timeouts) : m_impl(std::make_unique<Impl>())
 }
 
 HttpClient::~HttpClient() = default;
+
+void HttpClient::set_timeouts(HttpTimeouts timeouts) { m_impl->timeouts = timeouts; }
 HttpClient::HttpClient(HttpClient&&) noexcept = default;
 HttpClient& HttpClient::operator=(HttpClient&&) noexcept = default;
 
@@ -234,9 +342,10 @@ HttpResult<HttpClient::TextResponse> HttpClient::get_text(const std::string& url
   std::string body;
   StreamSink sink;
   const std::string too_large = "the reply is larger than " + std::to_string(max_body_bytes) + " bytes";
-  sink.on_head = [&](int status, std::optional<std::uint64_t> declared) -> Result<void> {
-    response.status = status;
-    if (max_body_bytes > 0 && declared && *declared > max_body_bytes) return fail(too_large);
+  sink.on_head = [&](const ResponseHead& head) -> Result<void> {
+    response.status = head.status;
+    if (auto retry_after = head.header("Retry-After")) response.retry_after = std::string(*retry_after);
+    if (max_body_bytes > 0 && head.declared_length && *head.declared_length > max_body_bytes) return fail(too_large);
     return {};
   };
   sink.on_chunk = [&](std::string_view chunk) -> Result<void> {
@@ -253,16 +362,17 @@ HttpResult<HttpClient::TextResponse> HttpClient::get_text(const std::string& url
   return response;
 }
 
-HttpResult<void> HttpClient::get_stream(const std::string& url, const StreamSink& sink) {
-  return m_impl->perform(url, {}, sink, {});
+HttpResult<void> HttpClient::get_stream(const std::string& url, const StreamSink& sink,
+                                        const std::vector<std::string>& headers) {
+  return m_impl->perform(url, headers, sink, {});
 }
 
 HttpResult<int> HttpClient::post_json(const std::string& url, const std::string& body) {
   int status = 0;
   bool head_seen = false;
   StreamSink sink;
-  sink.on_head = [&](int code, std::optional<std::uint64_t>) -> Result<void> {
-    status = code;
+  sink.on_head = [&](const ResponseHead& head) -> Result<void> {
+    status = head.status;
     head_seen = true;
     return {};
   };
@@ -345,6 +455,20 @@ std::string status_line(int status) {
   for (const auto& [code, text] : kReasons)
     if (code == status) reason = text;
   return std::to_string(status) + " " + std::string(reason);
+}
+
+std::optional<std::chrono::seconds> retry_after_delay(std::string_view value, std::time_t now) {
+  value = trimmed(value);
+  if (value.empty()) return std::nullopt;
+  if (value.front() >= '0' && value.front() <= '9') {
+    long long seconds = 0;
+    auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), seconds);
+    if (ec != std::errc{} || end != value.data() + value.size()) return std::nullopt;
+    return std::chrono::seconds(seconds);
+  }
+  const std::time_t when = curl_getdate(std::string(value).c_str(), nullptr);
+  if (when < 0) return std::nullopt;
+  return std::chrono::seconds(when > now ? when - now : 0);
 }
 
 }  // namespace vantel::platform

@@ -26,6 +26,7 @@
 #include "support/loopback_raw_server.hpp"
 #include "support/macos_sandbox.hpp"
 #include "support/output_capture.hpp"
+#include "support/private_tmpfs.hpp"
 #include "support/recording_window.hpp"
 #include "support/scratch_dir.hpp"
 #include "support/state_dir_fixture.hpp"
@@ -102,6 +103,8 @@ class FlowFaults : public ::testing::Test {
     m_settings.resources = {m_scratch / "dev", m_scratch / "bundle"};
     m_settings.api_base = m_server.url();
     m_settings.tracking = {m_collector.endpoint(), "G-FAULTS0001", kSecret, {2s, 5s}, 1ms};
+    m_settings.network.first_pause = 1ms;
+    m_settings.network.stall = 2s;
 
     m_earlier = tracking::payload_json(tracking::build_payload("cid-earlier-run", "installer_cancel", "duration=3s", "facebook"));
     fs::create_directories(m_state_dir.installer_dir());
@@ -335,9 +338,16 @@ TEST_F(FlowFaults, PackageFailureReportsTheStartAndTheFailureWithoutProgress) {
   });
   test::LoopbackRawServer reset_part_way([](test::RawConnection& c) {
     c.read_request_head();
-    c.send("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n" + std::string(400, 'r'));
+    c.send("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\nConnection: close\r\n\r\n" + std::string(400, 'r'));
     c.reset();
   });
+  test::LoopbackHttpServer not_found([](httplib::Server& s) {
+    s.Get(R"(/.*)", [](const httplib::Request&, httplib::Response& res) {
+      res.status = 404;
+      res.set_content("<html>Not Found</html>", "text/html");
+    });
+  });
+  std::optional<test::PrivateTmpfs> small_disk;
   struct Case {
     std::string name;
     std::string url;
@@ -346,20 +356,34 @@ TEST_F(FlowFaults, PackageFailureReportsTheStartAndTheFailureWithoutProgress) {
     std::string version;
     std::vector<std::string> files_left;  // in the temporary directory
     std::optional<std::string> partial;    // what the first of them holds
+    FailureKind kind = FailureKind::Other;
   };
   const Case cases[] = {
-      {"no declared length", chunked.url("/Vantel-2.4.1.dmg"), {}, "无法获取文件大小", "2.4.1.", {}},
-      {"reset part-way", reset_part_way.url("/Vantel-2.1.0.dmg"), {}, "读取流失败: ", "2.1.0.",
-       {"Vantel-2.1.0.dmg"}, std::string(400, 'r')},
+      {"no declared length", chunked.url("/Vantel-2.4.1.dmg"), {}, "无法获取文件大小", "2.4.1.", {}, {},
+       FailureKind::Server},
+      // Every attempt breaks: the retries run out and the Part's text ends the run.
+      {"reset part-way, every attempt", reset_part_way.url("/Vantel-2.1.0.dmg"), {}, "读取流失败: ", "2.1.0.",
+       {"Vantel-2.1.0.dmg"}, std::string(400, 'r'), FailureKind::Network},
+      {"404 page", not_found.url("/Vantel-2.4.1.dmg"), {}, "下载请求失败: 404 Not Found", "2.4.1.", {}, {},
+       FailureKind::Server},
       {"TMPDIR not writable", m_server.url("/packages/Vantel-2.4.1.dmg"),
        [this] {
          ASSERT_TRUE(m_roots->make_applications_read_only());
          ::setenv("TMPDIR", "/Applications", 1);
        },
-       "Read-only file system (os error 30)", "2.4.1.", {}},
-      {"disk full", m_server.url("/packages/Vantel-2.4.1.dmg"),
-       [this] { fs::create_symlink("/dev/full", tmpdir() / "Vantel-2.4.1.dmg"); },
-       "写入文件失败: No space left on device (os error 28)", "2.4.1.", {"Vantel-2.4.1.dmg"}},
+       "Read-only file system (os error 30)", "2.4.1.", {}, {}, FailureKind::Permission},
+      {"no room for the package", m_server.url("/packages/Vantel-2.4.1.dmg"),
+       [&] {
+         auto mounted = test::PrivateTmpfs::mount(tmpdir(), 32 * 1024);
+         ASSERT_TRUE(mounted) << mounted.error();
+         small_disk.emplace(std::move(*mounted));
+         std::lock_guard lock(m_mutex);
+         m_packages["Vantel-2.4.1.dmg"] = std::string(200'000, 'p');
+       },
+       "下载目录空间不足: 需要 0.2 MB, 可用 0.0 MB", "2.4.1.", {}, {}, FailureKind::Space},
+      {"symbolic link at the package path", m_server.url("/packages/Vantel-2.4.1.dmg"),
+       [this] { fs::create_symlink(m_scratch / "elsewhere", tmpdir() / "Vantel-2.4.1.dmg"); },
+       "Too many levels of symbolic links (os error 40)", "2.4.1.", {"Vantel-2.4.1.dmg"}},
       {"address ending in a slash", m_server.url("/packages/"), {}, "Is a directory (os error 21)", "", {}},
   };
   for (const Case& c : cases) {
@@ -391,14 +415,20 @@ TEST_F(FlowFaults, PackageFailureReportsTheStartAndTheFailureWithoutProgress) {
     EXPECT_FALSE(state.finished) << "case: " << c.name;
     EXPECT_TRUE(m_window->events().empty()) << "case: " << c.name;
     EXPECT_EQ(m_window->close_requests(), 0) << "case: " << c.name;
+    ASSERT_TRUE(state.transfer.failure) << "case: " << c.name;
+    EXPECT_EQ(state.transfer.failure->kind, c.kind) << "case: " << c.name;
     std::vector<std::string> files;
     for (const auto& entry : fs::directory_iterator(tmpdir())) files.push_back(entry.path().filename());
     EXPECT_EQ(files, c.files_left) << "case: " << c.name;
     if (c.partial) {
       EXPECT_EQ(file_bytes(tmpdir() / c.files_left.front()), *c.partial) << "case: " << c.name;
     }
+    EXPECT_FALSE(fs::exists(m_scratch / "elsewhere")) << "case: " << c.name << ": a link was followed";
     expect_nothing_lost_or_leaked(c.name, run, {start, fail});
     requeue_earlier_report();
+    small_disk.reset();
+    std::lock_guard lock(m_mutex);
+    m_packages.erase("Vantel-2.4.1.dmg");
   }
 }
 

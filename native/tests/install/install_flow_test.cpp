@@ -76,6 +76,7 @@ class InstallFlow : public ::testing::Test {
     m_settings.resources = {m_scratch / "dev", m_scratch / "bundle"};
     m_settings.api_base = m_server.url();
     m_settings.tracking = {m_collector.endpoint(), "G-FLOWTEST01", "FlowSecret000000000000", {2s, 3s}, 1ms};
+    m_settings.network.first_pause = 1ms;
   }
 
   void TearDown() override {
@@ -248,6 +249,7 @@ TEST_F(InstallFlow, DownloadBrokenPartWayReportsProgressDurationAndVersion) {
     std::lock_guard lock(m_mutex);
     m_download_url = m_server.url("/broken/Vantel-2.1.0.dmg");
   }
+  m_settings.network.max_attempts = 1;  // the remark of the first break
   auto run = run_download_app();
   ASSERT_FALSE(run.result);
   EXPECT_TRUE(run.result.error().starts_with("读取流失败: ")) << run.result.error();

@@ -4,8 +4,14 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cctype>
 #include <fstream>
+#include <mutex>
 #include <thread>
+#include <tuple>
+
+#include "install/retry_schedule.hpp"
 
 #include "platform/clock.hpp"
 #include "support/analytics_collector.hpp"
@@ -13,6 +19,7 @@
 #include "support/loopback_raw_server.hpp"
 #include "support/output_capture.hpp"
 #include "support/recording_window.hpp"
+#include "support/private_tmpfs.hpp"
 #include "support/scratch_dir.hpp"
 
 namespace vantel {
@@ -42,6 +49,16 @@ class FakeClock {
   ~FakeClock() { platform::set_monotonic_clock({}); }
 };
 
+// Short pauses and limits, so that a run of retries takes well under a second
+// of waiting.
+NetworkLimits quick_limits() {
+  NetworkLimits limits;
+  limits.connect = std::chrono::seconds(5);
+  limits.stall = std::chrono::milliseconds(500);
+  limits.first_pause = std::chrono::milliseconds(1);
+  return limits;
+}
+
 // One download into a private TMPDIR, with a recording window and a state
 // whose download phase has begun.
 class DownloadFixture {
@@ -51,15 +68,17 @@ class DownloadFixture {
   }
 
   struct Outcome {
-    Result<std::filesystem::path> result;
+    FlowResult<std::filesystem::path> result;
     std::vector<std::string> log;
   };
   Outcome download(const std::string& url) {
     platform::HttpClient client;
     test::OutputCapture capture;
-    auto result = download_package(client, url, m_window, m_state);
+    auto result = download_package(client, url, m_window, m_state, m_limits);
     return {std::move(result), lines_of(capture.finish())};
   }
+  NetworkLimits& limits() { return m_limits; }
+  InstallState& state() { return m_state; }
 
   const std::filesystem::path& tmpdir() const { return m_dir.path(); }
   test::RecordingWindow& window() { return m_window; }
@@ -78,6 +97,7 @@ class DownloadFixture {
   test::ScopedEnv m_tmpdir;
   test::RecordingWindow m_window;
   InstallState m_state;
+  NetworkLimits m_limits = quick_limits();
 };
 
 // Serves `total` bytes of 'p' at any path, or an error status with a body.
@@ -87,6 +107,11 @@ LoopbackHttpServer::Routes package_routes(size_t total) {
       if (req.path == "/missing.dmg") {
         res.status = 404;
         res.set_content(std::string(3000, 'n'), "text/html");
+        return;
+      }
+      if (req.path == "/busy.dmg") {
+        res.status = 503;
+        res.set_content("try later", "text/plain");
         return;
       }
       if (req.path == "/chunked.dmg") {
@@ -110,7 +135,7 @@ TEST(DownloadPackage, FastDownloadWritesTheFileAndSendsOneEventAtTheEnd) {
   DownloadFixture fixture;
 
   auto outcome = fixture.download(server.url("/mac/Vantel-2.4.1.dmg"));
-  ASSERT_TRUE(outcome.result.has_value()) << outcome.result.error();
+  ASSERT_TRUE(outcome.result.has_value()) << outcome.result.error().text;
   const auto expected_path = fixture.tmpdir() / "Vantel-2.4.1.dmg";
   EXPECT_EQ(*outcome.result, expected_path);
   EXPECT_EQ(file_bytes(expected_path), std::string(total, 'p'));
@@ -180,14 +205,14 @@ TEST(DownloadPackage, SendsAtMostOneEventPerTwoHundredWholeMilliseconds) {
     });
 
     auto outcome = fixture.download(server.url("/Vantel.dmg"));
-    ASSERT_TRUE(outcome.result.has_value()) << "case: " << c.name << ": " << outcome.result.error();
+    ASSERT_TRUE(outcome.result.has_value()) << "case: " << c.name << ": " << outcome.result.error().text;
     EXPECT_EQ(outcome.log.size(), kPieces + 1) << "case: " << c.name << ": one line per piece and the end";
     EXPECT_EQ(fixture.events(), c.events) << "case: " << c.name;
     EXPECT_EQ(fixture.recorded_progress(), 100.0) << "case: " << c.name;
   }
 }
 
-TEST(DownloadPackage, SavesWhateverTheStatusAndOverwritesEarlierFiles) {
+TEST(DownloadPackage, SavesAnEmptyPackageAndOverwritesEarlierFiles) {
   LoopbackHttpServer server(package_routes(0));
   DownloadFixture fixture;
   {
@@ -196,34 +221,31 @@ TEST(DownloadPackage, SavesWhateverTheStatusAndOverwritesEarlierFiles) {
   }
 
   auto empty = fixture.download(server.url("/dl/empty.dmg"));
-  ASSERT_TRUE(empty.result.has_value()) << empty.result.error();
+  ASSERT_TRUE(empty.result.has_value()) << empty.result.error().text;
   EXPECT_EQ(file_bytes(*empty.result), "");
   EXPECT_TRUE(fixture.events().empty()) << "length 0 sends no event";
   EXPECT_EQ(fixture.recorded_progress(), 0.0);
   EXPECT_EQ(empty.log, std::vector<std::string>{"下载完成: \"" + (fixture.tmpdir() / "empty.dmg").string() + "\""});
-
-  auto error_page = fixture.download(server.url("/missing.dmg"));
-  ASSERT_TRUE(error_page.result.has_value()) << error_page.result.error();
-  EXPECT_EQ(file_bytes(*error_page.result), std::string(3000, 'n'));
-  ASSERT_FALSE(fixture.events().empty());
-  EXPECT_EQ(fixture.events().back(), 100.0);
-  EXPECT_EQ(fixture.recorded_progress(), 100.0);
 }
 
 TEST(DownloadPackage, SavesASignedAddressWithoutItsQuery) {
   LoopbackHttpServer server(package_routes(10));
   DownloadFixture fixture;
   auto outcome = fixture.download(server.url("/mac/Vantel-2.4.1.dmg?sig=9&exp=1#part"));
-  ASSERT_TRUE(outcome.result.has_value()) << outcome.result.error();
+  ASSERT_TRUE(outcome.result.has_value()) << outcome.result.error().text;
   EXPECT_EQ(*outcome.result, fixture.tmpdir() / "Vantel-2.4.1.dmg");
   EXPECT_EQ(file_bytes(*outcome.result), std::string(10, 'p'));
+}
+
+size_t retry_lines(const std::vector<std::string>& log) {
+  return static_cast<size_t>(std::ranges::count_if(log, [](const std::string& line) { return line.starts_with("下载重试: "); }));
 }
 
 TEST(DownloadPackage, FailsWithTheTextOfEachFault) {
   LoopbackHttpServer server(package_routes(5000));
   LoopbackRawServer reset_mid_body([](RawConnection& c) {
     c.read_request_head();
-    c.send("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n" + std::string(400, 'r'));
+    c.send("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\nConnection: close\r\n\r\n" + std::string(400, 'r'));
     c.reset();
   });
   LoopbackRawServer close_delimited([](RawConnection& c) {
@@ -242,19 +264,31 @@ TEST(DownloadPackage, FailsWithTheTextOfEachFault) {
     std::string error_prefix;
     bool exact = false;
     std::optional<std::string> file_left;  // nullopt: no file is made
+    FailureKind kind = FailureKind::Other;
+    size_t retries = 0;
   };
   const Case cases[] = {
-      {"chunked reply", server.url("/chunked.dmg"), {}, "无法获取文件大小", true, std::nullopt},
-      {"close-delimited reply", close_delimited.url("/c.dmg"), {}, "无法获取文件大小", true, std::nullopt},
-      {"reset mid-body", reset_mid_body.url("/r.dmg"), {}, "读取流失败: ", false, std::string(400, 'r')},
-      {"refused connection", refusing.endpoint() + "/x.dmg", {}, "Couldn't connect to server", false, std::nullopt},
+      {"chunked reply", server.url("/chunked.dmg"), {}, "无法获取文件大小", true, std::nullopt, FailureKind::Server},
+      {"close-delimited reply", close_delimited.url("/c.dmg"), {}, "无法获取文件大小", true, std::nullopt,
+       FailureKind::Server},
+      {"reset mid-body, every attempt", reset_mid_body.url("/r.dmg"), {}, "读取流失败: ", false,
+       std::string(400, 'r'), FailureKind::Network, 4},
+      {"refused connection", refusing.endpoint() + "/x.dmg", {}, "Couldn't connect to server", false, std::nullopt,
+       FailureKind::Network, 4},
+      {"404 with an error page", server.url("/missing.dmg"), {}, "下载请求失败: 404 Not Found", true, std::nullopt,
+       FailureKind::Server, 0},
+      {"503 every attempt", server.url("/busy.dmg"), {}, "下载请求失败: 503 Service Unavailable", true, std::nullopt,
+       FailureKind::Server, 4},
       {"temporary directory missing", server.url("/m.dmg"),
        [](DownloadFixture& f) { std::filesystem::remove_all(f.tmpdir()); },
        "No such file or directory (os error 2)", true, std::nullopt},
       {"address ends with a slash", server.url("/dir/"), {}, "Is a directory (os error 21)", true, std::nullopt},
-      {"write fails", server.url("/full.dmg"),
-       [](DownloadFixture& f) { std::filesystem::create_symlink("/dev/full", f.tmpdir() / "full.dmg"); },
-       "写入文件失败: No space left on device (os error 28)", true, std::nullopt},
+      {"NUL in the path", server.url("/a%00.dmg"), {}, "下载地址无效: 含有控制字符", true, std::nullopt},
+      {"line feed in the path", server.url("/a%0a.dmg"), {}, "下载地址无效: 含有控制字符", true, std::nullopt},
+      {"DEL in the path", server.url("/a%7F.dmg"), {}, "下载地址无效: 含有控制字符", true, std::nullopt},
+      {"raw control character", server.url("/a\x01.dmg"), {}, "下载地址无效: 含有控制字符", true, std::nullopt},
+      {"raw NUL", server.url("/a") + std::string(1, '\0') + ".dmg", {}, "下载地址无效: 含有控制字符", true,
+       std::nullopt},
       {"event cannot be sent", server.url("/e.dmg"),
        [](DownloadFixture& f) { f.window().fail_emit("window is gone"); }, "事件发送失败: window is gone", true,
        std::string(5000, 'p')},
@@ -264,23 +298,323 @@ TEST(DownloadPackage, FailsWithTheTextOfEachFault) {
     if (c.prepare) c.prepare(fixture);
     auto outcome = fixture.download(c.url);
     ASSERT_FALSE(outcome.result.has_value()) << "case: " << c.name;
+    const std::string& text = outcome.result.error().text;
     if (c.exact) {
-      EXPECT_EQ(outcome.result.error(), c.error_prefix) << "case: " << c.name;
+      EXPECT_EQ(text, c.error_prefix) << "case: " << c.name;
     } else {
-      EXPECT_TRUE(outcome.result.error().starts_with(c.error_prefix))
-          << "case: " << c.name << ": " << outcome.result.error();
+      EXPECT_TRUE(text.starts_with(c.error_prefix)) << "case: " << c.name << ": " << text;
     }
+    EXPECT_EQ(outcome.result.error().failure.kind, c.kind) << "case: " << c.name;
+    EXPECT_EQ(retry_lines(outcome.log), c.retries) << "case: " << c.name;
     for (const auto& line : outcome.log) EXPECT_FALSE(line.starts_with("下载完成")) << "case: " << c.name;
     EXPECT_EQ(fixture.recorded_progress(), 0.0) << "case: " << c.name << ": no event was sent";
+    EXPECT_FALSE(fixture.state().snapshot().transfer.retry) << "case: " << c.name << ": no wait is shown";
 
     const auto name = std::filesystem::path(c.url.substr(0, c.url.find('?'))).filename();
     const auto path = fixture.tmpdir() / name;
     if (c.file_left) {
       EXPECT_EQ(file_bytes(path), *c.file_left) << "case: " << c.name;
-    } else if (!name.empty() && name != "full.dmg") {
+    } else if (!name.empty()) {
       EXPECT_FALSE(std::filesystem::exists(path)) << "case: " << c.name;
     }
   }
+}
+
+// A symbolic link planted at the package path is never followed: the download
+// fails and the link's target keeps its bytes.
+TEST(DownloadPackage, DoesNotFollowASymbolicLinkAtThePackagePath) {
+  LoopbackHttpServer server(package_routes(5000));
+  DownloadFixture fixture;
+  test::ScratchDir elsewhere("vantel-target");
+  const auto target = elsewhere / "precious";
+  std::ofstream(target) << "keep me";
+  std::filesystem::create_symlink(target, fixture.tmpdir() / "Vantel.dmg");
+
+  auto outcome = fixture.download(server.url("/Vantel.dmg"));
+  ASSERT_FALSE(outcome.result.has_value());
+  EXPECT_EQ(outcome.result.error().text, "Too many levels of symbolic links (os error 40)");
+  EXPECT_EQ(file_bytes(target), "keep me");
+  EXPECT_TRUE(std::filesystem::is_symlink(fixture.tmpdir() / "Vantel.dmg"));
+}
+
+// A package host on a raw socket that serves Range and If-Range as HTTP says,
+// and plays one fault per request, in order, as the test's script says.
+class ScriptedPackageHost {
+ public:
+  struct Reply {
+    enum class Fault { None, ResetAt, StallAt, Status, IgnoreRange };
+    Fault fault = Fault::None;
+    size_t at = 0;          // ResetAt, StallAt: the package byte where it happens
+    int status = 0;         // Status: the status it answers with
+    std::string etag = "\"v1\"";  // the package's validator for this request
+  };
+  struct Seen {
+    std::string range;
+    std::string if_range;
+  };
+
+  // `before_cut(offset)` runs before a reset or a stall, once the host sent
+  // the bytes up to `offset`.
+  ScriptedPackageHost(std::string package, std::vector<Reply> script, std::function<void(size_t)> before_cut)
+      : m_package(std::move(package)),
+        m_script(std::move(script)),
+        m_before_cut(std::move(before_cut)),
+        m_server([this](RawConnection& c) { serve(c); }) {}
+
+  std::string url(std::string_view path) const { return m_server.url(path); }
+  std::vector<Seen> seen() const {
+    std::lock_guard lock(m_mutex);
+    return m_seen;
+  }
+
+ private:
+  static std::string header_value(const std::string& head, const std::string& name) {
+    std::string lower = head;
+    for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    std::string key = "\r\n" + name + ":";
+    for (char& ch : key) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    const size_t at = lower.find(key);
+    if (at == std::string::npos) return {};
+    const size_t start = head.find_first_not_of(' ', at + key.size());
+    return head.substr(start, head.find("\r\n", start) - start);
+  }
+
+  void serve(RawConnection& c) {
+    const std::string head = c.read_request_head();
+    Reply reply;
+    {
+      std::lock_guard lock(m_mutex);
+      m_seen.push_back({header_value(head, "Range"), header_value(head, "If-Range")});
+      if (m_seen.size() <= m_script.size()) reply = m_script[m_seen.size() - 1];
+    }
+    using Fault = Reply::Fault;
+    if (reply.fault == Fault::Status) {
+      c.send("HTTP/1.1 " + platform::status_line(reply.status) +
+             "\r\nContent-Length: 4\r\nRetry-After: 0\r\nConnection: close\r\n\r\nbusy");
+      return;
+    }
+    const std::string range = header_value(head, "Range");
+    const std::string if_range = header_value(head, "If-Range");
+    size_t from = 0;
+    const bool honour = reply.fault != Fault::IgnoreRange && range.starts_with("bytes=") &&
+                        (if_range.empty() || if_range == reply.etag);
+    if (honour) from = std::stoull(range.substr(6));
+    const std::string total = std::to_string(m_package.size());
+    std::string response;
+    if (honour && from >= m_package.size()) {
+      c.send("HTTP/1.1 416 Range Not Satisfiable\r\nContent-Range: bytes */" + total +
+             "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+      return;
+    }
+    if (honour) {
+      response = "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes " + std::to_string(from) + "-" +
+                 std::to_string(m_package.size() - 1) + "/" + total + "\r\n";
+    } else {
+      response = "HTTP/1.1 200 OK\r\n";
+    }
+    response += "ETag: " + reply.etag + "\r\nContent-Length: " + std::to_string(m_package.size() - from) +
+                "\r\nConnection: close\r\n\r\n";
+    if (!c.send(response)) return;
+    const bool cut = reply.fault == Fault::ResetAt || reply.fault == Fault::StallAt;
+    const size_t end = cut ? std::max(from, reply.at) : m_package.size();
+    if (!c.send(std::string_view(m_package).substr(from, end - from))) return;
+    if (!cut) return;
+    m_before_cut(end);
+    if (reply.fault == Fault::ResetAt) {
+      c.reset();
+    } else {
+      c.hold_until_peer_leaves();
+    }
+  }
+
+  const std::string m_package;
+  const std::vector<Reply> m_script;
+  const std::function<void(size_t)> m_before_cut;
+  mutable std::mutex m_mutex;
+  std::vector<Seen> m_seen;
+  LoopbackRawServer m_server;  // last: it calls serve() until it goes
+};
+
+std::string package_of(size_t size) {
+  std::string bytes(size, '\0');
+  for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>('a' + (i * 7 + i / 251) % 26);
+  return bytes;
+}
+
+// Runs against a loopback package host whose requests break in each way the
+// network breaks; the saved file must be the package, byte for byte.
+TEST(DownloadPackage, RetriesTransientFaultsAndResumesThePartialFile) {
+  using Reply = ScriptedPackageHost::Reply;
+  using Fault = Reply::Fault;
+  constexpr size_t kSize = 500'000;
+  constexpr size_t kCut = kSize * 2 / 5;  // 40 %
+  const std::string kResumed = "bytes=" + std::to_string(kCut) + "-";
+  const std::string package = package_of(kSize);
+
+  struct Case {
+    std::string name;
+    std::vector<Reply> script;
+    std::vector<ScriptedPackageHost::Seen> requests;  // Range and If-Range of each
+    bool restarted = false;  // a restart from byte 0 is logged
+  };
+  const Case cases[] = {
+      {"reset at 40 %", {{Fault::ResetAt, kCut}, {}}, {{"", ""}, {kResumed, "\"v1\""}}},
+      {"stall at 40 %", {{Fault::StallAt, kCut}, {}}, {{"", ""}, {kResumed, "\"v1\""}}},
+      {"host ignores Range", {{Fault::ResetAt, kCut}, {Fault::IgnoreRange}}, {{"", ""}, {kResumed, "\"v1\""}}, true},
+      {"validator changes",
+       {{Fault::ResetAt, kCut}, {Fault::None, 0, 0, "\"v2\""}},
+       {{"", ""}, {kResumed, "\"v1\""}},
+       true},
+      {"503, then reset twice, then whole",
+       {{Fault::Status, 0, 503}, {Fault::ResetAt, kCut}, {Fault::ResetAt, kCut + 1000}, {}},
+       {{"", ""}, {"", ""}, {kResumed, "\"v1\""}, {"bytes=" + std::to_string(kCut + 1000) + "-", "\"v1\""}}},
+      {"429 asks for a pause", {{Fault::Status, 0, 429}, {}}, {{"", ""}, {"", ""}}},
+  };
+  for (const Case& c : cases) {
+    DownloadFixture fixture;
+    const auto path = fixture.tmpdir() / "Vantel-2.4.1.dmg";
+    // The host cuts only once the client wrote everything it sent, so the
+    // resume point is exact.
+    auto written_up_to = [&path](size_t offset) {
+      for (int i = 0; i < 30'000; ++i) {
+        std::error_code missing;
+        const auto size = std::filesystem::file_size(path, missing);
+        if (!missing && size >= offset) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    };
+    ScriptedPackageHost host(package, c.script, written_up_to);
+    std::vector<std::optional<RetryWait>> waits;
+    fixture.state().set_listener([&] { waits.push_back(fixture.state().snapshot().transfer.retry); });
+
+    auto outcome = fixture.download(host.url("/mac/Vantel-2.4.1.dmg"));
+    ASSERT_TRUE(outcome.result.has_value()) << "case: " << c.name << ": " << outcome.result.error().text;
+    EXPECT_TRUE(file_bytes(path) == package) << "case: " << c.name << ": the file differs from the package";
+    const auto seen = host.seen();
+    ASSERT_EQ(seen.size(), c.requests.size()) << "case: " << c.name;
+    for (size_t i = 0; i < seen.size(); ++i) {
+      EXPECT_EQ(seen[i].range, c.requests[i].range) << "case: " << c.name << ", request " << i;
+      EXPECT_EQ(seen[i].if_range, c.requests[i].if_range) << "case: " << c.name << ", request " << i;
+    }
+
+    // One retry line per retry, naming the attempt and the byte it resumes from.
+    std::vector<std::string> retries;
+    for (const auto& line : outcome.log)
+      if (line.starts_with("下载重试: ")) retries.push_back(line);
+    ASSERT_EQ(retries.size(), seen.size() - 1) << "case: " << c.name;
+    for (size_t i = 0; i < retries.size(); ++i) {
+      const std::string& range = c.requests[i + 1].range;
+      const std::string from = range.empty() ? "0" : range.substr(6, range.size() - 7);
+      EXPECT_NE(retries[i].find("第 " + std::to_string(i + 2) + "/5 次尝试"), std::string::npos) << retries[i];
+      EXPECT_NE(retries[i].find("从第 " + from + " 字节继续"), std::string::npos) << retries[i];
+      EXPECT_NE(retries[i].find(", 原因: "), std::string::npos) << retries[i];
+    }
+    EXPECT_EQ(std::ranges::count_if(outcome.log, [](const std::string& l) { return l.starts_with("重新从头下载"); }),
+              c.restarted ? 1 : 0)
+        << "case: " << c.name;
+
+    // The per-chunk lines count on from the resume point: they never go back
+    // except on a restart from byte 0.
+    std::uint64_t previous = 0;
+    int went_back = 0;
+    for (const auto& line : outcome.log) {
+      std::uint64_t downloaded = 0;
+      if (std::sscanf(line.c_str(), "已下载: %lu bytes", &downloaded) != 1) continue;
+      if (downloaded < previous) ++went_back;
+      previous = downloaded;
+    }
+    EXPECT_EQ(went_back, c.restarted ? 1 : 0) << "case: " << c.name;
+    EXPECT_EQ(previous, kSize) << "case: " << c.name;
+
+    // The state showed a wait before each retry and none at the end.
+    std::vector<int> attempts;
+    for (const auto& wait : waits)
+      if (wait && (attempts.empty() || attempts.back() != wait->attempt)) {
+        attempts.push_back(wait->attempt);
+        EXPECT_EQ(wait->max_attempts, 5) << "case: " << c.name;
+        EXPECT_GE(wait->seconds_left, 1) << "case: " << c.name;
+      }
+    EXPECT_EQ(attempts.size(), retries.size()) << "case: " << c.name;
+    const auto end = fixture.state().snapshot().transfer;
+    EXPECT_FALSE(end.retry) << "case: " << c.name;
+    EXPECT_EQ(end.bytes, kSize) << "case: " << c.name;
+    EXPECT_EQ(end.total, kSize) << "case: " << c.name;
+    EXPECT_EQ(fixture.recorded_progress(), 100.0) << "case: " << c.name;
+  }
+}
+
+// The pause grows, a short Retry-After is honoured and a long one is not.
+TEST(RetrySchedule, PausesGrowAndHonourAShortRetryAfter) {
+  NetworkLimits limits;  // 1 s doubling, Retry-After up to 30 s
+  using std::chrono::milliseconds;
+  using std::chrono::seconds;
+  const std::tuple<int, std::optional<seconds>, milliseconds> cases[] = {
+      {2, std::nullopt, milliseconds(1000)}, {3, std::nullopt, milliseconds(2000)},
+      {4, std::nullopt, milliseconds(4000)}, {5, std::nullopt, milliseconds(8000)},
+      {2, seconds(5), milliseconds(5000)},   {5, seconds(3), milliseconds(8000)},
+      {2, seconds(30), milliseconds(30000)}, {2, seconds(3600), milliseconds(1000)},
+  };
+  for (const auto& [next, retry_after, pause] : cases)
+    EXPECT_EQ(pause_before(limits, next, retry_after), pause)
+        << "case: attempt " << next << ", Retry-After " << (retry_after ? retry_after->count() : -1);
+}
+
+// The space is checked once the length is known, before anything is written.
+TEST(DownloadPackage, APackageLargerThanTheFreeSpaceFailsBeforeTheFirstWrite) {
+  DownloadFixture fixture;
+  auto tmpfs = test::PrivateTmpfs::mount(fixture.tmpdir(), 1 << 20);
+  if (!tmpfs) GTEST_SKIP() << "needs root for a private tmpfs: " << tmpfs.error();
+  LoopbackHttpServer server(package_routes(3'000'000));
+
+  auto outcome = fixture.download(server.url("/Vantel.dmg"));
+  ASSERT_FALSE(outcome.result.has_value());
+  const FlowError& error = outcome.result.error();
+  EXPECT_EQ(error.text, "下载目录空间不足: 需要 3.0 MB, 可用 1.0 MB");
+  EXPECT_EQ(error.failure.kind, FailureKind::Space);
+  EXPECT_EQ(error.failure.needed_bytes, 3'000'000u);
+  EXPECT_EQ(error.failure.free_bytes, 1u << 20);
+  EXPECT_FALSE(std::filesystem::exists(fixture.tmpdir() / "Vantel.dmg"));
+  EXPECT_TRUE(outcome.log.empty()) << outcome.log.front();
+}
+
+// A disk that fills up during the download (someone else took the room):
+// the Part's write failure, and the partial file is removed.
+TEST(DownloadPackage, ADiskThatFillsUpMidwayFailsAndRemovesThePartialFile) {
+  DownloadFixture fixture;
+  auto tmpfs = test::PrivateTmpfs::mount(fixture.tmpdir(), 2 << 20);
+  if (!tmpfs) GTEST_SKIP() << "needs root for a private tmpfs: " << tmpfs.error();
+  const auto filler = fixture.tmpdir() / "filler";
+  LoopbackRawServer server([&](RawConnection& c) {
+    c.read_request_head();
+    c.send("HTTP/1.1 200 OK\r\nContent-Length: 1500000\r\nConnection: close\r\n\r\n" + std::string(100'000, 'a'));
+    // Take the room the check saw, then send the rest.
+    std::ofstream(filler, std::ios::binary) << std::string(1'900'000, 'f');
+    c.send(std::string(1'400'000, 'b'));
+  });
+
+  auto outcome = fixture.download(server.url("/Vantel.dmg"));
+  ASSERT_FALSE(outcome.result.has_value());
+  EXPECT_EQ(outcome.result.error().text, "写入文件失败: No space left on device (os error 28)");
+  EXPECT_EQ(outcome.result.error().failure.kind, FailureKind::Space);
+  EXPECT_EQ(retry_lines(outcome.log), 0u);
+  EXPECT_FALSE(std::filesystem::exists(fixture.tmpdir() / "Vantel.dmg"));
+}
+
+TEST(CheckDownloadAddress, RefusesControlCharactersRawOrEncodedInThePath) {
+  const std::pair<std::string, bool> cases[] = {
+      {"https://h/mac/Vantel-2.4.1.dmg", true},
+      {"https://h/mac/Vantel%202.4.1.dmg", true},
+      {"https://h/mac/Vantel.dmg?sig=a%0Ab", true},
+      {"https://h/mac/Vantel.dmg#%00", true},
+      {"https://h/mac/Vantel%00.dmg", false},
+      {"https://h/mac/Vantel%1f.dmg", false},
+      {"https://h/mac/Vantel%7f.dmg", false},
+      {"https://h/mac/Vantel.dmg\r\nX: y", false},
+      {"https://h/mac/Vantel.dmg?sig=\t", false},
+      {std::string("https://h/mac/Vantel.dmg\0.pkg", 30), false},
+  };
+  for (const auto& [url, accepted] : cases)
+    EXPECT_EQ(check_download_address(url).has_value(), accepted) << "case: " << url;
 }
 
 TEST(PackageFileName, IsTheLastPathSegmentWithoutQueryOrFragment) {

@@ -69,13 +69,39 @@ class VersionEndpoint {
 struct Lookup {
   Result<std::string> result;
   std::string log;
+  FailureKind kind = FailureKind::Other;
 };
 
-Lookup run_lookup(std::string_view base, std::string_view channel) {
+NetworkLimits quick_limits() {
+  NetworkLimits limits;
+  limits.connect = std::chrono::seconds(5);
+  limits.lookup_total = std::chrono::seconds(10);
+  limits.first_pause = std::chrono::milliseconds(1);
+  return limits;
+}
+
+Lookup run_lookup(std::string_view base, std::string_view channel, const NetworkLimits& limits = quick_limits()) {
   platform::HttpClient client;
+  InstallState state;
   test::OutputCapture capture;
-  auto result = lookup_download_url(client, base, channel);
-  return {std::move(result), capture.finish()};
+  auto result = lookup_download_url(client, base, channel, limits, state);
+  std::string log = capture.finish();
+  if (!result) return {fail(result.error().text), std::move(log), result.error().failure.kind};
+  return {std::move(*result), std::move(log)};
+}
+
+// The log without the retry lines.
+std::string without_retry_lines(const std::string& log) {
+  std::string kept;
+  for (size_t start = 0, end; (end = log.find('\n', start)) != std::string::npos; start = end + 1)
+    if (!log.substr(start).starts_with("版本接口重试: ")) kept += log.substr(start, end - start + 1);
+  return kept;
+}
+
+size_t retry_count(const std::string& log) {
+  size_t count = 0;
+  for (size_t at = 0; (at = log.find("版本接口重试: ", at)) != std::string::npos; ++at) ++count;
+  return count;
 }
 
 TEST(LookupDownloadUrl, ReadsTheReplyOrNamesWhatIsWrongWithIt) {
@@ -247,20 +273,91 @@ TEST(LookupDownloadUrl, PrefixesRequestAndBodyFailures) {
   });
   test::RefusingPort refusing;
 
-  const std::pair<std::string, std::string> cases[] = {
-      {refusing.endpoint(), "请求版本接口失败: "},
-      {loop.url(), "请求版本接口失败: "},
-      {tls->url(), "请求版本接口失败: "},
-      {"not a url", "请求版本接口失败: "},
-      {broken_body.url(), "读取版本接口响应失败: "},
+  struct Case {
+    std::string base;
+    std::string prefix;
+    FailureKind kind;
+    size_t retries;
   };
-  for (const auto& [base, prefix] : cases) {
-    const Lookup lookup = run_lookup(base, "default");
-    ASSERT_FALSE(lookup.result.has_value()) << "case: " << base;
-    EXPECT_TRUE(lookup.result.error().starts_with(prefix)) << "case: " << base << ": " << lookup.result.error();
-    EXPECT_GT(lookup.result.error().size(), prefix.size()) << "case: " << base << ": a description follows";
-    EXPECT_EQ(lookup.log, "") << "case: " << base;
+  const Case cases[] = {
+      {refusing.endpoint(), "请求版本接口失败: ", FailureKind::Network, 4},
+      {loop.url(), "请求版本接口失败: ", FailureKind::Other, 0},
+      {tls->url(), "请求版本接口失败: ", FailureKind::Network, 0},
+      {"not a url", "请求版本接口失败: ", FailureKind::Other, 0},
+      {broken_body.url(), "读取版本接口响应失败: ", FailureKind::Network, 4},
+  };
+  for (const Case& c : cases) {
+    const Lookup lookup = run_lookup(c.base, "default");
+    ASSERT_FALSE(lookup.result.has_value()) << "case: " << c.base;
+    EXPECT_TRUE(lookup.result.error().starts_with(c.prefix)) << "case: " << c.base << ": " << lookup.result.error();
+    EXPECT_GT(lookup.result.error().size(), c.prefix.size()) << "case: " << c.base << ": a description follows";
+    EXPECT_EQ(lookup.kind, c.kind) << "case: " << c.base;
+    EXPECT_EQ(retry_count(lookup.log), c.retries) << "case: " << c.base << ": " << lookup.log;
+    EXPECT_EQ(without_retry_lines(lookup.log), "") << "case: " << c.base;
   }
+}
+
+// A passing fault is retried; a reply that cannot be read is not, unless its
+// status asks for another try.
+TEST(LookupDownloadUrl, RetriesWhatMayPassAndNothingElse) {
+  const std::string valid = R"({"success":true,"data":"https://h/V-1.dmg"})";
+  struct Case {
+    std::string name;
+    std::vector<Reply> replies;  // one per request; the last repeats
+    std::optional<std::string> data;
+    size_t requests;
+  };
+  const Case cases[] = {
+      {"503 then a valid reply", {{503, "text/html", "<p>busy</p>"}, {200, "application/json", valid}},
+       "https://h/V-1.dmg", 2},
+      {"429, 502, then valid",
+       {{429, "text/plain", "slow down"}, {502, "text/plain", "bad gateway"}, {200, "application/json", valid}},
+       "https://h/V-1.dmg", 3},
+      {"503 every time", {{503, "text/html", "<p>busy</p>"}}, std::nullopt, 5},
+      {"404 page", {{404, "text/html", "<p>gone</p>"}}, std::nullopt, 1},
+      {"200 that cannot be read", {{200, "application/json", "{oops"}}, std::nullopt, 1},
+  };
+  for (const Case& c : cases) {
+    std::mutex mutex;
+    size_t asked = 0;
+    LoopbackHttpServer server([&](httplib::Server& s) {
+      s.Get("/api/new-version", [&](const httplib::Request&, httplib::Response& res) {
+        std::lock_guard lock(mutex);
+        const Reply& reply = c.replies[std::min(asked++, c.replies.size() - 1)];
+        res.status = reply.status;
+        res.set_content(reply.body, reply.content_type.c_str());
+      });
+    });
+    const Lookup lookup = run_lookup(server.url(), "default");
+    EXPECT_EQ(lookup.result.has_value(), c.data.has_value()) << "case: " << c.name;
+    if (c.data && lookup.result) {
+      EXPECT_EQ(*lookup.result, *c.data) << "case: " << c.name;
+    }
+    if (!lookup.result) {
+      EXPECT_TRUE(lookup.result.error().starts_with(kParsePrefix)) << "case: " << c.name;
+      EXPECT_EQ(lookup.kind, FailureKind::Server) << "case: " << c.name;
+    }
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(asked, c.requests) << "case: " << c.name;
+    EXPECT_EQ(retry_count(lookup.log), c.requests - 1) << "case: " << c.name;
+  }
+}
+
+// An endpoint that takes the connection and never answers ends the lookup
+// with a text naming the overall limit, after every attempt.
+TEST(LookupDownloadUrl, AnEndpointThatNeverAnswersEndsWithinTheLimit) {
+  test::LoopbackRawServer silent([](test::RawConnection& c) {
+    c.read_request_head();
+    c.hold_until_peer_leaves();
+  });
+  NetworkLimits limits = quick_limits();
+  limits.lookup_total = std::chrono::milliseconds(300);
+  limits.max_attempts = 2;
+  const Lookup lookup = run_lookup(silent.url(), "default", limits);
+  ASSERT_FALSE(lookup.result.has_value());
+  EXPECT_EQ(lookup.result.error(), "请求版本接口失败: Operation timed out: no complete response within 300 ms");
+  EXPECT_EQ(lookup.kind, FailureKind::Network);
+  EXPECT_EQ(silent.connections(), 2);
 }
 
 TEST(ExtractVersionFromUrl, TakesTheFirstRunOfDigitsAndDotsOfTheLastSegment) {

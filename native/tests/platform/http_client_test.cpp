@@ -4,6 +4,7 @@
 
 #include <mutex>
 #include <stdexcept>
+#include <thread>
 
 #include "support/analytics_collector.hpp"
 #include "support/loopback_http_server.hpp"
@@ -16,12 +17,15 @@ using test::LoopbackHttpServer;
 using test::LoopbackRawServer;
 using test::RawConnection;
 using Stage = HttpError::Stage;
+using Cause = HttpError::Cause;
+using namespace std::chrono_literals;
 
 struct Seen {
   std::optional<int> status;
   std::optional<std::optional<std::uint64_t>> declared;
   std::vector<std::string> chunks;
   bool chunk_before_head = false;
+  ResponseHead head;
   std::string body() const {
     std::string all;
     for (const auto& c : chunks) all += c;
@@ -31,10 +35,11 @@ struct Seen {
 
 HttpClient::StreamSink recording_sink(Seen& seen) {
   HttpClient::StreamSink sink;
-  sink.on_head = [&seen](int status, std::optional<std::uint64_t> declared) -> Result<void> {
+  sink.on_head = [&seen](const ResponseHead& head) -> Result<void> {
     EXPECT_FALSE(seen.status.has_value()) << "the head is reported once";
-    seen.status = status;
-    seen.declared = declared;
+    seen.status = head.status;
+    seen.declared = head.declared_length;
+    seen.head = head;
     return {};
   };
   sink.on_chunk = [&seen](std::string_view chunk) -> Result<void> {
@@ -120,7 +125,7 @@ TEST(HttpClientStream, SinkErrorsStopTheTransferWithTheirOwnText) {
 
   Seen seen;
   HttpClient::StreamSink refuse_head = recording_sink(seen);
-  refuse_head.on_head = [](int, std::optional<std::uint64_t>) -> Result<void> { return fail("no length here"); };
+  refuse_head.on_head = [](const ResponseHead&) -> Result<void> { return fail("no length here"); };
   auto head_refused = client.get_stream(server.url("/sized"), refuse_head);
   ASSERT_FALSE(head_refused.has_value());
   EXPECT_EQ(head_refused.error().stage, Stage::Aborted);
@@ -175,18 +180,19 @@ TEST(HttpClientFailures, TellRequestFailuresFromBodyFailures) {
     std::string url;
     Stage stage;
     std::string description_part;
+    Cause cause;
   };
   const Case cases[] = {
-      {"refused connection", refusing.endpoint() + "/", Stage::Request,
-       "Couldn't connect"},
-      {"redirect loop", loop.url("/loop"), Stage::Request, "redirect"},
-      {"self-signed certificate", tls->url("/"), Stage::Request, "certificate"},
-      {"unsupported scheme", "ftp://127.0.0.1/x", Stage::Request, "ftp"},
-      {"reset before the head", reset_before_head.url("/"), Stage::Request, ""},
-      {"not HTTP", garbage.url("/"), Stage::Request, ""},
-      {"reset mid-body", reset_mid_body.url("/"), Stage::Body, ""},
-      {"closed mid-body", closed_mid_body.url("/"), Stage::Body, "600 bytes remaining"},
-      {"reset after the head", reset_after_head.url("/"), Stage::Body, ""},
+      {"refused connection", refusing.endpoint() + "/", Stage::Request, "Couldn't connect", Cause::Refused},
+      {"redirect loop", loop.url("/loop"), Stage::Request, "redirect", Cause::Other},
+      {"self-signed certificate", tls->url("/"), Stage::Request, "certificate", Cause::Tls},
+      {"unsupported scheme", "ftp://127.0.0.1/x", Stage::Request, "ftp", Cause::Other},
+      {"malformed address", "http://[::1/x", Stage::Request, "", Cause::BadAddress},
+      {"reset before the head", reset_before_head.url("/"), Stage::Request, "", Cause::Broken},
+      {"not HTTP", garbage.url("/"), Stage::Request, "", Cause::Other},
+      {"reset mid-body", reset_mid_body.url("/"), Stage::Body, "", Cause::Broken},
+      {"closed mid-body", closed_mid_body.url("/"), Stage::Body, "600 bytes remaining", Cause::Broken},
+      {"reset after the head", reset_after_head.url("/"), Stage::Body, "", Cause::Broken},
   };
   HttpClient client;
   for (const Case& c : cases) {
@@ -198,10 +204,106 @@ TEST(HttpClientFailures, TellRequestFailuresFromBodyFailures) {
     EXPECT_NE(result.error().description.find(c.description_part), std::string::npos)
         << "case: " << c.name << ": " << result.error().description;
     EXPECT_EQ(seen.status.has_value(), c.stage == Stage::Body) << "case: " << c.name;
+    EXPECT_EQ(result.error().cause, c.cause) << "case: " << c.name << ": " << result.error().description;
 
     auto text = client.get_text(c.url);
     ASSERT_FALSE(text.has_value()) << "case: " << c.name << " (text)";
     EXPECT_EQ(text.error().stage, c.stage) << "case: " << c.name << " (text)";
+  }
+}
+
+// Each limit ends its request with its own cause and a text naming the limit;
+// a slow trickle is not a stall.
+TEST(HttpClientLimits, EndRequestsThatHangWithATextNamingTheLimit) {
+  LoopbackRawServer silent([](RawConnection& c) {
+    c.read_request_head();
+    c.hold_until_peer_leaves();
+  });
+  LoopbackRawServer stalls_mid_body([](RawConnection& c) {
+    c.read_request_head();
+    c.send("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n" + std::string(100, 's'));
+    c.hold_until_peer_leaves();
+  });
+  LoopbackRawServer trickle([](RawConnection& c) {
+    c.read_request_head();
+    c.send("HTTP/1.1 200 OK\r\nContent-Length: 10\r\nConnection: close\r\n\r\n");
+    for (int i = 0; i < 10; ++i) {
+      std::this_thread::sleep_for(100ms);
+      c.send("t");
+    }
+  });
+
+  struct Case {
+    std::string name;
+    std::string url;
+    HttpTimeouts limits;
+    std::optional<Cause> cause;  // nullopt: succeeds
+    Stage stage = Stage::Request;
+    std::string description;
+  };
+  const Case cases[] = {
+      {"no answer, overall limit", silent.url("/"), {0ms, 400ms, 0ms}, Cause::TotalTimeout, Stage::Request,
+       "Operation timed out: no complete response within 400 ms"},
+      {"no answer, stall limit", silent.url("/"), {0ms, 0ms, 300ms}, Cause::Stalled, Stage::Request,
+       "Transfer stalled: no data received for 300 ms"},
+      {"stops mid-body", stalls_mid_body.url("/"), {0ms, 0ms, 2000ms}, Cause::Stalled, Stage::Body,
+       "Transfer stalled: no data received for 2 s"},
+      {"a byte every 100 ms", trickle.url("/"), {0ms, 0ms, 700ms}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    HttpClient client(c.limits);
+    Seen seen;
+    auto result = client.get_stream(c.url, recording_sink(seen));
+    if (!c.cause) {
+      ASSERT_TRUE(result.has_value()) << "case: " << c.name << ": " << result.error().description;
+      EXPECT_EQ(seen.body(), std::string(10, 't')) << "case: " << c.name;
+      continue;
+    }
+    ASSERT_FALSE(result.has_value()) << "case: " << c.name;
+    EXPECT_EQ(result.error().cause, *c.cause) << "case: " << c.name << ": " << result.error().description;
+    EXPECT_EQ(result.error().stage, c.stage) << "case: " << c.name;
+    EXPECT_EQ(result.error().description, c.description) << "case: " << c.name;
+  }
+}
+
+TEST(HttpClientStream, SendsRequestHeadersAndShowsResponseHeaders) {
+  std::mutex mutex;
+  std::string range;
+  LoopbackHttpServer server([&](httplib::Server& s) {
+    s.Get("/p", [&](const httplib::Request& req, httplib::Response& res) {
+      std::lock_guard lock(mutex);
+      range = req.get_header_value("X-Range");
+      res.set_header("ETag", "\"v1\"");
+      res.set_header("Retry-After", "7");
+      res.set_content("body", "text/plain");
+    });
+  });
+  HttpClient client;
+  Seen seen;
+  ASSERT_TRUE(client.get_stream(server.url("/p"), recording_sink(seen), {"X-Range: bytes=5-"}).has_value());
+  EXPECT_EQ(seen.head.header("etag"), "\"v1\"");
+  EXPECT_EQ(seen.head.header("RETRY-AFTER"), "7");
+  EXPECT_EQ(seen.head.header("Content-Range"), std::nullopt);
+  std::lock_guard lock(mutex);
+  EXPECT_EQ(range, "bytes=5-");
+}
+
+TEST(RetryAfterDelay, ReadsSecondsAndDates) {
+  const std::time_t now = 1'700'000'000;  // Tue, 14 Nov 2023 22:13:20 GMT
+  const std::pair<std::string, std::optional<long long>> cases[] = {
+      {"5", 5},
+      {" 120 ", 120},
+      {"0", 0},
+      {"Tue, 14 Nov 2023 22:13:50 GMT", 30},
+      {"Tue, 14 Nov 2023 22:00:00 GMT", 0},
+      {"soon", std::nullopt},
+      {"5s", std::nullopt},
+      {"-3", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& [value, seconds] : cases) {
+    auto delay = retry_after_delay(value, now);
+    EXPECT_EQ(delay ? std::optional<long long>(delay->count()) : std::nullopt, seconds) << "case: " << value;
   }
 }
 

@@ -43,6 +43,20 @@ bool RawConnection::send(std::string_view bytes) {
   return true;
 }
 
+void RawConnection::hold_until_peer_leaves() {
+  char buffer[4096];
+  for (int waited = 0; waited < kHeadGuardMs * 2;) {
+    pollfd p{m_fd, POLLIN, 0};
+    const int ready = ::poll(&p, 1, kPollMs);
+    if (ready == 0) {
+      waited += kPollMs;
+      continue;
+    }
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready < 0 || ::recv(m_fd, buffer, sizeof buffer, 0) <= 0) return;
+  }
+}
+
 void RawConnection::reset() {
   linger hard{1, 0};
   ::setsockopt(m_fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);

@@ -19,6 +19,9 @@ class RawConnection {
   bool send(std::string_view bytes);
   // Ends the connection with a TCP reset instead of an orderly close.
   void reset();
+  // Sends nothing more and returns once the peer has closed the connection
+  // (or after the hang guard): a server that stalls.
+  void hold_until_peer_leaves();
 
  private:
   friend class LoopbackRawServer;

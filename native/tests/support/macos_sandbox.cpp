@@ -3,29 +3,17 @@
 #include <cerrno>
 #include <utility>
 
-#include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 
 #include "platform/os_error.hpp"
 #include "platform/process.hpp"
+#include "support/private_tmpfs.hpp"
 
 namespace vantel::test {
 namespace {
 
 constexpr const char* kRoots[] = {"/Volumes", "/Applications"};
-
-Result<void> enter_private_mount_namespace() {
-  static const Result<void> entered = []() -> Result<void> {
-    if (::unshare(CLONE_NEWNS) != 0) return fail("unshare(CLONE_NEWNS): " + platform::last_os_error_text());
-    // Without this, mounts made here would propagate back to the host.
-    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
-      return fail("making / private: " + platform::last_os_error_text());
-    }
-    return {};
-  }();
-  return entered;
-}
 
 void unmount_roots() {
   for (const char* root : kRoots) ::umount2(root, MNT_DETACH);

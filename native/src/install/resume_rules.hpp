@@ -1,0 +1,46 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "install/failure.hpp"
+#include "platform/http_client.hpp"
+
+namespace vantel {
+
+// Where a download stands between attempts.
+struct ResumePoint {
+  std::uint64_t offset = 0;            // bytes of the package already in the file
+  std::optional<std::uint64_t> total;  // the package length, once a response gave it
+  // The If-Range value: the strong ETag of the response the file came from,
+  // else its Last-Modified; empty when it had neither.
+  std::string validator;
+};
+
+// The request headers of an attempt from `point`: none from byte 0, else
+// Range and, when there is a validator, If-Range.
+std::vector<std::string> resume_headers(const ResumePoint& point);
+
+// What to do with the response head of an attempt from `point`.
+struct HeadVerdict {
+  enum class Action {
+    Start,      // write the body from byte 0 (the file is created or truncated)
+    Append,     // write the body after the bytes in the file
+    Complete,   // the file already holds the whole package
+    Retry,      // a fault that may pass; try again from the same point
+    RetryFromStart,  // the partial file cannot be continued; try again from byte 0
+    Fail,       // give up
+  };
+  Action action = Action::Fail;
+  std::uint64_t total = 0;  // Start, Append: the package length
+  std::string validator;    // Start: the new validator
+  std::string error;        // Retry, RetryFromStart, Fail: the error text
+  FailureKind kind = FailureKind::Server;
+};
+HeadVerdict judge_head(const ResumePoint& point, const platform::ResponseHead& head);
+
+// The validator of a response: a strong ETag, else Last-Modified, else empty.
+std::string validator_of(const platform::ResponseHead& head);
+
+}  // namespace vantel
