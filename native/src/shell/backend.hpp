@@ -17,11 +17,10 @@ namespace vantel::shell {
 // windows and reports what happens to them. Everything here runs on the main
 // thread unless a comment says otherwise.
 
-// What a navigation in a web view is.
+// What started a navigation in a web view.
 enum class NavigationKind {
   LinkClicked,  // the user followed a link in the page
-  Other,        // any other navigation of the page itself (script, reload, form)
-  NewWindow,    // the page asked for a new window (target=_blank, window.open)
+  Other,        // anything else: a script, a reload, a form
 };
 
 // A backend's window reports to the portable shell through this. The sink
@@ -31,9 +30,10 @@ class WindowSink {
   virtual ~WindowSink() = default;
   // A message the page's bridge posted on the "vantel" channel, as text.
   virtual void page_message(std::string_view message) = 0;
-  // True to let the web view go to `url`; false to refuse it. The shell opens
+  // True to let the web view go to `url`; false to refuse it. `new_window` is
+  // a request for a new window (target=_blank, window.open). The shell opens
   // refused link targets in the system's handler itself.
-  virtual bool navigation_allowed(std::string_view url, NavigationKind kind) = 0;
+  virtual bool navigation_allowed(std::string_view url, NavigationKind kind, bool new_window) = 0;
   // CloseRequested, Focused, Unfocused, Moved and Resized. A close request is
   // reported before the window goes; the shell never keeps a window open.
   virtual void window_event(WindowEvent event) = 0;
