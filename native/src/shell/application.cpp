@@ -1,5 +1,7 @@
 #include "shell/application.hpp"
 
+#include "shell/shell_app.hpp"
+
 namespace vantel::shell {
 
 AppBuilder& AppBuilder::url_opener(UrlOpenerSettings settings) {
@@ -17,8 +19,10 @@ AppBuilder& AppBuilder::invoke_handler(CommandDispatch dispatch) {
   return *this;
 }
 
-Result<void> AppBuilder::run(Context context) {
-  return run_backend(std::move(m_registrations), std::move(context));
+Result<void> AppBuilder::run(Context context, BackendFactory make) {
+  auto backend = make();
+  if (!backend) return std::unexpected(backend.error());
+  return run_shell(std::move(*backend), std::move(m_registrations), std::move(context));
 }
 
 }  // namespace vantel::shell

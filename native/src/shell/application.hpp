@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "platform/result.hpp"
+#include "shell/backend.hpp"
 #include "shell/context.hpp"
 #include "shell/invocation.hpp"
 #include "shell/managed_state.hpp"
@@ -47,7 +48,7 @@ struct UrlOpenerSettings {
   bool link_handling = true;
 };
 
-// What the builder collected; handed to the backend by AppBuilder::run.
+// What the builder collected; handed to the shell by AppBuilder::run.
 struct Registrations {
   std::shared_ptr<ManagedState> state = std::make_shared<ManagedState>();
   std::optional<UrlOpenerSettings> url_opener;
@@ -72,14 +73,12 @@ class AppBuilder {
   // loop. On success it never returns: when the last window is gone the
   // before-exit hook runs, output is flushed and the process ends with status
   // 0 without running destructors. Returns only the reason it could not start
-  // (for example no display).
-  Result<void> run(Context context);
+  // (for example no display). `make` gives the window system's backend; the
+  // default is the platform's, resolved where run is called.
+  Result<void> run(Context context, BackendFactory make = make_backend);
 
  private:
   Registrations m_registrations;
 };
-
-// The backend's entry; one definition per platform, chosen by the build.
-Result<void> run_backend(Registrations registrations, Context context);
 
 }  // namespace vantel::shell

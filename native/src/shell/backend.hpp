@@ -109,5 +109,6 @@ class Backend {
 // The platform's backend, one definition per system, chosen by the build.
 // Fails when the window system is not reachable (for example no display).
 Result<std::unique_ptr<Backend>> make_backend();
+using BackendFactory = Result<std::unique_ptr<Backend>> (*)();
 
 }  // namespace vantel::shell

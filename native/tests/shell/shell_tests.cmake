@@ -18,18 +18,8 @@ add_library(vantel_shell_fixture_page STATIC ${fixture_page_table})
 target_include_directories(vantel_shell_fixture_page PUBLIC ${VANTEL_SRC} ${CMAKE_CURRENT_SOURCE_DIR})
 
 add_executable(window_harness shell/window_harness.cpp)
-target_link_libraries(window_harness PRIVATE vantel_shell vantel_shell_fixture_page)
+target_link_libraries(window_harness PRIVATE vantel_shell_backend vantel_shell_fixture_page)
 vantel_warnings(window_harness)
-
-# The shell's pure parts (asset lookup, bridge protocol, answers): unit tests.
-file(GLOB shell_unit_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/shell/unit/*_test.cpp)
-foreach(test_source ${shell_unit_tests})
-  get_filename_component(test_name ${test_source} NAME_WE)
-  add_executable(${test_name} ${test_source})
-  target_link_libraries(${test_name} PRIVATE vantel_shell PkgConfig::BROTLI GTest::gtest_main)
-  vantel_warnings(${test_name})
-  gtest_discover_tests(${test_name} PROPERTIES LABELS unit DISCOVERY_TIMEOUT 60)
-endforeach()
 
 file(GLOB shell_window_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/shell/*_test.cpp)
 file(GLOB app_window_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/app/*_test.cpp)

@@ -2,26 +2,23 @@
 
 #include <string>
 
-#include "shell/page_protocol.hpp"
 
 namespace vantel::shell::gtk {
 
-gboolean decide_navigation(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, bool open_links) {
+gboolean decide_navigation(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, WindowSink& sink) {
   if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
     return FALSE;  // responses: the default handling
   }
   auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
   auto* action = webkit_navigation_policy_decision_get_navigation_action(navigation);
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-  std::string_view target = uri ? uri : "";
-  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && is_app_origin(target)) {
+  const auto kind = webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED
+                        ? NavigationKind::LinkClicked
+                        : NavigationKind::Other;
+  if (sink.navigation_allowed(uri ? uri : "", kind, type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)) {
     webkit_policy_decision_use(decision);
-    return TRUE;
-  }
-  webkit_policy_decision_ignore(decision);
-  if (open_links && webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED &&
-      !is_app_origin(target) && opener_scheme_allowed(target)) {
-    (void)open_external(target);  // nothing to tell the page about a failed handler
+  } else {
+    webkit_policy_decision_ignore(decision);
   }
   return TRUE;
 }

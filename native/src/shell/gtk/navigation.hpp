@@ -4,13 +4,13 @@
 #include <webkit2/webkit2.h>
 
 #include "platform/result.hpp"
+#include "shell/backend.hpp"
 
 namespace vantel::shell::gtk {
 
-// The web view's "decide-policy" answer: navigations stay on the page's origin.
-// A link click that leads elsewhere is refused and, with `open_links`, an
-// http, https, mailto or tel address goes to the system's handler instead.
-gboolean decide_navigation(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, bool open_links);
+// The web view's "decide-policy" answer for navigations and new-window
+// requests, as `sink` decides; responses get the default handling.
+gboolean decide_navigation(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, WindowSink& sink);
 
 // Hands `url` to `xdg-open` (found on PATH) without waiting for it. The caller
 // has checked the scheme.

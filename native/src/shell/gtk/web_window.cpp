@@ -1,13 +1,7 @@
 #include "shell/gtk/web_window.hpp"
 
-
-#include "platform/log.hpp"
-#include "shell/gtk/gtk_app.hpp"
-#include "shell/gtk/main_loop.hpp"
 #include "shell/gtk/navigation.hpp"
 #include "shell/gtk/paint_probe.hpp"
-#include "shell/gtk/page_bridge.hpp"
-#include "shell/page_protocol.hpp"
 
 namespace vantel::shell::gtk {
 
@@ -17,35 +11,44 @@ constexpr const char* kMessageChannel = "vantel";
 
 WebWindow& self_of(gpointer data) { return *static_cast<WebWindow*>(data); }
 
-std::string start_url(const std::string& path) {
-  std::string url(kAppOrigin);
-  if (path.empty() || path.front() != '/') url += '/';
-  return url + path;
-}
-
 }  // namespace
 
-Result<std::shared_ptr<WebWindow>> WebWindow::create(GtkApp& app, const WindowConfig& config) {
-  std::shared_ptr<WebWindow> window(new WebWindow(app, config));
-  if (auto built = window->build(); !built) return std::unexpected(built.error());
+Result<std::unique_ptr<WebWindow>> WebWindow::create(WebKitWebContext* context, const NativeWindowSpec& spec,
+                                                     WindowSink& sink) {
+  std::unique_ptr<WebWindow> window(new WebWindow(spec.config, sink));
+  if (auto built = window->build(context, spec); !built) return std::unexpected(built.error());
   return window;
 }
 
-Result<void> WebWindow::build() {
+WebWindow::~WebWindow() {
+  // The shell keeps its windows until the process ends; should one go
+  // earlier, no signal may reach it afterwards.
+  if (m_manager) g_signal_handlers_disconnect_by_data(m_manager, this);
+  if (m_view) g_signal_handlers_disconnect_by_data(m_view, this);
+  if (m_window) {
+    g_signal_handlers_disconnect_by_data(m_window, this);
+    gtk_widget_destroy(GTK_WIDGET(m_window));
+  }
+  if (m_manager) g_object_unref(m_manager);
+}
+
+Result<void> WebWindow::build(WebKitWebContext* context, const NativeWindowSpec& spec) {
   auto* manager = webkit_user_content_manager_new();
   g_signal_connect(manager, "script-message-received::vantel", G_CALLBACK(on_script_message), this);
   if (!webkit_user_content_manager_register_script_message_handler(manager, kMessageChannel)) {
+    g_signal_handlers_disconnect_by_data(manager, this);
     g_object_unref(manager);
     return fail("the page bridge channel could not be registered");
   }
-  auto* script = webkit_user_script_new(m_app.bridge_source().c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+  m_manager = manager;  // our own reference, dropped with this object
+  std::string bridge(spec.bridge_script);
+  auto* script = webkit_user_script_new(bridge.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(manager, script);
   webkit_user_script_unref(script);
 
-  auto* view_widget = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", m_app.web_context(),
-                                              "user-content-manager", manager, nullptr));
-  g_object_unref(manager);  // the view holds its own reference
+  auto* view_widget = GTK_WIDGET(
+      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", manager, nullptr));
   m_view = WEBKIT_WEB_VIEW(view_widget);
   attach_paint_probe(m_view);
 
@@ -81,9 +84,8 @@ Result<void> WebWindow::build() {
   g_signal_connect(window_widget, "focus-in-event", G_CALLBACK(on_focus_in), this);
   g_signal_connect(window_widget, "focus-out-event", G_CALLBACK(on_focus_out), this);
   g_signal_connect(window_widget, "configure-event", G_CALLBACK(on_configure), this);
-  m_alive = true;
 
-  webkit_web_view_load_uri(m_view, start_url(m_config.url).c_str());
+  webkit_web_view_load_uri(m_view, spec.start_url.c_str());
   if (m_config.maximized) gtk_window_maximize(m_window);
   if (m_config.fullscreen) gtk_window_fullscreen(m_window);
   if (m_config.visible) {
@@ -95,65 +97,82 @@ Result<void> WebWindow::build() {
   return {};
 }
 
-Result<void> WebWindow::gone_error() const { return fail("the window \"" + m_config.label + "\" is gone"); }
-
-Result<void> WebWindow::emit(std::string_view event, const nlohmann::json& payload) {
-  if (!valid_event_name(event)) return fail("invalid event name \"" + std::string(event) + "\"");
-  if (!alive()) return gone_error();
-  post_to_main([self = shared_from_this(), script = event_script(event, payload)] { self->evaluate(script); });
-  return {};
-}
-
-Result<void> WebWindow::close() {
-  if (!alive()) return gone_error();
-  // Same path as the user's close: the hooks see CloseRequested first.
-  post_to_main([self = shared_from_this()] {
-    if (self->alive()) gtk_window_close(self->m_window);
-  });
-  return {};
-}
-
 void WebWindow::evaluate(const std::string& script) {
-  if (!alive()) return;
+  if (!m_view) return;
   webkit_web_view_evaluate_javascript(m_view, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
                                       nullptr, nullptr, nullptr);
 }
 
-void WebWindow::deliver(WindowEvent event) {
-  // A hook may register further hooks; they see the next event.
-  auto hooks = m_hooks;
-  for (auto& hook : hooks) {
-    try {
-      hook(event);
-    } catch (const std::exception& error) {
-      platform::log_line(std::string("window event hook failed: ") + error.what());
-    } catch (...) {
-      platform::log_line("window event hook failed");
-    }
+std::string WebWindow::page_url() const {
+  const char* uri = m_view ? webkit_web_view_get_uri(m_view) : nullptr;
+  return uri ? uri : "";
+}
+
+GdkWindowState WebWindow::state() const {
+  auto* gdk_window = m_window ? gtk_widget_get_window(GTK_WIDGET(m_window)) : nullptr;
+  return gdk_window ? gdk_window_get_state(gdk_window) : GdkWindowState{};
+}
+
+WindowFacts WebWindow::facts() const {
+  WindowFacts facts;
+  if (!m_window) return facts;
+  auto* window = GTK_WIDGET(m_window);
+  facts.inner_width = gtk_widget_get_allocated_width(GTK_WIDGET(m_view));
+  facts.inner_height = gtk_widget_get_allocated_height(GTK_WIDGET(m_view));
+  int width = 0, height = 0;
+  gtk_window_get_size(m_window, &width, &height);
+  facts.outer_width = width;
+  facts.outer_height = height;
+  facts.scale = gtk_widget_get_scale_factor(window);
+  const char* title = gtk_window_get_title(m_window);
+  facts.title = title ? title : "";
+  facts.focused = gtk_window_is_active(m_window) != FALSE;
+  facts.visible = gtk_widget_get_visible(window) != FALSE;
+  facts.enabled = gtk_widget_get_sensitive(window) != FALSE;
+  facts.decorated = gtk_window_get_decorated(m_window) != FALSE;
+  facts.resizable = gtk_window_get_resizable(m_window) != FALSE;
+  facts.closable = gtk_window_get_deletable(m_window) != FALSE;
+  const auto state = this->state();
+  facts.maximized = (state & GDK_WINDOW_STATE_MAXIMIZED) != 0;
+  facts.minimized = (state & GDK_WINDOW_STATE_ICONIFIED) != 0;
+  facts.fullscreen = (state & GDK_WINDOW_STATE_FULLSCREEN) != 0;
+  facts.always_on_top = (state & GDK_WINDOW_STATE_ABOVE) != 0;
+  return facts;
+}
+
+void WebWindow::toggle_maximize() {
+  if (!m_window) return;
+  if (state() & GDK_WINDOW_STATE_MAXIMIZED) {
+    gtk_window_unmaximize(m_window);
+  } else {
+    gtk_window_maximize(m_window);
   }
 }
 
+void WebWindow::close() {
+  if (m_window) gtk_window_close(m_window);
+}
+
 gboolean WebWindow::on_delete(GtkWidget*, GdkEvent*, gpointer data) {
-  self_of(data).deliver(WindowEvent::CloseRequested);
+  self_of(data).m_sink.window_event(WindowEvent::CloseRequested);
   return FALSE;  // hooks never keep the window open
 }
 
 void WebWindow::on_destroy(GtkWidget*, gpointer data) {
   auto& self = self_of(data);
-  if (!self.m_alive.exchange(false)) return;
+  if (!self.m_window) return;
   self.m_window = nullptr;
   self.m_view = nullptr;
-  self.deliver(WindowEvent::Destroyed);
-  self.m_app.window_destroyed();
+  self.m_sink.destroyed();
 }
 
 gboolean WebWindow::on_focus_in(GtkWidget*, GdkEvent*, gpointer data) {
-  self_of(data).deliver(WindowEvent::Focused);
+  self_of(data).m_sink.window_event(WindowEvent::Focused);
   return FALSE;
 }
 
 gboolean WebWindow::on_focus_out(GtkWidget*, GdkEvent*, gpointer data) {
-  self_of(data).deliver(WindowEvent::Unfocused);
+  self_of(data).m_sink.window_event(WindowEvent::Unfocused);
   return FALSE;
 }
 
@@ -165,8 +184,8 @@ gboolean WebWindow::on_configure(GtkWidget*, GdkEventConfigure* event, gpointer 
   self.m_y = event->y;
   self.m_width = event->width;
   self.m_height = event->height;
-  if (moved) self.deliver(WindowEvent::Moved);
-  if (resized) self.deliver(WindowEvent::Resized);
+  if (moved) self.m_sink.window_event(WindowEvent::Moved);
+  if (resized) self.m_sink.window_event(WindowEvent::Resized);
   return FALSE;
 }
 
@@ -177,23 +196,18 @@ gboolean WebWindow::on_scroll(GtkWidget*, GdkEventScroll* event, gpointer data) 
 
 void WebWindow::on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data) {
   auto& self = self_of(data);
-  if (!self.alive()) return;
+  if (!self.m_view) return;
   auto* value = webkit_javascript_result_get_js_value(result);
   if (!jsc_value_is_string(value)) return;
   char* text = jsc_value_to_string(value);
   std::string message(text ? text : "");
   g_free(text);
-  try {
-    handle_page_message(self.m_app, self, message);
-  } catch (...) {
-    // Nothing may cross back into WebKit; the page's call stays unanswered.
-  }
+  self.m_sink.page_message(message);
 }
 
 gboolean WebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                      gpointer data) {
-  auto& self = self_of(data);
-  return decide_navigation(decision, type, self.m_app.registrations().url_opener.has_value());
+  return decide_navigation(decision, type, self_of(data).m_sink);
 }
 
 }  // namespace vantel::shell::gtk

@@ -1,43 +1,32 @@
 #pragma once
-#include <atomic>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include "shell/application.hpp"
+#include "shell/backend.hpp"
 
 namespace vantel::shell::gtk {
 
-class GtkApp;
-
-// One top-level window with its web view. label, emit and close are safe from
-// any thread; everything else runs on the main thread. The object outlives its
-// widgets (the application keeps it until the process ends), so a handle held
-// by the core only ever sees "gone".
-class WebWindow final : public Window, public std::enable_shared_from_this<WebWindow> {
+// One GTK top-level window with its web view. Main thread only. It reports to
+// its sink until the widgets are destroyed; afterwards every call is a no-op.
+class WebWindow final : public NativeWindow {
  public:
-  static Result<std::shared_ptr<WebWindow>> create(GtkApp& app, const WindowConfig& config);
+  static Result<std::unique_ptr<WebWindow>> create(WebKitWebContext* context, const NativeWindowSpec& spec,
+                                                   WindowSink& sink);
+  ~WebWindow() override;
 
-  std::string label() const override { return m_config.label; }
-  Result<void> emit(std::string_view event, const nlohmann::json& payload) override;
-  Result<void> close() override;
-
-  bool alive() const { return m_alive.load(); }
-  const WindowConfig& config() const { return m_config; }
-  GtkWindow* gtk_window() const { return m_window; }
-  WebKitWebView* web_view() const { return m_view; }
-  void add_hook(WindowEventHook hook) { m_hooks.push_back(std::move(hook)); }
-  // Runs a script in the page; does nothing once the window is gone.
-  void evaluate(const std::string& script);
+  void evaluate(const std::string& script) override;
+  std::string page_url() const override;
+  WindowFacts facts() const override;
+  void toggle_maximize() override;
+  void close() override;
 
  private:
-  WebWindow(GtkApp& app, WindowConfig config) : m_app(app), m_config(std::move(config)) {}
-  Result<void> build();
-  Result<void> gone_error() const;
-  void deliver(WindowEvent event);
+  WebWindow(const WindowConfig& config, WindowSink& sink) : m_config(config), m_sink(sink) {}
+  Result<void> build(WebKitWebContext* context, const NativeWindowSpec& spec);
+  GdkWindowState state() const;
 
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
   static void on_destroy(GtkWidget*, gpointer self);
@@ -48,12 +37,11 @@ class WebWindow final : public Window, public std::enable_shared_from_this<WebWi
   static void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer self);
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType, gpointer self);
 
-  GtkApp& m_app;
   WindowConfig m_config;
-  std::atomic<bool> m_alive{false};
-  GtkWindow* m_window = nullptr;
+  WindowSink& m_sink;
+  GtkWindow* m_window = nullptr;  // owned by GTK until its destroy signal
   WebKitWebView* m_view = nullptr;
-  std::vector<WindowEventHook> m_hooks;
+  WebKitUserContentManager* m_manager = nullptr;  // the view's; kept to disconnect its handler
   int m_x = 0, m_y = 0, m_width = 0, m_height = 0;
 };
 

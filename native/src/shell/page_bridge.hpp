@@ -1,14 +1,14 @@
 #pragma once
 #include <string_view>
 
-namespace vantel::shell::gtk {
+namespace vantel::shell {
 
-class GtkApp;
-class WebWindow;
+class ShellApp;
+class ShellWindow;
 
 // Handles one message from the page's bridge (main thread): checks the page's
 // origin and permissions, runs a shell operation or hands an application
 // command to the dispatch, and arranges the answer.
-void handle_page_message(GtkApp& app, WebWindow& window, std::string_view message);
+void handle_page_message(ShellApp& app, ShellWindow& window, std::string_view message);
 
-}  // namespace vantel::shell::gtk
+}  // namespace vantel::shell

@@ -1,28 +1,27 @@
-#include "shell/gtk/page_bridge.hpp"
+#include "shell/page_bridge.hpp"
 
 #include <exception>
 
-#include "shell/gtk/gtk_app.hpp"
-#include "shell/gtk/main_loop.hpp"
-#include "shell/gtk/shell_operations.hpp"
-#include "shell/gtk/web_window.hpp"
 #include "shell/page_protocol.hpp"
+#include "shell/shell_app.hpp"
+#include "shell/shell_operations.hpp"
+#include "shell/shell_window.hpp"
 
-namespace vantel::shell::gtk {
+namespace vantel::shell {
 
 namespace {
 
 // Answers arrive from any thread; the page is only touched on the main thread.
-PendingCall::Deliver answer_to(const std::shared_ptr<WebWindow>& window, std::uint64_t id) {
-  return [weak = std::weak_ptr<WebWindow>(window), id](bool ok, nlohmann::json value) {
-    post_to_main([weak, script = settle_script(id, ok, value)] {
+PendingCall::Deliver answer_to(Backend& backend, const std::shared_ptr<ShellWindow>& window, std::uint64_t id) {
+  return [&backend, weak = std::weak_ptr<ShellWindow>(window), id](bool ok, nlohmann::json value) {
+    backend.post([weak, script = settle_script(id, ok, value)] {
       if (auto window = weak.lock()) window->evaluate(script);
     });
   };
 }
 
-void dispatch_command(GtkApp& app, const std::shared_ptr<WebWindow>& window, PageCall call) {
-  auto pending = std::make_shared<PendingCall>(call.method, answer_to(window, call.id));
+void dispatch_command(ShellApp& app, const std::shared_ptr<ShellWindow>& window, PageCall call) {
+  auto pending = std::make_shared<PendingCall>(call.method, answer_to(app.backend(), window, call.id));
   const auto& dispatch = app.registrations().dispatch;
   if (!dispatch) {
     pending->dispatch_returned(false);
@@ -43,9 +42,8 @@ void dispatch_command(GtkApp& app, const std::shared_ptr<WebWindow>& window, Pag
 
 }  // namespace
 
-void handle_page_message(GtkApp& app, WebWindow& window, std::string_view message) {
-  auto* uri = webkit_web_view_get_uri(window.web_view());
-  if (uri == nullptr || !is_app_origin(uri)) return;  // only our own page may call
+void handle_page_message(ShellApp& app, ShellWindow& window, std::string_view message) {
+  if (!is_app_origin(window.native().page_url())) return;  // only our own page may call
   auto call = parse_page_call(message);
   if (!call) return;  // without an id there is nobody to answer
 
@@ -54,7 +52,7 @@ void handle_page_message(GtkApp& app, WebWindow& window, std::string_view messag
     dispatch_command(app, self, std::move(*call));
     return;
   }
-  auto answer = answer_to(self, call->id);
+  auto answer = answer_to(app.backend(), self, call->id);
   if (!operation_allowed(app.context().allowed_operations, call->method)) {
     answer(false, call->method + " not allowed");
     return;
@@ -67,4 +65,4 @@ void handle_page_message(GtkApp& app, WebWindow& window, std::string_view messag
   }
 }
 
-}  // namespace vantel::shell::gtk
+}  // namespace vantel::shell

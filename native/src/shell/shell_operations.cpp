@@ -1,23 +1,24 @@
-#include "shell/gtk/shell_operations.hpp"
+#include "shell/shell_operations.hpp"
 
+#include <cmath>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <unordered_map>
 
-#include "shell/gtk/gtk_app.hpp"
-#include "shell/gtk/navigation.hpp"
-#include "shell/gtk/web_window.hpp"
 #include "shell/page_protocol.hpp"
+#include "shell/shell_app.hpp"
+#include "shell/shell_window.hpp"
 
-namespace vantel::shell::gtk {
+namespace vantel::shell {
 
 namespace {
 
 using json = nlohmann::json;
 
 struct Call {
-  GtkApp& app;
-  WebWindow& window;
+  ShellApp& app;
+  ShellWindow& window;
   const json& params;
 
   Result<std::string> text(const char* name) const {
@@ -29,12 +30,20 @@ struct Call {
     auto found = params.is_object() ? params.find(name) : params.end();
     return found == params.end() ? json(nullptr) : *found;
   }
-  GdkWindowState state() const {
-    auto* gdk_window = gtk_widget_get_window(GTK_WIDGET(window.gtk_window()));
-    return gdk_window ? gdk_window_get_state(gdk_window) : GdkWindowState{};
-  }
-  int scale() const { return gtk_widget_get_scale_factor(GTK_WIDGET(window.gtk_window())); }
+  WindowFacts facts() const { return window.native().facts(); }
 };
+
+// Whole numbers stay integers in the page's JSON.
+json number_json(double value) {
+  const double whole = std::round(value);
+  if (whole == value && std::abs(whole) < 9.0e15) return static_cast<std::int64_t>(whole);
+  return value;
+}
+
+// Sizes in device pixels, as the page's window API reports them.
+json size_json(double width, double height, double scale) {
+  return json{{"width", number_json(width * scale)}, {"height", number_json(height * scale)}};
+}
 
 using Operation = std::function<Result<json>(const Call&)>;
 
@@ -71,7 +80,7 @@ Result<json> open_url(const Call& call) {
   auto url = call.text("url");
   if (!url) return std::unexpected(url.error());
   if (!opener_scheme_allowed(*url)) return fail("only http, https, mailto and tel addresses can be opened");
-  if (auto opened = open_external(*url); !opened) return std::unexpected(opened.error());
+  if (auto opened = call.app.backend().open_external(*url); !opened) return std::unexpected(opened.error());
   return nullptr;
 }
 
@@ -92,54 +101,31 @@ const std::unordered_map<std::string_view, Operation>& operations() {
        }},
       {"plugin:window|inner_size",
        [](const Call& c) -> Result<json> {
-         auto* view = GTK_WIDGET(c.window.web_view());
-         return json{{"width", gtk_widget_get_allocated_width(view) * c.scale()},
-                     {"height", gtk_widget_get_allocated_height(view) * c.scale()}};
+         auto facts = c.facts();
+         return size_json(facts.inner_width, facts.inner_height, facts.scale);
        }},
       {"plugin:window|outer_size",
        [](const Call& c) -> Result<json> {
-         int width = 0, height = 0;
-         gtk_window_get_size(c.window.gtk_window(), &width, &height);
-         return json{{"width", width * c.scale()}, {"height", height * c.scale()}};
+         auto facts = c.facts();
+         return size_json(facts.outer_width, facts.outer_height, facts.scale);
        }},
-      {"plugin:window|scale_factor", [](const Call& c) -> Result<json> { return c.scale(); }},
-      {"plugin:window|title",
-       [](const Call& c) -> Result<json> {
-         const char* title = gtk_window_get_title(c.window.gtk_window());
-         return std::string(title ? title : "");
-       }},
-      {"plugin:window|is_focused",
-       [](const Call& c) -> Result<json> { return gtk_window_is_active(c.window.gtk_window()) != FALSE; }},
-      {"plugin:window|is_visible",
-       [](const Call& c) -> Result<json> { return gtk_widget_get_visible(GTK_WIDGET(c.window.gtk_window())) != FALSE; }},
-      {"plugin:window|is_enabled",
-       [](const Call& c) -> Result<json> {
-         return gtk_widget_get_sensitive(GTK_WIDGET(c.window.gtk_window())) != FALSE;
-       }},
-      {"plugin:window|is_decorated",
-       [](const Call& c) -> Result<json> { return gtk_window_get_decorated(c.window.gtk_window()) != FALSE; }},
-      {"plugin:window|is_resizable",
-       [](const Call& c) -> Result<json> { return gtk_window_get_resizable(c.window.gtk_window()) != FALSE; }},
-      {"plugin:window|is_closable",
-       [](const Call& c) -> Result<json> { return gtk_window_get_deletable(c.window.gtk_window()) != FALSE; }},
+      {"plugin:window|scale_factor", [](const Call& c) -> Result<json> { return number_json(c.facts().scale); }},
+      {"plugin:window|title", [](const Call& c) -> Result<json> { return c.facts().title; }},
+      {"plugin:window|is_focused", [](const Call& c) -> Result<json> { return c.facts().focused; }},
+      {"plugin:window|is_visible", [](const Call& c) -> Result<json> { return c.facts().visible; }},
+      {"plugin:window|is_enabled", [](const Call& c) -> Result<json> { return c.facts().enabled; }},
+      {"plugin:window|is_decorated", [](const Call& c) -> Result<json> { return c.facts().decorated; }},
+      {"plugin:window|is_resizable", [](const Call& c) -> Result<json> { return c.facts().resizable; }},
+      {"plugin:window|is_closable", [](const Call& c) -> Result<json> { return c.facts().closable; }},
       {"plugin:window|is_maximizable", [](const Call& c) -> Result<json> { return c.window.config().maximizable; }},
       {"plugin:window|is_minimizable", [](const Call& c) -> Result<json> { return c.window.config().minimizable; }},
-      {"plugin:window|is_maximized",
-       [](const Call& c) -> Result<json> { return (c.state() & GDK_WINDOW_STATE_MAXIMIZED) != 0; }},
-      {"plugin:window|is_minimized",
-       [](const Call& c) -> Result<json> { return (c.state() & GDK_WINDOW_STATE_ICONIFIED) != 0; }},
-      {"plugin:window|is_fullscreen",
-       [](const Call& c) -> Result<json> { return (c.state() & GDK_WINDOW_STATE_FULLSCREEN) != 0; }},
-      {"plugin:window|is_always_on_top",
-       [](const Call& c) -> Result<json> { return (c.state() & GDK_WINDOW_STATE_ABOVE) != 0; }},
+      {"plugin:window|is_maximized", [](const Call& c) -> Result<json> { return c.facts().maximized; }},
+      {"plugin:window|is_minimized", [](const Call& c) -> Result<json> { return c.facts().minimized; }},
+      {"plugin:window|is_fullscreen", [](const Call& c) -> Result<json> { return c.facts().fullscreen; }},
+      {"plugin:window|is_always_on_top", [](const Call& c) -> Result<json> { return c.facts().always_on_top; }},
       {"plugin:window|toggle_maximize",
        [](const Call& c) -> Result<json> {
-         if (!c.window.config().maximizable) return nullptr;
-         if (c.state() & GDK_WINDOW_STATE_MAXIMIZED) {
-           gtk_window_unmaximize(c.window.gtk_window());
-         } else {
-           gtk_window_maximize(c.window.gtk_window());
-         }
+         if (c.window.config().maximizable) c.window.native().toggle_maximize();
          return nullptr;
        }},
       {"plugin:opener|open_url", open_url},
@@ -149,11 +135,11 @@ const std::unordered_map<std::string_view, Operation>& operations() {
 
 }  // namespace
 
-Result<nlohmann::json> run_shell_operation(GtkApp& app, WebWindow& window, std::string_view method,
+Result<nlohmann::json> run_shell_operation(ShellApp& app, ShellWindow& window, std::string_view method,
                                            const nlohmann::json& params) {
   auto found = operations().find(method);
   if (found == operations().end()) return fail(std::string(method) + " is not supported");
   return found->second(Call{app, window, params});
 }
 
-}  // namespace vantel::shell::gtk
+}  // namespace vantel::shell
