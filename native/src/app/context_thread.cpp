@@ -7,6 +7,7 @@
 #include "app/fatal.hpp"
 #include "app/fixed_config.hpp"
 #include "platform/os_error.hpp"
+#include "platform/system.hpp"
 
 namespace vantel::app {
 
@@ -19,7 +20,7 @@ struct Job {
 };
 
 void* create_context(void* data) {
-  pthread_setname_np(pthread_self(), "create-context");
+  platform::name_this_thread("create-context");
   auto& job = *static_cast<Job*>(data);
   try {
     job.context = generated_context();

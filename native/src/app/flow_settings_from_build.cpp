@@ -1,13 +1,16 @@
 #include "app/flow_settings_from_build.hpp"
 
 #include "app/build_settings.hpp"
+#include "app/fatal.hpp"
 
 namespace vantel::app {
 
 std::shared_ptr<const FlowSettings> installer_flow_settings() {
   static const auto settings = [] {
     auto made = std::make_shared<FlowSettings>();
-    made->resources = resource_locations(build_settings::kDevResourceDir);
+    auto resources = resource_locations(build_settings::kDevResourceDir);
+    if (!resources) exit_fatal(resources.error());
+    made->resources = std::move(*resources);
     made->api_base = build_settings::kApiBase;
     made->team_id = build_settings::kTeamId;
     made->tracking.collect_endpoint = build_settings::kCollectEndpoint;

@@ -1,12 +1,11 @@
 #include "install/resources.hpp"
 
-#include <cstdio>
-#include <cstdlib>
 #include <sys/stat.h>
 
 #include "platform/file_io.hpp"
 #include "platform/json_read.hpp"
 #include "platform/os_error.hpp"
+#include "platform/system.hpp"
 #include "platform/text_decode.hpp"
 #include "platform/utf8_text.hpp"
 
@@ -31,14 +30,10 @@ Result<std::string> read_utf8_file(const std::filesystem::path& path) {
 
 }  // namespace
 
-ResourceLocations resource_locations(std::filesystem::path development_root) {
-  std::error_code error;
-  const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (error || executable.empty()) {
-    std::fprintf(stderr, "cannot learn the running executable's path: %s\n", error.message().c_str());
-    std::abort();
-  }
-  return ResourceLocations{std::move(development_root), executable.parent_path().parent_path()};
+Result<ResourceLocations> resource_locations(std::filesystem::path development_root) {
+  auto executable = platform::executable_path();
+  if (!executable) return fail("cannot learn the running executable's path: " + executable.error());
+  return ResourceLocations{std::move(development_root), executable->parent_path().parent_path()};
 }
 
 std::string read_channel_from_file(const ResourceLocations& locations) {

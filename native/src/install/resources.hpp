@@ -17,8 +17,8 @@ struct ResourceLocations {
 
 // bundle_root is the running executable's path without its last two
 // components (the bundle's Contents directory). Not knowing the executable's
-// path is an unrecoverable internal error: the process aborts.
-ResourceLocations resource_locations(std::filesystem::path development_root);
+// path is an error the caller treats as fatal.
+Result<ResourceLocations> resource_locations(std::filesystem::path development_root);
 
 // The channel marker's text, trimmed of Unicode white space: the development
 // marker if it reads as UTF-8, else the bundle's, else "default". Only a

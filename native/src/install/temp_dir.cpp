@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "platform/system.hpp"
+
 namespace vantel {
 
 std::filesystem::path temporary_directory() {
@@ -9,7 +11,7 @@ std::filesystem::path temporary_directory() {
   // working directory.
   const char* tmpdir = std::getenv("TMPDIR");
   if (tmpdir && *tmpdir) return tmpdir;
-  return "/tmp";
+  return platform::default_temp_dir();
 }
 
 }  // namespace vantel

@@ -6,16 +6,10 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/system.hpp"
+
 namespace vantel::platform {
 namespace {
-
-std::optional<std::filesystem::path> absolute_env_path(const char* name) {
-  const char* value = std::getenv(name);
-  if (value == nullptr || *value == '\0') return std::nullopt;
-  std::filesystem::path path(value);
-  if (!path.is_absolute()) return std::nullopt;
-  return path;
-}
 
 std::optional<std::filesystem::path> password_database_home() {
   long suggested = ::sysconf(_SC_GETPW_R_SIZE_MAX);
@@ -31,15 +25,17 @@ std::optional<std::filesystem::path> password_database_home() {
 
 }  // namespace
 
+std::optional<std::filesystem::path> absolute_env_path(const char* name) {
+  const char* value = std::getenv(name);
+  if (value == nullptr || *value == '\0') return std::nullopt;
+  std::filesystem::path path(value);
+  if (!path.is_absolute()) return std::nullopt;
+  return path;
+}
+
 std::optional<std::filesystem::path> home_dir() {
   if (auto home = absolute_env_path("HOME")) return home;
   return password_database_home();
-}
-
-std::optional<std::filesystem::path> user_config_dir() {
-  if (auto config = absolute_env_path("XDG_CONFIG_HOME")) return config;
-  if (auto home = home_dir()) return *home / ".config";
-  return std::nullopt;
 }
 
 std::filesystem::path per_user_base_dir() {

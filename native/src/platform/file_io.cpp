@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "platform/os_error.hpp"
+#include "platform/system.hpp"
 
 namespace vantel::platform {
 
@@ -91,7 +92,7 @@ Result<void> replace_file_atomically(const std::filesystem::path& target, const 
     UniqueFd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
     if (fd.get() < 0) return fail(last_os_error_text());
     if (auto result = write_all(fd.get(), bytes); !result) return result;
-    if (::fsync(fd.get()) != 0) return fail(last_os_error_text());
+    if (auto synced = sync_to_storage(fd.get()); !synced) return synced;
     if (auto closed = fd.close(); !closed) return closed;
     if (::rename(temp.c_str(), target.c_str()) != 0) return fail(last_os_error_text());
     return {};

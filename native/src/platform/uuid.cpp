@@ -1,26 +1,23 @@
 #include "platform/uuid.hpp"
 
 #include <array>
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <sys/random.h>
 
+#include "platform/os_error.hpp"
+
 namespace vantel::platform {
 namespace {
 
+// getentropy exists on Linux and macOS alike and fills up to 256 bytes per call.
 void fill_random(std::uint8_t* data, std::size_t size) {
-  while (size > 0) {
-    ssize_t got = ::getrandom(data, size, 0);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      // Only ENOSYS (kernel before 3.17) gets here; no weaker source is acceptable.
-      std::fputs("getrandom(2) is not available\n", stderr);
-      std::abort();
-    }
-    data += got;
-    size -= static_cast<std::size_t>(got);
+  if (::getentropy(data, size) != 0) {
+    // Only a system without a kernel random source gets here; no weaker source is acceptable.
+    const std::string line = "getentropy failed: " + last_os_error_text() + "\n";
+    std::fputs(line.c_str(), stderr);
+    std::abort();
   }
 }
 

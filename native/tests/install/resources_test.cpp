@@ -1,3 +1,4 @@
+// Linux only: compares with /proc/self/exe.
 #include "install/resources.hpp"
 
 #include <gtest/gtest.h>
@@ -135,10 +136,11 @@ TEST(ReadCampaignConfig, ReadsEveryEntryOfTheChosenTable) {
 }
 
 TEST(ResourceLocations, PutsTheBundleTwoLevelsAboveTheExecutable) {
-  const ResourceLocations locations = resource_locations("/dev/root");
-  EXPECT_EQ(locations.development_root, "/dev/root");
+  const auto locations = resource_locations("/dev/root");
+  ASSERT_TRUE(locations.has_value()) << locations.error();
+  EXPECT_EQ(locations->development_root, "/dev/root");
   const auto executable = std::filesystem::read_symlink("/proc/self/exe");
-  EXPECT_EQ(locations.bundle_root, executable.parent_path().parent_path());
+  EXPECT_EQ(locations->bundle_root, executable.parent_path().parent_path());
 }
 
 }  // namespace

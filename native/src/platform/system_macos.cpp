@@ -1,0 +1,60 @@
+// macOS only: the macOS side of platform/system.hpp.
+#include "platform/system.hpp"
+
+#include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
+#include <fcntl.h>
+#include <mach-o/dyld.h>
+#include <pthread.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/dirs.hpp"
+#include "platform/os_error.hpp"
+
+namespace vantel::platform {
+
+Result<std::filesystem::path> executable_path() {
+  std::uint32_t size = PATH_MAX;
+  std::vector<char> buffer(size);
+  if (::_NSGetExecutablePath(buffer.data(), &size) != 0) {
+    buffer.resize(size);  // `size` now holds the length it needs
+    if (::_NSGetExecutablePath(buffer.data(), &size) != 0) return fail("_NSGetExecutablePath failed");
+  }
+  char resolved[PATH_MAX];
+  if (::realpath(buffer.data(), resolved) == nullptr) {
+    return fail(std::string(buffer.data()) + ": " + last_os_error_text());
+  }
+  return std::filesystem::path(resolved);
+}
+
+std::optional<std::filesystem::path> user_config_dir() {
+  if (auto home = home_dir()) return *home / "Library" / "Application Support";
+  return std::nullopt;
+}
+
+std::filesystem::path default_temp_dir() {
+  char buffer[PATH_MAX];
+  const std::size_t length = ::confstr(_CS_DARWIN_USER_TEMP_DIR, buffer, sizeof buffer);
+  if (length > 1 && length <= sizeof buffer) return buffer;
+  return "/tmp";
+}
+
+Result<void> sync_to_storage(int fd) {
+  // fsync leaves the data in the drive's cache; F_FULLFSYNC flushes it. Some
+  // file systems (network, FAT) refuse it, and fsync is the best they offer.
+  if (::fcntl(fd, F_FULLFSYNC) == 0) return {};
+  if (::fsync(fd) != 0) return fail(last_os_error_text());
+  return {};
+}
+
+void name_this_thread(const char* name) {
+  // macOS names only the calling thread and allows 63 bytes.
+  std::string cut(name, ::strnlen(name, 63));
+  (void)::pthread_setname_np(cut.c_str());
+}
+
+}  // namespace vantel::platform
