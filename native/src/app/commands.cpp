@@ -1,6 +1,5 @@
 #include "app/commands.hpp"
 
-#include "app/flow_settings_from_build.hpp"
 #include "channel/channel_info.hpp"
 #include "install/install_flow.hpp"
 #include "platform/tasks.hpp"
@@ -11,8 +10,8 @@ namespace {
 
 // Synchronous, on the main thread: the ChannelInfo, or the error text as a
 // JSON string.
-bool answer_get_channel_info(shell::Invocation& invocation) {
-  auto info = channel::get_channel_info(installer_flow_settings()->resources);
+bool answer_get_channel_info(shell::Invocation& invocation, const FlowSettings& settings) {
+  auto info = channel::get_channel_info(settings.resources);
   if (info) {
     invocation.resolve(nlohmann::json(channel::to_json(*info)));
   } else {
@@ -23,16 +22,16 @@ bool answer_get_channel_info(shell::Invocation& invocation) {
 
 // The invocation moves into a detached task that runs the flow and answers
 // when it ends: null on success, the error text on failure.
-bool start_download_app(shell::Invocation& invocation) {
+bool start_download_app(shell::Invocation& invocation, std::shared_ptr<const FlowSettings> settings) {
   // Shared only to fit a copyable task; the task is the invocation's one owner.
   auto owned = std::make_shared<shell::Invocation>(std::move(invocation));
-  platform::spawn_detached([owned] {
+  platform::spawn_detached([owned, settings = std::move(settings)] {
     auto state = owned->state<InstallState>();
     if (!state) {
       owned->reject("install state is not managed");
       return;
     }
-    auto outcome = download_app(owned->window(), state, *installer_flow_settings());
+    auto outcome = download_app(owned->window(), state, *settings);
     if (outcome) {
       owned->resolve(nullptr);
     } else {
@@ -44,9 +43,9 @@ bool start_download_app(shell::Invocation& invocation) {
 
 }  // namespace
 
-bool dispatch_command(shell::Invocation invocation) {
-  if (invocation.command() == "get_channel_info") return answer_get_channel_info(invocation);
-  if (invocation.command() == "download_app") return start_download_app(invocation);
+bool dispatch_command(shell::Invocation invocation, const std::shared_ptr<const FlowSettings>& settings) {
+  if (invocation.command() == "get_channel_info") return answer_get_channel_info(invocation, *settings);
+  if (invocation.command() == "download_app") return start_download_app(invocation, settings);
   return false;
 }
 

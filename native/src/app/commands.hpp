@@ -1,10 +1,13 @@
 #pragma once
+#include <memory>
+
+#include "install/flow_settings.hpp"
 #include "shell/invocation.hpp"
 
 namespace vantel::app {
 
 // The page's command table: get_channel_info and download_app, matched by
 // exact name. Returns false for any other name (the shell answers "not found").
-bool dispatch_command(shell::Invocation invocation);
+bool dispatch_command(shell::Invocation invocation, const std::shared_ptr<const FlowSettings>& settings);
 
 }  // namespace vantel::app

@@ -2,11 +2,13 @@
 #include <memory>
 
 #include "install/flow_settings.hpp"
+#include "platform/result.hpp"
 
 namespace vantel::app {
 
-// The install flow's settings from the compiled-in build settings; made once,
-// shared by the flow, the reports and the page commands.
-std::shared_ptr<const FlowSettings> installer_flow_settings();
+// The install flow's settings from the compiled-in build settings, made once
+// by run() and handed to the flow, the reports and the page commands. Fails
+// when the resource locations cannot be learnt.
+Result<std::shared_ptr<const FlowSettings>> flow_settings_from_build();
 
 }  // namespace vantel::app

@@ -6,6 +6,7 @@
 #include "app/commands.hpp"
 #include "app/context_thread.hpp"
 #include "app/fatal.hpp"
+#include "app/flow_settings_from_build.hpp"
 #include "app/setup.hpp"
 #include "install/install_state.hpp"
 #include "shell/application.hpp"
@@ -13,16 +14,20 @@
 namespace vantel {
 
 void run() {
+  auto settings = app::flow_settings_from_build();
+  if (!settings) app::exit_fatal(settings.error());
   auto state = std::make_shared<InstallState>();
   auto setup_state = state;
   shell::AppBuilder builder;
   builder.manage(std::move(state));
   builder.url_opener();
-  builder.setup([setup_state = std::move(setup_state)](shell::App& app) mutable {
+  builder.setup([setup_state = std::move(setup_state), settings = *settings](shell::App& app) mutable {
     // The hook runs once; it gives up its own reference when it returns.
-    return app::set_up_main_window(app, std::exchange(setup_state, nullptr));
+    return app::set_up_main_window(app, std::exchange(setup_state, nullptr), settings);
   });
-  builder.invoke_handler(app::dispatch_command);
+  builder.invoke_handler([settings = *settings](shell::Invocation invocation) {
+    return app::dispatch_command(std::move(invocation), settings);
+  });
   auto context = app::build_context_on_own_thread();
   auto ran = builder.run(std::move(context));
   app::exit_fatal("error while running the application: " + ran.error());

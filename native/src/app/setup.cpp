@@ -2,7 +2,6 @@
 
 #include <chrono>
 
-#include "app/flow_settings_from_build.hpp"
 #include "install/exit_holds.hpp"
 #include "install/install_flow.hpp"
 #include "install/lifecycle_reports.hpp"
@@ -20,14 +19,10 @@ constexpr std::chrono::milliseconds kReportGraceAtExit{2000};
 // first; the bound only keeps a stuck tool from holding the process for ever.
 constexpr std::chrono::minutes kSystemChangeLimitAtExit{10};
 
-void start_install_flow(const shell::WindowPtr& window, SharedInstallState state) {
-  spawn_download_on_start(window, std::move(state), installer_flow_settings());
-}
-
 // The hook holds its own reference to the state; it never prevents the close.
 Result<void> register_window_event_hook(shell::App& app, const shell::WindowPtr& window,
-                                        SharedInstallState state) {
-  return app.on_window_event(window, [state = std::move(state), settings = installer_flow_settings()](
+                                        SharedInstallState state, std::shared_ptr<const FlowSettings> settings) {
+  return app.on_window_event(window, [state = std::move(state), settings = std::move(settings)](
                                          shell::WindowEvent event) {
     on_installer_window_event(event, *state, *settings);
   });
@@ -35,15 +30,18 @@ Result<void> register_window_event_hook(shell::App& app, const shell::WindowPtr&
 
 }  // namespace
 
-Result<void> set_up_main_window(shell::App& app, SharedInstallState state) {
+Result<void> set_up_main_window(shell::App& app, SharedInstallState state,
+                                std::shared_ptr<const FlowSettings> settings) {
   auto window = app.get_window("main");
   if (!window) return fail("the window \"main\" does not exist");
-  start_install_flow(window, state);
-  if (auto registered = register_window_event_hook(app, window, std::move(state)); !registered)
+  spawn_download_on_start(window, state, settings);
+  auto reports = state->exit_holds();
+  auto changes = state->system_changes();
+  if (auto registered = register_window_event_hook(app, window, std::move(state), std::move(settings)); !registered)
     return registered;
-  app.set_before_exit([] {
-    wait_for_system_changes(kSystemChangeLimitAtExit);
-    wait_for_exit_holds(kReportGraceAtExit);
+  app.set_before_exit([reports = std::move(reports), changes = std::move(changes)] {
+    changes.wait(kSystemChangeLimitAtExit);
+    reports.wait(kReportGraceAtExit);
   });
   // A log-out or a kill asks for the same close as the window's close button,
   // so the cancel report and the exit's grace apply alike.

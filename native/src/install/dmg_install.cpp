@@ -181,7 +181,7 @@ InstallResult auto_install_from_dmg(const fs::path& image, const InstallOptions&
 
   // Held before the closing check, so a close from here on waits for the clean-up,
   // and up to the launch decision, so the run is never cut short in between.
-  SystemChangeHold hold;
+  ExitHold hold(options.system_changes);
   if (installer_closing(options)) return install_failure("窗口已关闭，安装已取消", InstallFailureKind::closed);
 
   const std::vector<std::string> spellings = package_spellings(image);

@@ -39,7 +39,7 @@ Result<void> run_flow(shell::Window& window, const SharedInstallState& state, st
   auto start_report = tracking::queue_report("installer_start", build_start_remark(version), channel);
   const platform::Instant start = platform::monotonic_now();
   state->begin_download_phase(start, version);
-  spawn_queued_report_delivery(settings, std::move(start_report));
+  spawn_queued_report_delivery(state->exit_holds(), settings, std::move(start_report));
 
   auto package = download_package(client, *url, window, *state, settings.network);
   if (!package) {
@@ -51,7 +51,7 @@ Result<void> run_flow(shell::Window& window, const SharedInstallState& state, st
   // Waited for only within its budget: the queue keeps it, and the delivery
   // (earlier runs' backlog first) goes on in the background.
   auto reported = deliver_within_budget(
-      settings, tracking::queue_report("installer_success", build_duration_remark(seconds, version), channel));
+      state->exit_holds(), settings, tracking::queue_report("installer_success", build_duration_remark(seconds, version), channel));
   if (reported) {
     platform::log_line("[TRACK] installer_success confirmed");
   } else {
@@ -60,10 +60,12 @@ Result<void> run_flow(shell::Window& window, const SharedInstallState& state, st
   state->mark_finished();
   platform::log_line("[RUST] download_app 执行完成");
 
-  const InstallOptions install_options{.team_id = settings.team_id, .closing = [] { return window_closing(); }};
+  const InstallOptions install_options{.team_id = settings.team_id,
+                                       .closing = [state] { return state->window_closing(); },
+                                       .system_changes = state->system_changes()};
   if (auto installed = auto_install(*package, install_options); !installed) return fail(installed.error().text);
 
-  if (closing_hold) closing_hold->emplace();
+  if (closing_hold) closing_hold->emplace(state->exit_holds());
   if (auto closed = window.close(); !closed) return fail("关闭窗口失败: " + closed.error());
   return {};
 }
@@ -83,8 +85,8 @@ Result<void> run_entry(Entry entry, const shell::WindowPtr& window, const Shared
   // Once the window is closing the process is ending; the flow failing under
   // it (events and the close request meet a window that is gone) is a
   // cancellation, reported by the window-event hook, not a failed installation.
-  if (!window_closing()) {
-    spawn_install_report(settings, "installer_fail", build_install_fail_remark(*state, outcome.error()),
+  if (!state->window_closing()) {
+    spawn_install_report(state->exit_holds(), settings, "installer_fail", build_install_fail_remark(*state, outcome.error()),
                          std::move(channel));
   }
   return outcome;

@@ -41,22 +41,24 @@ std::string build_start_remark(std::string_view version) {
   return version.empty() ? std::string() : "version=" + std::string(version);
 }
 
-void spawn_install_report(const FlowSettings& settings, std::string event_id, std::string remark,
-                          std::string channel) {
-  spawn_report_task([tracking = settings.tracking, event_id = std::move(event_id),
+void spawn_install_report(const ExitHolds& holds, const FlowSettings& settings, std::string event_id,
+                          std::string remark, std::string channel) {
+  spawn_report_task(holds, [tracking = settings.tracking, event_id = std::move(event_id),
                      remark = std::move(remark), channel = std::move(channel)]() mutable {
     (void)tracking::track_install_event(tracking, std::move(event_id), std::move(remark),
                                         std::move(channel));
   });
 }
 
-void spawn_queued_report_delivery(const FlowSettings& settings, tracking::QueuedReport report) {
-  spawn_report_task([tracking = settings.tracking, report = std::move(report)] {
+void spawn_queued_report_delivery(const ExitHolds& holds, const FlowSettings& settings,
+                                  tracking::QueuedReport report) {
+  spawn_report_task(holds, [tracking = settings.tracking, report = std::move(report)] {
     (void)tracking::deliver_report(tracking, report);
   });
 }
 
-Result<void> deliver_within_budget(const FlowSettings& settings, tracking::QueuedReport report) {
+Result<void> deliver_within_budget(const ExitHolds& holds, const FlowSettings& settings,
+                                   tracking::QueuedReport report) {
   struct Outcome {
     std::mutex mutex;
     std::condition_variable done;
@@ -64,7 +66,7 @@ Result<void> deliver_within_budget(const FlowSettings& settings, tracking::Queue
   };
   auto outcome = std::make_shared<Outcome>();
   const bool queued = report.queued;
-  spawn_report_task([tracking = settings.tracking, report = std::move(report), outcome] {
+  spawn_report_task(holds, [tracking = settings.tracking, report = std::move(report), outcome] {
     auto result = tracking::deliver_report(tracking, report);
     std::lock_guard lock(outcome->mutex);
     outcome->result = std::move(result);
@@ -80,15 +82,14 @@ Result<void> deliver_within_budget(const FlowSettings& settings, tracking::Queue
               " ms");
 }
 
-void on_installer_window_event(shell::WindowEvent event, const InstallState& state,
-                               const FlowSettings& settings) {
+void on_installer_window_event(shell::WindowEvent event, InstallState& state, const FlowSettings& settings) {
   if (event != shell::WindowEvent::CloseRequested) return;
-  note_window_closing();
+  state.note_window_closing();
   auto snapshot = state.snapshot();
   if (snapshot.finished || !snapshot.start_time) return;
   std::string remark = build_duration_remark(platform::whole_seconds_since(*snapshot.start_time),
                                              snapshot.version.value_or(""));
-  spawn_install_report(settings, "installer_cancel", std::move(remark),
+  spawn_install_report(state.exit_holds(), settings, "installer_cancel", std::move(remark),
                        read_channel_from_file(settings.resources));
 }
 

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "install/exit_holds.hpp"
 #include "platform/result.hpp"
 
 namespace vantel {
@@ -35,6 +36,8 @@ struct InstallOptions {
   std::function<bool()> closing;
   // How long `open` may take to launch the application.
   std::chrono::milliseconds launch_limit{10'000};
+  // Held by each step that changes the system; the exit waits for them.
+  ExitHolds system_changes;
 };
 
 // Installs the downloaded package into /Applications and launches the
@@ -44,7 +47,7 @@ struct InstallOptions {
 // Nothing is copied or run before the code's signature has been verified.
 // Children are run one at a time by name on PATH; log lines go to standard
 // output. The package file is never deleted. While something is copied or
-// installed, a SystemChangeHold keeps the process from ending under it.
+// installed, a hold on options.system_changes keeps the process from ending under it.
 InstallResult auto_install(const std::filesystem::path& package, const InstallOptions& options = {});
 
 // Attaches the disk image (after detaching one left attached from the same

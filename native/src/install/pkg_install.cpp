@@ -30,7 +30,7 @@ InstallResult auto_install_from_pkg(const std::filesystem::path& package, const 
 
   // Held before the closing check, so a close from here on waits for the installer,
   // and up to the launch decision, so the run is never cut short in between.
-  SystemChangeHold hold;
+  ExitHold hold(options.system_changes);
   if (installer_closing(options)) return install_failure("窗口已关闭，安装已取消", InstallFailureKind::closed);
   // The system shows the administrator prompt; a cancelled prompt is a non-zero exit.
   auto installed = platform::run_watched("osascript", {"-e", privileged_install_script(path)});

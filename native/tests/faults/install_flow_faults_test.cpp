@@ -112,7 +112,7 @@ class FlowFaults : public ::testing::Test {
   }
 
   void TearDown() override {
-    wait_for_exit_holds(30s);  // no report task may outlive the collector
+    m_state->exit_holds().wait(30s);  // no report task may outlive the collector
     platform::set_monotonic_clock(nullptr);
   }
 
@@ -180,7 +180,7 @@ class FlowFaults : public ::testing::Test {
     m_first_body = m_collector.bodies().size();
     test::OutputCapture capture;
     auto result = download_app(m_window, m_state, m_settings);
-    const bool reports_ended = wait_for_exit_holds(30s);
+    const bool reports_ended = m_state->exit_holds().wait(30s);
     std::string output = capture.finish();
     EXPECT_TRUE(reports_ended) << "a report task still runs";
     return {std::move(result), std::move(output)};

@@ -81,7 +81,7 @@ class InstallFlow : public ::testing::Test {
 
   void TearDown() override {
     // Report tasks of this test must not outlive its collector.
-    wait_for_exit_holds(20s);
+    m_state->exit_holds().wait(20s);
     platform::set_monotonic_clock(nullptr);
   }
 
@@ -111,7 +111,7 @@ class InstallFlow : public ::testing::Test {
   Run run_download_app() {
     test::OutputCapture capture;
     auto result = download_app(m_window, m_state, m_settings);
-    wait_for_exit_holds(20s);
+    m_state->exit_holds().wait(20s);
     return {std::move(result), split_lines(capture.finish())};
   }
 

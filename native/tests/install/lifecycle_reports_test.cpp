@@ -78,10 +78,10 @@ class WindowEventHook : public FrozenClock {
     m_settings.tracking = {m_collector.endpoint(), "G-HOOKTEST01", "HookSecret000000000000", {2s, 3s}, 1ms};
   }
 
-  std::vector<std::string> sent_after(const InstallState& state, shell::WindowEvent event) {
+  std::vector<std::string> sent_after(InstallState& state, shell::WindowEvent event) {
     const size_t before = m_collector.bodies().size();
     on_installer_window_event(event, state, m_settings);
-    EXPECT_TRUE(wait_for_exit_holds(20s));
+    EXPECT_TRUE(state.exit_holds().wait(20s));
     std::vector<std::string> out;
     auto bodies = m_collector.bodies();
     for (size_t i = before; i < bodies.size(); ++i) {
