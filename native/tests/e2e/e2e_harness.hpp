@@ -1,3 +1,4 @@
+// Linux only: pipes, namespaces and Linux's process interfaces.
 #pragma once
 // Runs the real installer against the vendor stand-in: both inside
 // tools/vendor-standin/sandbox.sh (private mount and network namespaces, so the

@@ -1,3 +1,4 @@
+// Linux only: reads /proc.
 #include "platform/process.hpp"
 
 #include <chrono>

@@ -1,3 +1,4 @@
+// Linux only: Linux socket flags.
 #include "support/loopback_raw_server.hpp"
 
 #include <arpa/inet.h>

@@ -1,3 +1,4 @@
+// Linux only: a private mount namespace.
 #include "support/macos_sandbox.hpp"
 
 #include <cerrno>

@@ -1,3 +1,4 @@
+// Linux only: watches the queue with inotify.
 #include <atomic>
 #include <csignal>
 #include <cstdint>

@@ -1,3 +1,4 @@
+// Linux only: Xvfb and a recording xdg-open.
 #include "window_support/window_session.hpp"
 
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// Linux only: Xvfb and a recording xdg-open.
 #pragma once
 #include <chrono>
 #include <filesystem>
