@@ -242,7 +242,9 @@ TEST(ShellWindows, EmitsFromWorkersRaceTheClose) {
     workers.emplace_back([invocation = std::move(invocation), main]() mutable {
       for (int i = 0; i < 50; ++i) {
         auto sent = main->emit("tick", i);
-        if (!sent) EXPECT_EQ(sent.error(), "the window \"main\" is gone");
+        if (!sent) {
+          EXPECT_EQ(sent.error(), "the window \"main\" is gone");
+        }
       }
       invocation.resolve("done");
     });
