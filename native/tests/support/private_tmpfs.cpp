@@ -1,3 +1,4 @@
+// Linux only: a private mount namespace.
 #include "support/private_tmpfs.hpp"
 
 #include <sched.h>
