@@ -19,6 +19,7 @@
 #include "tracking/delivery.hpp"
 #include "tracking/payload.hpp"
 #include "tracking/pending_queue.hpp"
+#include "tracking/state_dir.hpp"
 #include "tracking/track_install_event.hpp"
 
 namespace {
@@ -29,7 +30,8 @@ constexpr const char* kApiSecret = "BenchPlaceholder000000";
 
 int payload() {
   const auto body = vantel::tracking::payload_json(
-      vantel::tracking::build_payload(vantel::tracking::client_id(), "installer_start", "", "default"));
+      vantel::tracking::build_payload(vantel::tracking::client_id(vantel::tracking::installer_state_dir()),
+                                      "installer_start", "", "default"));
   std::printf("%s\n", body.c_str());
   return 0;
 }
@@ -63,9 +65,10 @@ int report(const std::string& endpoint, int runs) {
   settings.collect_endpoint = endpoint;
   settings.measurement_id = kMeasurementId;
   settings.api_secret = kApiSecret;
+  settings.state_dir = vantel::tracking::installer_state_dir();
   const auto address = vantel::tracking::collect_address(endpoint, kMeasurementId, kApiSecret);
   const auto body = vantel::tracking::payload_json(
-      vantel::tracking::build_payload(vantel::tracking::client_id(), "installer_start", "", "default"));
+      vantel::tracking::build_payload(vantel::tracking::client_id(settings.state_dir), "installer_start", "", "default"));
   const auto ours = [&] {
     const auto start = std::chrono::steady_clock::now();
     auto sent = vantel::tracking::track_install_event(settings, "installer_start", "", "default");
@@ -96,7 +99,7 @@ int report(const std::string& endpoint, int runs) {
 int flush(const std::string& endpoint) {
   vantel::platform::HttpClient client;
   const auto address = vantel::tracking::collect_address(endpoint, kMeasurementId, kApiSecret);
-  auto flushed = vantel::tracking::flush_pending_events(client, address);
+  auto flushed = vantel::tracking::flush_pending_events(client, vantel::tracking::installer_state_dir(), address);
   if (!flushed || !*flushed) {
     std::fprintf(stderr, "flush failed: %s\n", flushed ? "lines kept" : flushed.error().c_str());
     return 1;

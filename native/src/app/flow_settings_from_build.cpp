@@ -1,6 +1,7 @@
 #include "app/flow_settings_from_build.hpp"
 
 #include "app/build_settings.hpp"
+#include "tracking/state_dir.hpp"
 
 namespace vantel::app {
 
@@ -14,6 +15,7 @@ Result<std::shared_ptr<const FlowSettings>> flow_settings_from_build() {
   made->tracking.collect_endpoint = build_settings::kCollectEndpoint;
   made->tracking.measurement_id = build_settings::kMeasurementId;
   made->tracking.api_secret = build_settings::kApiSecret;
+  made->tracking.state_dir = tracking::installer_state_dir();
   return std::shared_ptr<const FlowSettings>(std::move(made));
 }
 

@@ -36,7 +36,8 @@ Result<void> run_flow(shell::Window& window, const SharedInstallState& state, st
   // Queued first, a local write, so that it stands in the queue before every
   // later report of this run, a cancel included; only its delivery runs
   // beside the download.
-  auto start_report = tracking::queue_report("installer_start", build_start_remark(version), channel);
+  auto start_report =
+      tracking::queue_report(settings.tracking.state_dir, "installer_start", build_start_remark(version), channel);
   const platform::Instant start = platform::monotonic_now();
   state->begin_download_phase(start, version);
   spawn_queued_report_delivery(state->exit_holds(), settings, std::move(start_report));
@@ -50,8 +51,9 @@ Result<void> run_flow(shell::Window& window, const SharedInstallState& state, st
   const long long seconds = platform::whole_seconds_since(start);
   // Waited for only within its budget: the queue keeps it, and the delivery
   // (earlier runs' backlog first) goes on in the background.
-  auto reported = deliver_within_budget(
-      state->exit_holds(), settings, tracking::queue_report("installer_success", build_duration_remark(seconds, version), channel));
+  auto reported = deliver_within_budget(state->exit_holds(), settings,
+                                        tracking::queue_report(settings.tracking.state_dir, "installer_success",
+                                                               build_duration_remark(seconds, version), channel));
   if (reported) {
     platform::log_line("[TRACK] installer_success confirmed");
   } else {

@@ -1,15 +1,17 @@
 #include "tracking/client_id.hpp"
 
+#include <map>
+#include <mutex>
+
 #include "platform/log.hpp"
 #include "platform/uuid.hpp"
 #include "platform/file_io.hpp"
-#include "tracking/state_dir.hpp"
 #include "platform/text_decode.hpp"
 #include "platform/utf8_text.hpp"
 
 namespace vantel::tracking {
 
-std::filesystem::path client_id_path() { return installer_state_dir() / "ga_client_id"; }
+std::filesystem::path client_id_path(const std::filesystem::path& state_dir) { return state_dir / "ga_client_id"; }
 
 namespace {
 
@@ -45,10 +47,19 @@ std::string load_or_create_client_id(const std::filesystem::path& file) {
   return fresh;
 }
 
-const std::string& client_id() {
+const std::string& client_id(const std::filesystem::path& state_dir) {
+  struct Loaded {
+    std::mutex mutex;
+    std::map<std::filesystem::path, std::string> ids;  // nodes never move
+  };
   // Never destroyed: detached report threads may read it while the process exits.
-  static const std::string* const kClientId = new std::string(load_or_create_client_id(client_id_path()));
-  return *kClientId;
+  static auto* const loaded = new Loaded;
+  std::lock_guard lock(loaded->mutex);
+  auto found = loaded->ids.find(state_dir);
+  if (found == loaded->ids.end()) {
+    found = loaded->ids.emplace(state_dir, load_or_create_client_id(client_id_path(state_dir))).first;
+  }
+  return found->second;
 }
 
 }  // namespace vantel::tracking

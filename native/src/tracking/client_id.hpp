@@ -5,8 +5,8 @@
 
 namespace vantel::tracking {
 
-// <per-user state dir>/ga_client_id.
-std::filesystem::path client_id_path();
+// <state_dir>/ga_client_id.
+std::filesystem::path client_id_path(const std::filesystem::path& state_dir);
 
 // 36 characters: lowercase hexadecimal digits in groups of 8, 4, 4, 4 and 12
 // joined by hyphens.
@@ -19,9 +19,10 @@ bool is_canonical_uuid(std::string_view text);
 // the caller.
 std::string load_or_create_client_id(const std::filesystem::path& file);
 
-// The process-wide client identifier, loaded or created on first use from
-// client_id_path(). Concurrent first callers wait for that one initialisation;
-// the text never changes afterwards and lives until the process ends.
-const std::string& client_id();
+// The client identifier of `state_dir`, loaded or created by the process's
+// first call for that directory. Concurrent first callers wait for that one
+// initialisation; the text never changes afterwards and lives until the
+// process ends.
+const std::string& client_id(const std::filesystem::path& state_dir);
 
 }  // namespace vantel::tracking

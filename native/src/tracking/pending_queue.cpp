@@ -19,7 +19,6 @@
 #include "platform/utf8_text.hpp"
 #include "tracking/queue_line_reader.hpp"
 #include "tracking/rejected_lines.hpp"
-#include "tracking/state_dir.hpp"
 
 namespace vantel::tracking {
 namespace {
@@ -352,12 +351,12 @@ std::vector<std::string_view> split_queue_lines(std::string_view text) {
   return lines;
 }
 
-std::filesystem::path pending_events_path() { return installer_state_dir() / kQueueName; }
+std::filesystem::path pending_events_path(const std::filesystem::path& state_dir) { return state_dir / kQueueName; }
 
-std::filesystem::path rejected_events_path() { return installer_state_dir() / kRejectedName; }
+std::filesystem::path rejected_events_path(const std::filesystem::path& state_dir) { return state_dir / kRejectedName; }
 
-Result<void> persist_pending(const TrackPayload& payload) {
-  const auto paths = paths_of(pending_events_path());
+Result<void> persist_pending(const std::filesystem::path& state_dir, const TrackPayload& payload) {
+  const auto paths = paths_of(pending_events_path(state_dir));
   std::error_code error;
   std::filesystem::create_directories(paths.dir, error);
   if (error) return fail(platform::os_error_text(error.value()));
@@ -382,9 +381,9 @@ Result<void> persist_pending(const TrackPayload& payload) {
   return fd.close();
 }
 
-Result<bool> flush_pending_events(platform::HttpClient& client, const std::string& request_address,
-                                  std::chrono::milliseconds retry_pause_unit) {
-  const auto paths = paths_of(pending_events_path());
+Result<bool> flush_pending_events(platform::HttpClient& client, const std::filesystem::path& state_dir,
+                                  const std::string& request_address, std::chrono::milliseconds retry_pause_unit) {
+  const auto paths = paths_of(pending_events_path(state_dir));
   QueueLock flush_lock(flush_mutex(), paths.dir / kFlushLockName);
 
   if (auto applied = apply_sent_marker(paths); !applied) return fail(applied.error());

@@ -17,13 +17,13 @@ namespace vantel::tracking {
 // the LF is dropped, and a last line without LF counts. Views into `text`.
 std::vector<std::string_view> split_queue_lines(std::string_view text);
 
-// <per-user state dir>/pending_events.jsonl: one payload per line, oldest
-// first, at most kMaxQueuedLines of them. Worked out afresh on every call.
-std::filesystem::path pending_events_path();
+// <state_dir>/pending_events.jsonl: one payload per line, oldest first, at
+// most kMaxQueuedLines of them.
+std::filesystem::path pending_events_path(const std::filesystem::path& state_dir);
 
-// <per-user state dir>/pending_events.rejected: queue lines that are too long
-// or not a payload, moved out of the queue and never read again; bounded in size.
-std::filesystem::path rejected_events_path();
+// <state_dir>/pending_events.rejected: queue lines that are too long or not a
+// payload, moved out of the queue and never read again; bounded in size.
+std::filesystem::path rejected_events_path(const std::filesystem::path& state_dir);
 
 inline constexpr std::size_t kMaxQueuedLines = 1000;
 
@@ -33,7 +33,7 @@ inline constexpr std::size_t kMaxQueuedLines = 1000;
 // a line. A directory that is not writable refuses the payload: a queue that
 // cannot be rewritten could never be flushed without sending twice. Never
 // waits for the network. Errors are the OS description.
-Result<void> persist_pending(const TrackPayload& payload);
+Result<void> persist_pending(const std::filesystem::path& state_dir, const TrackPayload& payload);
 
 // First tidies the queue (blank lines dropped, lines too long or not a payload
 // moved to the rejected file, the oldest beyond kMaxQueuedLines dropped with a
@@ -50,7 +50,8 @@ Result<void> persist_pending(const TrackPayload& payload);
 // when one could not be delivered, or when the queue cannot be rewritten (then
 // nothing is sent). Errors are the OS description of a failed rewrite; until
 // it succeeds nothing more is sent.
-Result<bool> flush_pending_events(platform::HttpClient& client, const std::string& request_address,
+Result<bool> flush_pending_events(platform::HttpClient& client, const std::filesystem::path& state_dir,
+                                  const std::string& request_address,
                                   std::chrono::milliseconds retry_pause_unit = kRetryPauseUnit);
 
 }  // namespace vantel::tracking

@@ -8,10 +8,11 @@
 
 namespace vantel::tracking {
 
-QueuedReport queue_report(std::string event_id, std::string remark, std::string channel) {
-  QueuedReport report{build_payload(client_id(), std::move(event_id), std::move(remark), std::move(channel))};
+QueuedReport queue_report(const std::filesystem::path& state_dir, std::string event_id, std::string remark,
+                          std::string channel) {
+  QueuedReport report{build_payload(client_id(state_dir), std::move(event_id), std::move(remark), std::move(channel))};
   platform::log_line(payload_log_line(report.payload.events.front().params));
-  report.queued = persist_pending(report.payload).has_value();
+  report.queued = persist_pending(state_dir, report.payload).has_value();
   return report;
 }
 
@@ -19,7 +20,7 @@ Result<void> deliver_report(const TrackingSettings& settings, const QueuedReport
   const std::string address = collect_address(settings.collect_endpoint, settings.measurement_id, settings.api_secret);
   platform::HttpClient client(settings.timeouts);
 
-  auto flushed = flush_pending_events(client, address, settings.retry_pause_unit);
+  auto flushed = flush_pending_events(client, settings.state_dir, address, settings.retry_pause_unit);
   // Not queued: the flush could not take it, so it goes out directly, whatever
   // the flush met.
   if (!report.queued) return send_payload_with_retry(client, address, report.payload, settings.retry_pause_unit);
@@ -30,7 +31,8 @@ Result<void> deliver_report(const TrackingSettings& settings, const QueuedReport
 
 Result<void> track_install_event(const TrackingSettings& settings, std::string event_id, std::string remark,
                                  std::string channel) {
-  return deliver_report(settings, queue_report(std::move(event_id), std::move(remark), std::move(channel)));
+  return deliver_report(settings,
+                        queue_report(settings.state_dir, std::move(event_id), std::move(remark), std::move(channel)));
 }
 
 }  // namespace vantel::tracking

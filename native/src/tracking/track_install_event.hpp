@@ -1,5 +1,6 @@
 #pragma once
 #include <chrono>
+#include <filesystem>
 #include <string>
 
 #include "platform/http_client.hpp"
@@ -14,6 +15,7 @@ struct TrackingSettings {
   std::string api_secret;  // never logged
   platform::HttpTimeouts timeouts{std::chrono::seconds(10), std::chrono::seconds(15)};
   std::chrono::milliseconds retry_pause_unit{500};
+  std::filesystem::path state_dir;  // holds the client identifier and the pending queue
 };
 
 inline constexpr const char* kPendingNotFlushed = "track_install_event pending not fully flushed";
@@ -25,10 +27,11 @@ struct QueuedReport {
 };
 
 // The first half of a report, local file work only: builds the payload under
-// the client identifier, logs it and appends it to the queue. Callers that
-// must fix a report's place in the queue call this before going on, and
-// deliver the report later, from a thread of its own.
-QueuedReport queue_report(std::string event_id, std::string remark, std::string channel);
+// the client identifier of `state_dir`, logs it and appends it to the queue
+// there. Callers that must fix a report's place in the queue call this before
+// going on, and deliver the report later, from a thread of its own.
+QueuedReport queue_report(const std::filesystem::path& state_dir, std::string event_id, std::string remark,
+                          std::string channel);
 
 // The second half: flushes the queue (the report's own line with it) and sends
 // the payload directly when it could not be queued. Blocks the calling thread

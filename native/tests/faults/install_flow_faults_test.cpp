@@ -102,13 +102,13 @@ class FlowFaults : public ::testing::Test {
 
     m_settings.resources = {m_scratch / "dev", m_scratch / "bundle"};
     m_settings.api_base = m_server.url();
-    m_settings.tracking = {m_collector.endpoint(), "G-FAULTS0001", kSecret, {2s, 5s}, 1ms};
+    m_settings.tracking = {m_collector.endpoint(), "G-FAULTS0001", kSecret, {2s, 5s}, 1ms, m_state_dir.installer_dir()};
     m_settings.network.first_pause = 1ms;
     m_settings.network.stall = 2s;
 
     m_earlier = tracking::payload_json(tracking::build_payload("cid-earlier-run", "installer_cancel", "duration=3s", "facebook"));
     fs::create_directories(m_state_dir.installer_dir());
-    test::write_bytes(tracking::pending_events_path(), m_earlier + "\n");
+    test::write_bytes(queue_path(), m_earlier + "\n");
   }
 
   void TearDown() override {
@@ -116,7 +116,15 @@ class FlowFaults : public ::testing::Test {
     platform::set_monotonic_clock(nullptr);
   }
 
-  void requeue_earlier_report() { test::write_bytes(tracking::pending_events_path(), m_earlier + "\n"); }
+  fs::path queue_path() const { return tracking::pending_events_path(m_state_dir.installer_dir()); }
+  fs::path rejected_path() const { return tracking::rejected_events_path(m_state_dir.installer_dir()); }
+
+  void move_state_dir_under(const fs::path& path) {
+    m_state_dir.place_under(path);
+    m_settings.tracking.state_dir = m_state_dir.installer_dir();
+  }
+
+  void requeue_earlier_report() { test::write_bytes(queue_path(), m_earlier + "\n"); }
 
   // A fresh window and state, fresh /Volumes and /Applications, an empty
   // temporary directory and launch log.
@@ -186,11 +194,11 @@ class FlowFaults : public ::testing::Test {
     return {std::move(result), std::move(output)};
   }
 
-  static std::optional<std::string> queue_content() {
-    const auto path = tracking::pending_events_path();
+  std::optional<std::string> queue_content() const {
+    const auto path = queue_path();
     return fs::is_regular_file(path) ? test::read_bytes(path) : std::nullopt;
   }
-  static std::vector<std::string> queue_lines() {
+  std::vector<std::string> queue_lines() const {
     auto content = queue_content();
     return content ? lines_of(*content) : std::vector<std::string>{};
   }
@@ -572,24 +580,24 @@ TEST_F(FlowFaults, DamagedOrUnusableQueueNeverCostsAReport) {
   const std::string not_json = "{\"client_id\":\"cut off";
   const Case cases[] = {
       {"queue path unreadable (a directory)",
-       [] {
-         fs::remove(tracking::pending_events_path());
-         fs::create_directory(tracking::pending_events_path());
+       [this] {
+         fs::remove(queue_path());
+         fs::create_directory(queue_path());
        },
        confirmed, std::nullopt, false},
       {"line not UTF-8",
-       [&] { test::write_bytes(tracking::pending_events_path(), not_utf8 + "\n" + m_earlier + "\n"); }, confirmed,
+       [&] { test::write_bytes(queue_path(), not_utf8 + "\n" + m_earlier + "\n"); }, confirmed,
        std::nullopt, true, not_utf8 + "\n"},
       {"line not JSON",
-       [&] { test::write_bytes(tracking::pending_events_path(), m_earlier + "\r\n" + not_json + "\r\n"); }, confirmed,
+       [&] { test::write_bytes(queue_path(), m_earlier + "\r\n" + not_json + "\r\n"); }, confirmed,
        std::nullopt, true, not_json + "\n"},
       {"line of 10 MB",
-       [&] { test::write_bytes(tracking::pending_events_path(), std::string(10 << 20, '{') + "\n" + m_earlier + "\n"); },
+       [&] { test::write_bytes(queue_path(), std::string(10 << 20, '{') + "\n" + m_earlier + "\n"); },
        confirmed, std::nullopt, true, std::string(64 * 1024, '{') + "\n"},
       {"state directory cannot be made",
        [this] {
          test::write_bytes(m_state_dir.base() / "a-file", "x");
-         m_state_dir.point_config_home_at(m_state_dir.base() / "a-file");
+         move_state_dir_under(m_state_dir.base() / "a-file");
        },
        confirmed, std::nullopt, false},
   };
@@ -612,14 +620,14 @@ TEST_F(FlowFaults, DamagedOrUnusableQueueNeverCostsAReport) {
     if (c.queue_after) {
       EXPECT_EQ(queue_content(), c.queue_after) << "case: " << c.name;
     } else {
-      EXPECT_FALSE(fs::is_regular_file(tracking::pending_events_path())) << "case: " << c.name;
+      EXPECT_FALSE(fs::is_regular_file(queue_path())) << "case: " << c.name;
     }
-    EXPECT_EQ(test::read_bytes(tracking::rejected_events_path()), c.set_aside) << "case: " << c.name;
+    EXPECT_EQ(test::read_bytes(rejected_path()), c.set_aside) << "case: " << c.name;
     expect_nothing_lost_or_leaked(c.name, run, {start, success}, c.earlier_queued);
 
-    m_state_dir.point_config_home_at(m_state_dir.base());
-    fs::remove_all(tracking::pending_events_path());
-    fs::remove(tracking::rejected_events_path());
+    move_state_dir_under(m_state_dir.base());
+    fs::remove_all(queue_path());
+    fs::remove(rejected_path());
     requeue_earlier_report();
   }
 }

@@ -75,7 +75,8 @@ class InstallFlow : public ::testing::Test {
 
     m_settings.resources = {m_scratch / "dev", m_scratch / "bundle"};
     m_settings.api_base = m_server.url();
-    m_settings.tracking = {m_collector.endpoint(), "G-FLOWTEST01", "FlowSecret000000000000", {2s, 3s}, 1ms};
+    m_settings.tracking = {m_collector.endpoint(), "G-FLOWTEST01", "FlowSecret000000000000", {2s, 3s}, 1ms,
+                           m_state_dir.installer_dir()};
     m_settings.network.first_pause = 1ms;
   }
 

@@ -75,7 +75,8 @@ class WindowEventHook : public FrozenClock {
     std::filesystem::create_directories(m_scratch / "dev/assets");
     std::ofstream(m_scratch / "dev/assets/.campaign") << "ytd";
     m_settings.resources = {m_scratch / "dev", m_scratch / "bundle"};
-    m_settings.tracking = {m_collector.endpoint(), "G-HOOKTEST01", "HookSecret000000000000", {2s, 3s}, 1ms};
+    m_settings.tracking = {m_collector.endpoint(), "G-HOOKTEST01", "HookSecret000000000000", {2s, 3s}, 1ms,
+                           m_state_dir.installer_dir()};
   }
 
   std::vector<std::string> sent_after(InstallState& state, shell::WindowEvent event) {

@@ -11,22 +11,12 @@ StateDirFixture::StateDirFixture() {
   std::string pattern = (std::filesystem::temp_directory_path() / "vantel-state-XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
   m_base = pattern;
-  if (const char* old = std::getenv("XDG_CONFIG_HOME")) m_saved = old;
-  ::setenv("XDG_CONFIG_HOME", m_base.c_str(), 1);
+  m_installer_dir = m_base / "vantel-installer";
 }
 
 StateDirFixture::~StateDirFixture() {
-  if (m_saved) {
-    ::setenv("XDG_CONFIG_HOME", m_saved->c_str(), 1);
-  } else {
-    ::unsetenv("XDG_CONFIG_HOME");
-  }
   std::error_code ignored;
   std::filesystem::remove_all(m_base, ignored);
-}
-
-void StateDirFixture::point_config_home_at(const std::filesystem::path& path) {
-  ::setenv("XDG_CONFIG_HOME", path.c_str(), 1);
 }
 
 std::optional<std::string> read_bytes(const std::filesystem::path& path) {

@@ -5,9 +5,9 @@
 
 namespace vantel::test {
 
-// A fresh temporary directory (mkdtemp) that serves as $XDG_CONFIG_HOME while
-// the object lives; removed with everything in it afterwards. Set it before
-// any thread that reads the environment starts.
+// A fresh temporary directory (mkdtemp) whose `vantel-installer` folder is the
+// state directory tests hand to the tracking code; removed with everything in
+// it afterwards. Child processes get it as $XDG_CONFIG_HOME (child_env()).
 class StateDirFixture {
  public:
   StateDirFixture();
@@ -16,14 +16,16 @@ class StateDirFixture {
   StateDirFixture& operator=(const StateDirFixture&) = delete;
 
   const std::filesystem::path& base() const { return m_base; }
-  // <base>/vantel-installer
-  std::filesystem::path installer_dir() const { return m_base / "vantel-installer"; }
-  // Points $XDG_CONFIG_HOME at `path` instead (restored at destruction).
-  void point_config_home_at(const std::filesystem::path& path);
+  // The state directory: <base>/vantel-installer unless moved.
+  const std::filesystem::path& installer_dir() const { return m_installer_dir; }
+  // Makes <path>/vantel-installer the state directory instead.
+  void place_under(const std::filesystem::path& path) { m_installer_dir = path / "vantel-installer"; }
+  // The environment entry that makes a child process use <base>/vantel-installer.
+  std::string child_env() const { return "XDG_CONFIG_HOME=" + m_base.string(); }
 
  private:
   std::filesystem::path m_base;
-  std::optional<std::string> m_saved;
+  std::filesystem::path m_installer_dir;
 };
 
 // The file's bytes, or nullopt when it does not exist.

@@ -93,7 +93,7 @@ TEST(ClientId, ConcurrentFirstCallersInAProcessGetOneIdentifier) {
   auto run_child = [&](const char* output_name) {
     auto output = state.base() / output_name;
     auto pid = test::spawn_child({VANTEL_TRACKING_CHILD, "client-id-race", "16"},
-                                 {"XDG_CONFIG_HOME=" + state.base().string()}, output);
+                                 {state.child_env()}, output);
     int status = test::wait_child(pid);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
     std::multiset<std::string> ids;

@@ -47,13 +47,13 @@ std::vector<std::string> concat(Parts&&... parts) {
   return all;
 }
 
-Result<bool> flush_against(const AnalyticsCollector& collector) {
+Result<bool> flush_against(const AnalyticsCollector& collector, const std::filesystem::path& state_dir) {
   platform::HttpClient client(platform::HttpTimeouts{10s, 15s});
-  return flush_pending_events(client, collect_address(collector.endpoint(), kMeasurementId, kSecret), 1ms);
+  return flush_pending_events(client, state_dir, collect_address(collector.endpoint(), kMeasurementId, kSecret), 1ms);
 }
 
-TrackingSettings settings_for(const std::string& endpoint) {
-  return TrackingSettings{endpoint, kMeasurementId, kSecret, platform::HttpTimeouts{10s, 15s}, 1ms};
+TrackingSettings settings_for(const std::string& endpoint, const std::filesystem::path& state_dir) {
+  return TrackingSettings{endpoint, kMeasurementId, kSecret, platform::HttpTimeouts{10s, 15s}, 1ms, state_dir};
 }
 
 TEST(FlushPendingEvents, SendsReadableLinesAndKeepsTheRestByteForByte) {
@@ -104,20 +104,20 @@ TEST(FlushPendingEvents, SendsReadableLinesAndKeepsTheRestByteForByte) {
   };
   for (const auto& c : cases) {
     StateDirFixture state;
-    const auto queue = pending_events_path();
+    const auto queue = pending_events_path(state.installer_dir());
     ASSERT_EQ(queue, state.installer_dir() / "pending_events.jsonl") << "case: " << c.name;
     if (c.initial) write_bytes(queue, *c.initial);
     AnalyticsCollector collector(fail_marked());
 
     test::OutputCapture capture;
-    auto flushed = flush_against(collector);
+    auto flushed = flush_against(collector, state.installer_dir());
     capture.finish();
 
     ASSERT_TRUE(flushed.has_value()) << "case: " << c.name << ": " << flushed.error();
     EXPECT_EQ(*flushed, c.empty_after) << "case: " << c.name;
     EXPECT_EQ(read_bytes(queue), c.file_after) << "case: " << c.name;
     EXPECT_EQ(collector.bodies(), c.sent) << "case: " << c.name;
-    EXPECT_EQ(read_bytes(rejected_events_path()), c.set_aside) << "case: " << c.name;
+    EXPECT_EQ(read_bytes(rejected_events_path(state.installer_dir())), c.set_aside) << "case: " << c.name;
   }
 }
 
@@ -127,17 +127,17 @@ TEST(FlushPendingEvents, DroppingTheOldestIsLoggedAndTheRejectedFileStaysBounded
   for (int i = 0; i < 1001; ++i) queue += line("FAIL-" + std::to_string(i)) + "\n";
   // Twenty lines of 60 KiB that are not payloads: more than the rejected file keeps.
   for (int i = 0; i < 20; ++i) queue += std::to_string(i) + std::string(60 * 1024, '#') + "\n";
-  write_bytes(pending_events_path(), queue);
+  write_bytes(pending_events_path(state.installer_dir()), queue);
   AnalyticsCollector collector(fail_marked());
 
   test::OutputCapture capture;
-  auto flushed = flush_against(collector);
+  auto flushed = flush_against(collector, state.installer_dir());
   const auto output = capture.finish();
 
   ASSERT_TRUE(flushed.has_value()) << flushed.error();
   EXPECT_FALSE(*flushed);
   EXPECT_NE(output.find("[TRACK] pending queue over 1000 events, dropped the oldest 1\n"), std::string::npos) << output;
-  const auto rejected = read_bytes(rejected_events_path()).value_or("");
+  const auto rejected = read_bytes(rejected_events_path(state.installer_dir())).value_or("");
   EXPECT_LE(rejected.size(), kMaxRejectedBytes);
   EXPECT_TRUE(rejected.ends_with("19" + std::string(60 * 1024, '#') + "\n")) << "the newest entries are kept";
   // 17 entries fit in 1 MiB: the oldest kept is number 3, whole.
@@ -146,70 +146,70 @@ TEST(FlushPendingEvents, DroppingTheOldestIsLoggedAndTheRejectedFileStaysBounded
 
 TEST(FlushPendingEvents, KeepsLinesAppendedWhileItSendsAndSpeaksOnlyOfItsOwn) {
   StateDirFixture state;
-  write_bytes(pending_events_path(), line("a") + "\n");
+  write_bytes(pending_events_path(state.installer_dir()), line("a") + "\n");
   AnalyticsCollector collector;
   const auto late = build_payload("cid-q", "installer_cancel", "late", "default");
   bool appended = false;
   collector.set_on_request([&](const test::CollectedRequest&) {
-    if (!appended) appended = persist_pending(late).has_value();
+    if (!appended) appended = persist_pending(state.installer_dir(), late).has_value();
   });
 
   test::OutputCapture capture;
-  auto flushed = flush_against(collector);
+  auto flushed = flush_against(collector, state.installer_dir());
   capture.finish();
 
   ASSERT_TRUE(appended);
   ASSERT_TRUE(flushed.has_value()) << flushed.error();
   EXPECT_TRUE(*flushed) << "every line this flush read was sent";
-  EXPECT_EQ(read_bytes(pending_events_path()), payload_json(late) + "\n");
+  EXPECT_EQ(read_bytes(pending_events_path(state.installer_dir())), payload_json(late) + "\n");
   EXPECT_EQ(collector.bodies(), std::vector{line("a")});
 }
 
 TEST(FlushPendingEvents, QueueThatCannotBeRewrittenSendsNothing) {
   StateDirFixture state;
   const std::string queued = line("a") + "\n";
-  write_bytes(pending_events_path(), queued);
+  write_bytes(pending_events_path(state.installer_dir()), queued);
   // A directory where the rewrite's temporary file must go.
   std::filesystem::create_directories(state.installer_dir() / "pending_events.jsonl.tmp");
   AnalyticsCollector collector;
 
   test::OutputCapture capture;
-  auto flushed = flush_against(collector);
+  auto flushed = flush_against(collector, state.installer_dir());
   capture.finish();
 
   ASSERT_TRUE(flushed.has_value()) << flushed.error();
   EXPECT_FALSE(*flushed);
   EXPECT_EQ(collector.bodies(), std::vector<std::string>{}) << "what is sent must be taken out of the queue";
-  EXPECT_EQ(read_bytes(pending_events_path()), queued);
+  EXPECT_EQ(read_bytes(pending_events_path(state.installer_dir())), queued);
 }
 
 TEST(FlushPendingEvents, LinesSentButNotTakenOutAreNeverSentAgain) {
   StateDirFixture state;
-  write_bytes(pending_events_path(), line("a") + "\n" + line("b") + "\n" + line("FAIL-c") + "\n");
+  write_bytes(pending_events_path(state.installer_dir()), line("a") + "\n" + line("b") + "\n" + line("FAIL-c") + "\n");
   const auto temp = state.installer_dir() / "pending_events.jsonl.tmp";
   AnalyticsCollector collector(fail_marked());
   std::optional<test::OutputCapture> capture(std::in_place);
 
   // The rewrite that keeps the undelivered line meets a full disk.
   std::filesystem::create_symlink("/dev/full", temp);
-  auto first = flush_against(collector);
+  auto first = flush_against(collector, state.installer_dir());
   ASSERT_FALSE(first.has_value()) << (capture.reset(), "the rewrite did not fail");
   EXPECT_EQ(first.error(), "No space left on device (os error 28)");
   EXPECT_EQ(collector.bodies(), concat(std::vector{line("a"), line("b")}, repeated(line("FAIL-c"), 3)));
 
   // Still full: the sent lines cannot go, so nothing is sent.
   std::filesystem::create_symlink("/dev/full", temp);
-  auto second = flush_against(collector);
+  auto second = flush_against(collector, state.installer_dir());
   ASSERT_FALSE(second.has_value()) << (capture.reset(), "the marker was applied");
   EXPECT_EQ(collector.bodies().size(), 5u);
 
   collector.set_rule(test::statuses_in_order({}));
-  auto third = flush_against(collector);
+  auto third = flush_against(collector, state.installer_dir());
   capture.reset();
   ASSERT_TRUE(third.has_value()) << third.error();
   EXPECT_TRUE(*third);
   EXPECT_EQ(collector.bodies(), concat(std::vector{line("a"), line("b")}, repeated(line("FAIL-c"), 4)));
-  EXPECT_EQ(read_bytes(pending_events_path()), std::nullopt);
+  EXPECT_EQ(read_bytes(pending_events_path(state.installer_dir())), std::nullopt);
   EXPECT_EQ(read_bytes(state.installer_dir() / "pending_events.sent"), std::nullopt);
 }
 
@@ -233,11 +233,11 @@ TEST(FlushPendingEvents, MarkerLeftByAFlushCutShortTakesTheSentLinesOutFirst) {
       {"a damaged marker", "garbage", {line("a"), line("b")}},
   };
   for (const auto& c : cases) {
-    write_bytes(pending_events_path(), a + line("b") + "\n");
+    write_bytes(pending_events_path(state.installer_dir()), a + line("b") + "\n");
     write_bytes(state.installer_dir() / "pending_events.sent", c.marker);
     AnalyticsCollector collector;
     test::OutputCapture capture;
-    auto flushed = flush_against(collector);
+    auto flushed = flush_against(collector, state.installer_dir());
     capture.finish();
     ASSERT_TRUE(flushed.has_value()) << "case: " << c.name << ": " << flushed.error();
     EXPECT_TRUE(*flushed) << "case: " << c.name;
@@ -249,40 +249,45 @@ TEST(FlushPendingEvents, MarkerLeftByAFlushCutShortTakesTheSentLinesOutFirst) {
 TEST(FlushPendingEvents, ReadOnlyQueueDirectorySendsEachReportOnceAndTheBacklogWhenWritableAgain) {
   StateDirFixture state;
   const std::string earlier = line("earlier");
-  write_bytes(pending_events_path(), earlier + "\n");
+  write_bytes(pending_events_path(state.installer_dir()), earlier + "\n");
   auto read_only = test::ReadOnlyBind::make(state.installer_dir());
   if (!read_only) GTEST_SKIP() << "needs root for a read-only bind mount: " << read_only.error();
   AnalyticsCollector collector;
   test::OutputCapture capture;
 
   for (const char* remark : {"run-1", "run-2"}) {
-    auto result = track_install_event(settings_for(collector.endpoint()), "installer_start", remark, "default");
+    auto result = track_install_event(settings_for(collector.endpoint(), state.installer_dir()), "installer_start",
+                                      remark, "default");
     EXPECT_TRUE(result.has_value()) << remark << ": " << result.error();
   }
-  EXPECT_EQ(collector.bodies(), (std::vector{line("run-1", client_id()), line("run-2", client_id())}))
+  EXPECT_EQ(collector.bodies(), (std::vector{line("run-1", client_id(state.installer_dir())),
+                                             line("run-2", client_id(state.installer_dir()))}))
       << "each report went directly, the backlog stayed";
-  EXPECT_EQ(read_bytes(pending_events_path()), earlier + "\n");
+  EXPECT_EQ(read_bytes(pending_events_path(state.installer_dir())), earlier + "\n");
 
   read_only->reset();
-  auto result = track_install_event(settings_for(collector.endpoint()), "installer_start", "run-3", "default");
+  auto result = track_install_event(settings_for(collector.endpoint(), state.installer_dir()), "installer_start",
+                                    "run-3", "default");
   capture.finish();
   EXPECT_TRUE(result.has_value()) << result.error();
-  EXPECT_EQ(collector.bodies(), (std::vector{line("run-1", client_id()), line("run-2", client_id()), earlier,
-                                             line("run-3", client_id())}));
-  EXPECT_EQ(read_bytes(pending_events_path()), std::nullopt);
+  EXPECT_EQ(collector.bodies(), (std::vector{line("run-1", client_id(state.installer_dir())),
+                                             line("run-2", client_id(state.installer_dir())), earlier,
+                                             line("run-3", client_id(state.installer_dir()))}));
+  EXPECT_EQ(read_bytes(pending_events_path(state.installer_dir())), std::nullopt);
 }
 
 TEST(PersistPending, AppendsOneLineAndFailsWithTheSystemErrorWhenTheDirectoryCannotBeMade) {
   StateDirFixture state;
   const auto first = build_payload("cid-q", "installer_start", "one", "default");
   const auto second = build_payload("cid-q", "installer_fail", "two\nlines", "default");
-  ASSERT_TRUE(persist_pending(first));
-  ASSERT_TRUE(persist_pending(second));
-  EXPECT_EQ(read_bytes(pending_events_path()), payload_json(first) + "\n" + payload_json(second) + "\n");
+  ASSERT_TRUE(persist_pending(state.installer_dir(), first));
+  ASSERT_TRUE(persist_pending(state.installer_dir(), second));
+  EXPECT_EQ(read_bytes(pending_events_path(state.installer_dir())),
+            payload_json(first) + "\n" + payload_json(second) + "\n");
 
   write_bytes(state.base() / "file", "x");
-  state.point_config_home_at(state.base() / "file");
-  auto refused = persist_pending(first);
+  state.place_under(state.base() / "file");
+  auto refused = persist_pending(state.installer_dir(), first);
   ASSERT_FALSE(refused.has_value());
   EXPECT_EQ(refused.error(), "Not a directory (os error 20)");
 }
@@ -296,63 +301,70 @@ std::vector<std::string> output_lines(const std::string& text) {
 
 TEST(TrackInstallEvent, FirstReportOnlineQueuesSendsAndRemovesTheFile) {
   StateDirFixture state;
-  const auto queue = pending_events_path();
+  const auto queue = pending_events_path(state.installer_dir());
   AnalyticsCollector collector;
   std::optional<std::string> queue_while_sending;
   collector.set_on_request([&](const test::CollectedRequest&) { queue_while_sending = read_bytes(queue); });
 
   test::OutputCapture capture;
-  auto result = track_install_event(settings_for(collector.endpoint()), "installer_start", "", "default");
+  auto result =
+      track_install_event(settings_for(collector.endpoint(), state.installer_dir()), "installer_start", "", "default");
   const auto output = capture.finish();
 
   ASSERT_TRUE(result.has_value()) << result.error();
-  const std::string own = line("", client_id());
+  const std::string own = line("", client_id(state.installer_dir()));
   EXPECT_EQ(queue_while_sending, own + "\n") << "the payload passes through the queue";
   EXPECT_EQ(read_bytes(queue), std::nullopt);
   EXPECT_EQ(collector.bodies(), std::vector{own});
-  EXPECT_EQ(output_lines(output),
-            (std::vector<std::string>{"[TRACK] payload, eid=installer_start, remark=, site_version=installer, source_id=" +
-                                          client_id() + ", ext2=default",
-                                      "[TRACK] send success, status=204 No Content"}));
+  EXPECT_EQ(
+      output_lines(output),
+      (std::vector<std::string>{"[TRACK] payload, eid=installer_start, remark=, site_version=installer, source_id=" +
+                                    client_id(state.installer_dir()) + ", ext2=default",
+                                "[TRACK] send success, status=204 No Content"}));
 }
 
 TEST(TrackInstallEvent, OfflineReportStaysQueuedAndTheNextRunSendsItFirst) {
   StateDirFixture state;
-  const auto queue = pending_events_path();
+  const auto queue = pending_events_path(state.installer_dir());
   std::string offline_output;
   {
     test::RefusingPort offline;
     test::OutputCapture capture;
-    auto result = track_install_event(settings_for(offline.endpoint()), "installer_fail", "no \"network\"", "c1");
+    auto result = track_install_event(settings_for(offline.endpoint(), state.installer_dir()), "installer_fail",
+                                      "no \"network\"", "c1");
     offline_output = capture.finish();
     ASSERT_FALSE(result.has_value());
     EXPECT_EQ(result.error(), "track_install_event pending not fully flushed");
   }
-  const std::string old_line = payload_json(build_payload(client_id(), "installer_fail", "no \"network\"", "c1"));
+  const std::string old_line =
+      payload_json(build_payload(client_id(state.installer_dir()), "installer_fail", "no \"network\"", "c1"));
   EXPECT_EQ(read_bytes(queue), old_line + "\n");
   EXPECT_EQ(offline_output.find(kSecret), std::string::npos) << offline_output;
 
   AnalyticsCollector online;
   test::OutputCapture capture;
-  auto result = track_install_event(settings_for(online.endpoint()), "installer_start", "back", "c1");
+  auto result =
+      track_install_event(settings_for(online.endpoint(), state.installer_dir()), "installer_start", "back", "c1");
   capture.finish();
   ASSERT_TRUE(result.has_value()) << result.error();
-  const std::string new_line = payload_json(build_payload(client_id(), "installer_start", "back", "c1"));
+  const std::string new_line =
+      payload_json(build_payload(client_id(state.installer_dir()), "installer_start", "back", "c1"));
   EXPECT_EQ(online.bodies(), (std::vector{old_line, new_line}));
   EXPECT_EQ(read_bytes(queue), std::nullopt);
 }
 
 TEST(TrackInstallEvent, UnreadableQueuedLineIsSetAsideAndNoLongerHoldsReportsBack) {
   StateDirFixture state;
-  write_bytes(pending_events_path(), "not json\n");
+  write_bytes(pending_events_path(state.installer_dir()), "not json\n");
   AnalyticsCollector collector;
   test::OutputCapture capture;
-  auto result = track_install_event(settings_for(collector.endpoint()), "installer_success", "r", "default");
+  auto result = track_install_event(settings_for(collector.endpoint(), state.installer_dir()), "installer_success", "r",
+                                    "default");
   capture.finish();
   ASSERT_TRUE(result.has_value()) << result.error();
   EXPECT_EQ(collector.bodies().size(), 1u);
-  EXPECT_EQ(read_bytes(pending_events_path()), std::nullopt);
-  EXPECT_EQ(read_bytes(rejected_events_path()), "not json\n");
+  EXPECT_EQ(read_bytes(pending_events_path(state.installer_dir())), std::nullopt);
+  EXPECT_EQ(read_bytes(rejected_events_path(state.installer_dir())), "not json\n");
 }
 
 TEST(TrackInstallEvent, UnwritableDirectorySendsDirectlyAndQueuesNothing) {
@@ -368,11 +380,12 @@ TEST(TrackInstallEvent, UnwritableDirectorySendsDirectlyAndQueuesNothing) {
   for (const auto& c : cases) {
     StateDirFixture state;
     write_bytes(state.base() / "file", "x");
-    state.point_config_home_at(state.base() / "file");
+    state.place_under(state.base() / "file");
     AnalyticsCollector collector(test::statuses_in_order({}, c.collector_healthy ? 204 : 503));
 
     test::OutputCapture capture;
-    auto result = track_install_event(settings_for(collector.endpoint()), "installer_cancel", "r", "default");
+    auto result = track_install_event(settings_for(collector.endpoint(), state.installer_dir()), "installer_cancel",
+                                      "r", "default");
     capture.finish();
 
     EXPECT_EQ(result ? std::nullopt : std::optional(result.error()), c.error) << "case: " << c.name;

@@ -53,14 +53,15 @@ std::vector<std::string> lines_of(const std::string& text) {
   return lines;
 }
 
-Result<bool> final_flush(const AnalyticsCollector& collector) {
+Result<bool> final_flush(const AnalyticsCollector& collector, const std::filesystem::path& state_dir) {
   platform::HttpClient client(platform::HttpTimeouts{10s, 15s});
-  return flush_pending_events(client, collect_address(collector.endpoint(), kMeasurementId, kSecret), 1ms);
+  return flush_pending_events(client, state_dir, collect_address(collector.endpoint(), kMeasurementId, kSecret), 1ms);
 }
 
 // Runs `count` reports at once, each on its own thread; their results by remark.
-std::map<std::string, Result<void>> report_at_once(const std::string& endpoint, int count) {
-  const TrackingSettings settings{endpoint, kMeasurementId, kSecret, platform::HttpTimeouts{10s, 15s}, 1ms};
+std::map<std::string, Result<void>> report_at_once(const std::string& endpoint, int count,
+                                                   const std::filesystem::path& state_dir) {
+  const TrackingSettings settings{endpoint, kMeasurementId, kSecret, platform::HttpTimeouts{10s, 15s}, 1ms, state_dir};
   std::vector<Result<void>> results(count);
   std::latch start(count);
   std::vector<std::thread> threads;
@@ -81,9 +82,9 @@ TEST(QueueConcurrency, FiftyReportsAgainstACollectorFailingOneInThreeLoseNothing
   AnalyticsCollector collector([](std::size_t index, const test::CollectedRequest&) { return index % 3 == 2 ? 500 : 204; });
 
   test::OutputCapture capture;
-  auto results = report_at_once(collector.endpoint(), 50);
+  auto results = report_at_once(collector.endpoint(), 50, state.installer_dir());
   collector.set_rule(test::statuses_in_order({}));
-  auto last = final_flush(collector);
+  auto last = final_flush(collector, state.installer_dir());
   const auto output = capture.finish();
 
   for (auto& [remark, result] : results) {
@@ -94,7 +95,7 @@ TEST(QueueConcurrency, FiftyReportsAgainstACollectorFailingOneInThreeLoseNothing
   for (auto& [remark, result] : results) EXPECT_GE(received[remark], 1) << "case: " << remark << " never arrived";
   ASSERT_TRUE(last.has_value()) << last.error();
   EXPECT_TRUE(*last);
-  EXPECT_EQ(read_bytes(pending_events_path()), std::nullopt) << "nothing may stay queued";
+  EXPECT_EQ(read_bytes(pending_events_path(state.installer_dir())), std::nullopt) << "nothing may stay queued";
   EXPECT_EQ(output.find(kSecret), std::string::npos);
 }
 
@@ -103,7 +104,7 @@ TEST(QueueConcurrency, FiftyReportsAgainstAHealthyCollectorArriveExactlyOnce) {
   AnalyticsCollector collector;
 
   test::OutputCapture capture;
-  auto results = report_at_once(collector.endpoint(), 50);
+  auto results = report_at_once(collector.endpoint(), 50, state.installer_dir());
   capture.finish();
 
   auto received = remarks_received(collector);
@@ -112,7 +113,7 @@ TEST(QueueConcurrency, FiftyReportsAgainstAHealthyCollectorArriveExactlyOnce) {
     EXPECT_EQ(received[remark], 1) << "case: " << remark;
   }
   EXPECT_EQ(received.size(), 50u);
-  EXPECT_EQ(read_bytes(pending_events_path()), std::nullopt);
+  EXPECT_EQ(read_bytes(pending_events_path(state.installer_dir())), std::nullopt);
 }
 
 TEST(QueueConcurrency, TwoProcessesReportingAtOnceLoseNothing) {
@@ -123,7 +124,7 @@ TEST(QueueConcurrency, TwoProcessesReportingAtOnceLoseNothing) {
   for (const char* prefix : {"a", "b"}) {
     children.push_back(test::spawn_child(
         {VANTEL_TRACKING_CHILD, "report", collector.endpoint(), prefix, std::to_string(kPerProcess)},
-        {"XDG_CONFIG_HOME=" + state.base().string()}, state.base() / (std::string(prefix) + ".out")));
+        {state.child_env()}, state.base() / (std::string(prefix) + ".out")));
   }
   for (pid_t pid : children) {
     int status = test::wait_child(pid);
@@ -143,7 +144,7 @@ TEST(QueueConcurrency, TwoProcessesReportingAtOnceLoseNothing) {
       }
     }
   }
-  EXPECT_EQ(read_bytes(pending_events_path()), std::nullopt);
+  EXPECT_EQ(read_bytes(pending_events_path(state.installer_dir())), std::nullopt);
 }
 
 // Kills per run of the test below. The default keeps a CTest run short;
@@ -196,7 +197,7 @@ TEST(QueueConcurrency, KillingAReporterAtRandomMomentsNeverTearsTheQueueOrLosesA
   // Runs of three failures, so that some lines outlast their three attempts
   // and flushes rewrite the queue rather than only remove it.
   AnalyticsCollector collector([](std::size_t index, const test::CollectedRequest&) { return index % 7 < 3 ? 500 : 204; });
-  const auto queue = pending_events_path();
+  const auto queue = pending_events_path(state.installer_dir());
   std::filesystem::create_directories(queue.parent_path());
   const std::string temp_name = "pending_events.jsonl.tmp";
   const auto temp_file = queue.parent_path() / temp_name;
@@ -231,7 +232,7 @@ TEST(QueueConcurrency, KillingAReporterAtRandomMomentsNeverTearsTheQueueOrLosesA
     }
     pid_t pid = test::spawn_child(
         {VANTEL_TRACKING_CHILD, "queue-loop", collector.endpoint(), "k" + std::to_string(round) + "-"},
-        {"XDG_CONFIG_HOME=" + state.base().string()}, output_file);
+        {state.child_env()}, output_file);
     send_cue->child = pid;
     if (aim == Aim::Anywhere) {
       // Counted from the child's first queued payload, so that slow start-ups
@@ -279,11 +280,11 @@ TEST(QueueConcurrency, KillingAReporterAtRandomMomentsNeverTearsTheQueueOrLosesA
 
   collector.set_rule(test::statuses_in_order({}));
   test::OutputCapture capture;
-  auto last = final_flush(collector);
+  auto last = final_flush(collector, state.installer_dir());
   capture.finish();
   ASSERT_TRUE(last.has_value()) << last.error();
   EXPECT_EQ(read_bytes(queue), std::nullopt) << "everything queued went out";
-  EXPECT_EQ(read_bytes(rejected_events_path()), std::nullopt) << "no line was torn";
+  EXPECT_EQ(read_bytes(rejected_events_path(state.installer_dir())), std::nullopt) << "no line was torn";
   EXPECT_EQ(read_bytes(queue.parent_path() / "pending_events.sent"), std::nullopt) << "no sent marker is left";
 
   ASSERT_FALSE(queued.empty());

@@ -21,6 +21,7 @@
 #include "tracking/delivery.hpp"
 #include "tracking/payload.hpp"
 #include "tracking/pending_queue.hpp"
+#include "tracking/state_dir.hpp"
 #include "tracking/track_install_event.hpp"
 
 namespace {
@@ -37,7 +38,7 @@ int client_id_race(int threads) {
   for (int i = 0; i < threads; ++i) {
     workers.emplace_back([&] {
       start.arrive_and_wait();
-      platform::log_line("id " + tracking::client_id());
+      platform::log_line("id " + tracking::client_id(tracking::installer_state_dir()));
     });
   }
   for (auto& worker : workers) worker.join();
@@ -46,6 +47,7 @@ int client_id_race(int threads) {
 
 int report(const std::string& endpoint, const std::string& prefix, int count) {
   tracking::TrackingSettings settings{endpoint, kMeasurementId, kApiSecret};
+  settings.state_dir = tracking::installer_state_dir();
   settings.retry_pause_unit = 1ms;
   for (int i = 0; i < count; ++i) {
     std::string remark = prefix + std::to_string(i);
@@ -58,11 +60,12 @@ int report(const std::string& endpoint, const std::string& prefix, int count) {
 int queue_loop(const std::string& endpoint, const std::string& prefix) {
   const std::string address = tracking::collect_address(endpoint, kMeasurementId, kApiSecret);
   platform::HttpClient client(platform::HttpTimeouts{10s, 15s});
+  const auto state_dir = tracking::installer_state_dir();
   for (long i = 0;; ++i) {
     std::string remark = prefix + std::to_string(i);
-    auto payload = tracking::build_payload(tracking::client_id(), "installer_start", remark, "default");
-    if (tracking::persist_pending(payload)) platform::log_line("QUEUED " + remark);
-    (void)tracking::flush_pending_events(client, address, 1ms);
+    auto payload = tracking::build_payload(tracking::client_id(state_dir), "installer_start", remark, "default");
+    if (tracking::persist_pending(state_dir, payload)) platform::log_line("QUEUED " + remark);
+    (void)tracking::flush_pending_events(client, state_dir, address, 1ms);
   }
 }
 
