@@ -15,6 +15,7 @@
 #include "platform/file_lock.hpp"
 #include "platform/log.hpp"
 #include "platform/os_error.hpp"
+#include "platform/system.hpp"
 #include "platform/text_decode.hpp"
 #include "platform/utf8_text.hpp"
 #include "tracking/queue_line_reader.hpp"
@@ -140,7 +141,7 @@ Result<void> commit(const QueuePaths& paths, platform::UniqueFd temp_fd, bool em
       if (::unlink(paths.queue.c_str()) != 0 && errno != ENOENT) return fail(platform::last_os_error_text());
       return {};
     }
-    if (::fsync(temp_fd.get()) != 0) return fail(platform::last_os_error_text());
+    if (auto synced = platform::sync_to_storage(temp_fd.get()); !synced) return synced;
     if (auto closed = temp_fd.close(); !closed) return closed;
     if (::rename(paths.temp.c_str(), paths.queue.c_str()) != 0) return fail(platform::last_os_error_text());
     return {};
@@ -377,7 +378,7 @@ Result<void> persist_pending(const std::filesystem::path& state_dir, const Track
   }
   // One write: a process killed meanwhile leaves the whole line or none of it.
   if (auto written = platform::write_all(fd.get(), line); !written) return written;
-  if (::fsync(fd.get()) != 0) return fail(platform::last_os_error_text());
+  if (auto synced = platform::sync_to_storage(fd.get()); !synced) return synced;
   return fd.close();
 }
 
