@@ -308,7 +308,7 @@ TEST(DownloadPackage, FailsWithTheTextOfEachFault) {
     EXPECT_EQ(retry_lines(outcome.log), c.retries) << "case: " << c.name;
     for (const auto& line : outcome.log) EXPECT_FALSE(line.starts_with("下载完成")) << "case: " << c.name;
     EXPECT_EQ(fixture.recorded_progress(), 0.0) << "case: " << c.name << ": no event was sent";
-    EXPECT_FALSE(fixture.state().snapshot().transfer.retry) << "case: " << c.name << ": no wait is shown";
+    EXPECT_FALSE(fixture.state().status().retry) << "case: " << c.name << ": no wait is shown";
 
     const auto name = std::filesystem::path(c.url.substr(0, c.url.find('?'))).filename();
     const auto path = fixture.tmpdir() / name;
@@ -485,7 +485,7 @@ TEST(DownloadPackage, RetriesTransientFaultsAndResumesThePartialFile) {
     };
     ScriptedPackageHost host(package, c.script, written_up_to);
     std::vector<std::optional<RetryWait>> waits;
-    fixture.state().set_listener([&] { waits.push_back(fixture.state().snapshot().transfer.retry); });
+    fixture.state().set_listener([&] { waits.push_back(fixture.state().status().retry); });
 
     auto outcome = fixture.download(host.url("/mac/Vantel-2.4.1.dmg"));
     ASSERT_TRUE(outcome.result.has_value()) << "case: " << c.name << ": " << outcome.result.error().text;
@@ -535,7 +535,7 @@ TEST(DownloadPackage, RetriesTransientFaultsAndResumesThePartialFile) {
         EXPECT_GE(wait->seconds_left, 1) << "case: " << c.name;
       }
     EXPECT_EQ(attempts.size(), retries.size()) << "case: " << c.name;
-    const auto end = fixture.state().snapshot().transfer;
+    const auto end = fixture.state().status();
     EXPECT_FALSE(end.retry) << "case: " << c.name;
     EXPECT_EQ(end.bytes, kSize) << "case: " << c.name;
     EXPECT_EQ(end.total, kSize) << "case: " << c.name;
