@@ -528,7 +528,9 @@ TEST_F(InstallerEndToEnd, EmbeddedPageRendersTheDefaultSlidesAndTheProgressPanel
   ASSERT_TRUE(pid) << run->diagnostics();
 
   // The page has loaded its script, style sheet and first slide once the
-  // carousel shows its text on the page background; give it a moment.
+  // carousel shows its text on the page background; give it a moment. The
+  // style sheet paints the background before the first render, which waits
+  // for the first slide's picture, so the panel is waited for as well.
   const fs::path shot = binary_dir() / "test-artifacts/e2e-installer-page.png";
   fs::create_directories(shot.parent_path());
   const auto env = environment_with({"DISPLAY=" + m_xvfb->display()});
@@ -539,10 +541,12 @@ TEST_F(InstallerEndToEnd, EmbeddedPageRendersTheDefaultSlidesAndTheProgressPanel
                                          " | head -n 1) && [ -n \"$id\" ] && import -window \"$id\" '" +
                                          shot.string() + "'"},
                                     env, m_work / "shot.log");
-        return found && (*found)->wait_exit(kRunGuard) == 0 && pixel(shot, 5, 5) == "226,239,253";
+        return found && (*found)->wait_exit(kRunGuard) == 0 && pixel(shot, 5, 5) == "226,239,253" &&
+               pixel(shot, 5, 400) == "255,255,255";
       },
       60s);
-  EXPECT_TRUE(painted) << "the page's own background never showed: the style sheet was not served\n"
+  EXPECT_TRUE(painted) << "the page never showed its background and panel: "
+                          "the style sheet or the script was not served\n"
                        << run->diagnostics();
   EXPECT_EQ(pixel(shot, 5, 400), "255,255,255") << "the white progress panel";
   EXPECT_EQ(pixel(shot, 580, 408), "221,221,221") << "the bar's track, mostly unfilled during a slow download";
