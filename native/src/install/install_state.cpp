@@ -65,6 +65,16 @@ InstallState::Snapshot InstallState::snapshot() const {
   return m_fields;
 }
 
+void InstallState::remember_download(DownloadLeft left) {
+  std::lock_guard lock(m_mutex);
+  m_download_left = std::move(left);
+}
+
+std::optional<DownloadLeft> InstallState::download_left() const {
+  std::lock_guard lock(m_mutex);
+  return m_download_left;
+}
+
 void InstallState::set_listener(StatusListener listener) {
   std::lock_guard lock(m_mutex);
   m_listener = std::move(listener);

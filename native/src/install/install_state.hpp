@@ -9,6 +9,7 @@
 
 #include "install/exit_holds.hpp"
 #include "install/install_status.hpp"
+#include "install/resume_rules.hpp"
 #include "platform/clock.hpp"
 
 namespace vantel {
@@ -60,6 +61,10 @@ class InstallState {
   // /Applications without the application.
   const ExitHolds& system_changes() const { return m_system_changes; }
 
+  // What the last download left in its file, for the next run ("Try again").
+  void remember_download(DownloadLeft left);
+  std::optional<DownloadLeft> download_left() const;
+
   // Hears every status that differs from the one before, on the thread that
   // changed it and outside the lock. The flow's own thread is the only
   // writer, so the listener hears the changes in order. Set it before the
@@ -78,6 +83,7 @@ class InstallState {
   mutable std::mutex m_mutex;
   Snapshot m_fields;
   InstallStatus m_status;
+  std::optional<DownloadLeft> m_download_left;
   InstallPhase m_phase_before_retry = InstallPhase::Checking;
   StatusListener m_listener;
   bool m_flow_running = false;
