@@ -276,15 +276,17 @@ TEST_F(InstallFlow, FailedLookupShowsAFailureAndASecondRunStartsAfresh) {
   ASSERT_FALSE(failed.result);
   EXPECT_EQ(to_json(m_state->status()).dump(),
             R"({"phase":"failed","percent":0.0,"bytes":0,"total":null,"retry":null,)"
-            R"("failure":{"kind":"other","needed_bytes":null,"free_bytes":null}})");
+            R"("failure":{"kind":"server","needed_bytes":null,"free_bytes":null}})");
 
   set_version_reply(200, "");
   auto second = run_download_app();
   ASSERT_TRUE(second.result) << second.result.error();
-  EXPECT_EQ(phases_heard(),
-            (std::vector<std::string_view>{"failed", "checking", "downloading", "verifying", "installing", "opening"}));
+  // Each wait before another lookup shows as retrying and gives back checking.
+  EXPECT_EQ(phases_heard(), (std::vector<std::string_view>{"retrying", "checking", "retrying", "checking", "retrying",
+                                                           "checking", "retrying", "checking", "failed", "checking",
+                                                           "downloading", "verifying", "installing", "opening"}));
   std::lock_guard lock(m_mutex);
-  EXPECT_EQ(m_campaigns, (std::vector<std::string>{"facebook", "facebook"}));
+  EXPECT_EQ(m_campaigns, std::vector<std::string>(6, "facebook")) << "five lookups, then one";
 }
 
 TEST_F(InstallFlow, SecondRunDuringARunIsRefusedWithoutOutputOrReports) {
@@ -292,6 +294,7 @@ TEST_F(InstallFlow, SecondRunDuringARunIsRefusedWithoutOutputOrReports) {
     std::lock_guard lock(m_mutex);
     m_download_url = m_server.url("/broken/Vantel-2.1.0.dmg");
   }
+  m_settings.network.max_attempts = 1;  // the first run ends at the break
   std::thread first([this] { (void)download_app(m_window, m_state, m_settings); });
   bool downloading = false;
   for (int i = 0; i < 600 && !downloading; ++i) {
@@ -304,7 +307,7 @@ TEST_F(InstallFlow, SecondRunDuringARunIsRefusedWithoutOutputOrReports) {
   auto second = download_app(m_window, m_state, m_settings);
   const std::string printed = capture.finish();
   first.join();
-  wait_for_exit_holds(20s);
+  m_state->exit_holds().wait(20s);
 
   ASSERT_FALSE(second);
   EXPECT_EQ(second.error(), kFlowAlreadyRunning);
