@@ -322,7 +322,7 @@ TEST_F(InstallerEndToEnd, FailingVersionEndpointReportsFailureAndLeavesWindowOpe
 // The failure view's "Try again" starts a new flow through the page: the
 // lookup is made again, and this time the install goes through to the end.
 TEST_F(InstallerEndToEnd, TryAgainAfterAFailedLookupLooksUpAgainAndInstalls) {
-  auto run = start_run("run", {.standin_args = {"--version-fail-first", "1"}});
+  auto run = start_run("run", {.standin_args = {"--version-fail-first", "5"}});
   VANTEL_EXPECT_FLOW_STARTS(*run);
   ASSERT_TRUE(run->wait_for_report("installer_fail", kReportGuard)) << run->diagnostics();
 
@@ -330,14 +330,14 @@ TEST_F(InstallerEndToEnd, TryAgainAfterAFailedLookupLooksUpAgainAndInstalls) {
     return std::ranges::count_if(run->standin_lines(),
                                  [](const std::string& line) { return line.starts_with("GET /api/new-version?"); });
   };
-  // The page may still be loading: click on the button's place until the
-  // second lookup comes. The window is 640 x 444; the button sits at the
+  // The flow itself tried five lookups. The page may still be loading: click
+  // on the button's place until the sixth lookup comes. The window is 640 x 444; the button sits at the
   // bottom left of the failure view.
   bool looked_up_again = eventually(
       [&] {
-        if (lookups() >= 2) return true;
+        if (lookups() >= 6) return true;
         (void)run->click_in_window(m_xvfb->display(), 80, 406);
-        return eventually([&] { return lookups() >= 2; }, 2s);
+        return eventually([&] { return lookups() >= 6; }, 2s);
       },
       kRunGuard);
   ASSERT_TRUE(looked_up_again) << "Try again was never pressed\n" << run->diagnostics();
@@ -345,7 +345,7 @@ TEST_F(InstallerEndToEnd, TryAgainAfterAFailedLookupLooksUpAgainAndInstalls) {
   auto status = run->wait_exit();
   ASSERT_TRUE(status) << "the second flow did not end the installer\n" << run->diagnostics();
   EXPECT_EQ(*status, 0) << run->diagnostics();
-  EXPECT_EQ(lookups(), 2) << run->diagnostics();
+  EXPECT_EQ(lookups(), 6) << run->diagnostics();
   EXPECT_TRUE(run->has_line("[RUST] install_success")) << run->diagnostics();
   EXPECT_TRUE(fs::exists(run->applications() / "Vantel.app/Contents/Info.plist")) << run->diagnostics();
   auto eids = eids_of(run->reports(), false);
