@@ -16,52 +16,95 @@ function deferred<T>() {
   return { promise, resolve, reject };
 }
 
-// A stand-in for the shell's bridge that records every call in order.
+// A stand-in for the shell's bridge that records every call in order. The
+// channel and status answers and the subscriptions wait until a test settles them.
 function fakeShell() {
   const answer = deferred<unknown>();
-  const subscribed = deferred<Unlisten>();
+  const status = deferred<unknown>();
+  const subscribed = deferred<void>();
   const handlers = new Map<string, (payload: unknown) => void>();
   const calls: string[] = [];
+  const args: Record<string, unknown>[] = [];
+  let downloadApp = deferred<unknown>();
   const bridge: Bridge = {
-    invoke(command) {
+    invoke(command, given) {
       calls.push(`invoke ${command}`);
-      return command === 'get_channel_info' ? answer.promise : Promise.reject(new Error('unexpected'));
+      args.push(given ?? {});
+      switch (command) {
+        case 'get_channel_info':
+          return answer.promise;
+        case 'get_install_status':
+          return status.promise;
+        case 'download_app':
+          return downloadApp.promise;
+        case 'quit_installer':
+        case 'plugin:opener|open_url':
+          return Promise.resolve(null);
+        default:
+          return Promise.reject(new Error('unexpected'));
+      }
     },
     listen(event, handler) {
       calls.push(`listen ${event}`);
       handlers.set(event, handler);
-      return subscribed.promise;
+      return subscribed.promise.then<Unlisten>(() => () => {
+        calls.push(`unlisten ${event}`);
+        handlers.delete(event);
+      });
     },
-  };
-  const unlisten = (event: string) => () => {
-    calls.push(`unlisten ${event}`);
-    handlers.delete(event);
   };
   return {
     bridge,
     calls,
+    args,
     answer,
-    subscribe: () => subscribed.resolve(unlisten('download_progress')),
+    status,
+    subscribe: () => subscribed.resolve(),
     emit: (event: string, payload: unknown) => handlers.get(event)?.(payload),
+    // Rejects the pending download_app call; the next one waits again.
+    rejectDownloadApp(error: unknown) {
+      downloadApp.reject(error);
+      downloadApp = deferred<unknown>();
+    },
   };
 }
 
+type Shell = ReturnType<typeof fakeShell>;
+
 let root: HTMLElement;
 
-async function mount(shell: ReturnType<typeof fakeShell>) {
+async function mount(shell: Shell) {
   await act(() => render(<App bridge={shell.bridge} />, root));
 }
 
 // Lets the promise chains that a settled call starts run inside act, so the
 // renders and effects they cause happen before act returns.
 async function settle() {
-  for (let i = 0; i < 10; i++) await Promise.resolve();
+  for (let i = 0; i < 20; i++) await Promise.resolve();
 }
 
-async function answerWith(shell: ReturnType<typeof fakeShell>, answer: unknown, rejected = false) {
+async function answerWith(shell: Shell, answer: unknown, rejected = false) {
   await act(async () => {
     if (rejected) shell.answer.reject(answer);
     else shell.answer.resolve(answer);
+    await settle();
+  });
+}
+
+async function pullStatus(shell: Shell, status: unknown) {
+  await act(async () => {
+    shell.status.resolve(status);
+    await settle();
+  });
+}
+
+async function emit(shell: Shell, event: string, payload: unknown) {
+  await act(() => shell.emit(event, payload));
+}
+
+async function click(button: HTMLElement | undefined) {
+  await act(async () => {
+    button?.click();
     await settle();
   });
 }
@@ -75,6 +118,15 @@ async function advance(ms: number) {
 const q = (selector: string) => root.querySelector<HTMLElement>(selector);
 const all = (selector: string) => [...root.querySelectorAll<HTMLElement>(selector)];
 const trackIndex = () => q('.carousel__track')?.dataset['index'];
+const text = (selector: string) => q(selector)?.textContent ?? undefined;
+const buttons = () => all('.failure button');
+const button = (label: string) => buttons().find((b) => b.textContent === label);
+
+function status(phase: string, more: Record<string, unknown> = {}) {
+  return { phase, percent: 0, bytes: 0, total: null, retry: null, failure: null, ...more };
+}
+
+const kMB = 1_000_000;
 
 beforeEach(() => {
   vi.useFakeTimers();
@@ -92,14 +144,20 @@ afterEach(async () => {
 });
 
 describe('App', () => {
-  it('asks for the channel, then subscribes, once each, and never asks for a download', async () => {
+  it('asks for the channel, subscribes, pulls the status, once each, and never asks for a download', async () => {
     const shell = fakeShell();
     await mount(shell);
     shell.subscribe();
     await act(settle);
     await answerWith(shell, { channel: 'default', name: 'Default' });
+    await pullStatus(shell, status('downloading'));
     await advance(4 * kStepMs);
-    expect(shell.calls).toEqual(['invoke get_channel_info', 'listen download_progress']);
+    expect(shell.calls).toEqual([
+      'invoke get_channel_info',
+      'listen download_progress',
+      'listen install_status',
+      'invoke get_install_status',
+    ]);
   });
 
   it('shows each answer with its slide set and layout', async () => {
@@ -120,15 +178,15 @@ describe('App', () => {
       expect(q('.carousel--loading'), `case: ${c.name}`).toBeNull();
       expect(q('.carousel')?.dataset['layout'], `case: ${c.name}`).toBe(c.layout);
       const images = all('.carousel__track img');
-      // The track ends with a copy of the first slide.
+      // The track ends with a copy of the first slide, hidden from assistive technology.
       expect(images.map((img) => img.getAttribute('src')), `case: ${c.name}`).toEqual([...c.images, c.images[0]]);
-      expect(images.map((img) => img.getAttribute('alt')), `case: ${c.name}`).toEqual([
-        'Slide 0',
-        'Slide 1',
-        'Slide 2',
-        'Slide 3',
-      ]);
+      expect(images.map((img) => img.getAttribute('alt')), `case: ${c.name}`).toEqual(['', '', '', '']);
+      expect(
+        all('.slide').map((slide) => slide.getAttribute('aria-hidden')),
+        `case: ${c.name}`,
+      ).toEqual([null, null, null, 'true']);
       expect(all('.carousel__dot'), `case: ${c.name}`).toHaveLength(3);
+      expect(q('.carousel__dots')?.getAttribute('aria-hidden'), `case: ${c.name}`).toBe('true');
       const titles = all('.slide__title').map((t) => t.textContent);
       if (c.layout === 'banner') {
         expect(titles, `case: ${c.name}`).toHaveLength(4);
@@ -189,15 +247,299 @@ describe('App', () => {
       { name: 'complete', payload: 100, text: '100.00%' },
     ];
     for (const s of steps) {
-      await act(() => shell.emit('download_progress', s.payload));
+      await emit(shell, 'download_progress', s.payload);
       expect([percent(), fill()], `case: ${s.name}`).toEqual([s.text, s.text]);
+      expect(q('.progress__bar')?.getAttribute('aria-valuenow'), `case: ${s.name}`).toBe(String(parseFloat(s.text)));
     }
     // The progress panel works while the channel answer is still missing.
     expect(q('.carousel--loading')).not.toBeNull();
-    expect(q('.progress__label')?.textContent).toBe('Installing Vantel.Al ...');
+    expect(text('.progress__label')).toBe('Installing Vantel.Al ...');
   });
 
-  it('ends the subscription and the timer when torn down, even before subscribing finished', async () => {
+  it('renders a pulled status in its phase with no event sent', async () => {
+    const retry = { attempt: 2, max_attempts: 5, seconds_left: 4, resume_from: 12 * kMB };
+    const cases = [
+      {
+        name: 'checking',
+        status: status('checking'),
+        label: 'Installing Vantel.Al ...',
+        percent: '0.00%',
+        fill: '0.00%',
+        details: '',
+      },
+      {
+        name: 'downloading',
+        status: status('downloading', { percent: 25.8, bytes: 12.4 * kMB, total: 48 * kMB }),
+        label: 'Installing Vantel.Al ...',
+        percent: '25.80%',
+        fill: '25.80%',
+        details: '12.4 MB of 48.0 MB',
+      },
+      {
+        name: 'downloading without a length',
+        status: status('downloading', { percent: 0, bytes: 3.2 * kMB }),
+        label: 'Installing Vantel.Al ...',
+        percent: '0.00%',
+        fill: '0.00%',
+        details: '3.2 MB',
+      },
+      {
+        name: 'retrying',
+        status: status('retrying', { percent: 25, bytes: 12 * kMB, total: 48 * kMB, retry }),
+        label: 'Connection lost, retrying in 4 s (attempt 2 of 5)',
+        percent: undefined,
+        fill: '25.00%',
+        details: '12.0 MB of 48.0 MB',
+      },
+      { name: 'verifying', status: status('verifying', { percent: 100 }), label: 'Verifying Vantel…' },
+      // The bar is held full after the download whatever the status says.
+      { name: 'installing', status: status('installing', { percent: 99.5 }), label: 'Installing Vantel…' },
+      {
+        name: 'waiting for the password',
+        status: status('waiting_for_password', { percent: 100 }),
+        label: 'Waiting for your password…',
+      },
+      { name: 'opening', status: status('opening', { percent: 100 }), label: 'Opening Vantel…' },
+    ];
+    for (const c of cases) {
+      const shell = fakeShell();
+      await mount(shell);
+      await pullStatus(shell, c.status);
+      expect(text('.progress__label'), `case: ${c.name}`).toBe(c.label);
+      expect(text('.progress__percent'), `case: ${c.name}`).toBe(c.percent);
+      expect(q('.progress__fill')?.style.width, `case: ${c.name}`).toBe(c.fill ?? '100.00%');
+      expect(text('.progress__details'), `case: ${c.name}`).toBe(c.details ?? '');
+      const bar = q('[role=progressbar]');
+      expect(bar?.getAttribute('aria-labelledby'), `case: ${c.name}`).toBe(q('.progress__label')?.id);
+      expect(bar?.getAttribute('aria-valuenow'), `case: ${c.name}`).toBe(String(parseFloat(c.fill ?? '100')));
+      expect(q('.failure'), `case: ${c.name}`).toBeNull();
+      await act(() => render(null, root));
+    }
+  });
+
+  it('keeps an event that came before the pulled answer', async () => {
+    const shell = fakeShell();
+    await mount(shell);
+    shell.subscribe();
+    await act(settle);
+    await emit(shell, 'install_status', status('installing', { percent: 100 }));
+    await pullStatus(shell, status('downloading', { percent: 60 }));
+    expect(text('.progress__label')).toBe('Installing Vantel…');
+    // Later events still apply, and a malformed one changes nothing.
+    await emit(shell, 'install_status', status('opening', { percent: 100 }));
+    await emit(shell, 'install_status', { phase: 'done' });
+    expect(text('.progress__label')).toBe('Opening Vantel…');
+  });
+
+  it('shows a headline, one sentence and the three buttons for each failure kind, and stops the carousel', async () => {
+    const cases = [
+      {
+        kind: 'network',
+        headline: "Couldn't connect to the internet",
+        help: 'Check your internet connection, then try again.',
+      },
+      {
+        kind: 'server',
+        headline: "Vantel's download service isn't responding",
+        help: 'Try again in a few minutes, or download Vantel from the website.',
+      },
+      {
+        kind: 'space',
+        headline: 'Not enough disk space',
+        help: 'Vantel needs 480 MB, 120 MB free; free up some space, then try again.',
+      },
+      {
+        kind: 'signature',
+        headline: "The download couldn't be verified",
+        help: 'The file may have been damaged on the way; try again, or download Vantel from the website.',
+      },
+      {
+        kind: 'permission',
+        headline: "Vantel couldn't be added to your Applications folder",
+        help: "This account isn't allowed to install apps; ask an administrator, or download Vantel from the website.",
+      },
+      {
+        kind: 'prompt_cancelled',
+        headline: 'The password window was closed',
+        help: 'Vantel needs an administrator password to finish installing; try again to enter it.',
+      },
+      {
+        kind: 'other',
+        headline: "Vantel couldn't be installed",
+        help: 'Something went wrong; try again, or download Vantel from the website.',
+      },
+      {
+        kind: 'made-up kind',
+        headline: "Vantel couldn't be installed",
+        help: 'Something went wrong; try again, or download Vantel from the website.',
+      },
+    ];
+    for (const c of cases) {
+      const shell = fakeShell();
+      await mount(shell);
+      await answerWith(shell, { channel: 'default', download_url: 'https://vantel.example/download' });
+      await advance(kStepMs);
+      expect(trackIndex(), `case: ${c.kind}`).toBe('1');
+      const failure = { kind: c.kind, needed_bytes: 480 * kMB, free_bytes: 120 * kMB };
+      await pullStatus(shell, status('failed', { percent: 40, failure }));
+      await advance(0);
+      const view = q('.failure');
+      expect(view?.getAttribute('role'), `case: ${c.kind}`).toBe('alert');
+      expect(text('.failure__headline'), `case: ${c.kind}`).toBe(c.headline);
+      expect(text('.failure__help'), `case: ${c.kind}`).toBe(c.help);
+      expect(
+        buttons().map((b) => b.textContent),
+        `case: ${c.kind}`,
+      ).toEqual(['Try again', 'Download from website', 'Quit']);
+      expect(document.activeElement, `case: ${c.kind}`).toBe(button('Try again'));
+      expect(q('.progress'), `case: ${c.kind}`).toBeNull();
+      await advance(5 * kStepMs);
+      expect(trackIndex(), `case: ${c.kind}`).toBe('1');
+      await act(() => render(null, root));
+    }
+  });
+
+  it('never shows the native error text, and a space failure of unknown size gives no figures', async () => {
+    const shell = fakeShell();
+    await mount(shell);
+    await pullStatus(
+      shell,
+      status('failed', { failure: { kind: 'space', needed_bytes: null, free_bytes: null }, error: '磁盘空间不足' }),
+    );
+    expect(text('.failure__headline')).toBe('Not enough disk space');
+    expect(text('.failure__help')).toBe('Free up some space on your disk, then try again.');
+    expect(root.textContent).not.toContain('磁盘');
+    // No channel answer, so no address: the website button is left out.
+    expect(buttons().map((b) => b.textContent)).toEqual(['Try again', 'Quit']);
+  });
+
+  it('runs each failure button through its command', async () => {
+    const shell = fakeShell();
+    await mount(shell);
+    shell.subscribe();
+    await answerWith(shell, { channel: 'ytd', download_url: 'https://vantel.example/get?c=ytd' });
+    await pullStatus(shell, status('failed', { failure: { kind: 'network' } }));
+
+    await click(button('Download from website'));
+    expect(shell.calls.at(-1)).toBe('invoke plugin:opener|open_url');
+    expect(shell.args.at(-1)).toEqual({ url: 'https://vantel.example/get?c=ytd' });
+
+    await click(button('Quit'));
+    expect(shell.calls.at(-1)).toBe('invoke quit_installer');
+
+    // Try again asks once, holds while the call is pending, and is free again
+    // when the call is refused.
+    await click(button('Try again'));
+    await click(button('Try again'));
+    expect(shell.calls.filter((call) => call === 'invoke download_app')).toHaveLength(1);
+    expect(button('Try again')?.getAttribute('aria-disabled')).toBe('true');
+    await act(async () => {
+      shell.rejectDownloadApp('另一个安装正在进行');
+      await settle();
+    });
+    expect(button('Try again')?.getAttribute('aria-disabled')).toBeNull();
+    expect(root.textContent).not.toContain('另一个');
+
+    // The new run's status replaces the failure view and restarts the carousel.
+    await click(button('Try again'));
+    await emit(shell, 'install_status', status('checking'));
+    expect(q('.failure')).toBeNull();
+    expect(text('.progress__label')).toBe('Installing Vantel.Al ...');
+    await advance(kStepMs);
+    expect(trackIndex()).toBe('1');
+    expect(shell.calls.filter((call) => call === 'invoke download_app')).toHaveLength(2);
+  });
+
+  it('estimates the time left from steady data, says when bytes stop, and starts afresh after a retry', async () => {
+    const shell = fakeShell();
+    await mount(shell);
+    shell.subscribe();
+    await act(settle);
+    const total = 48 * kMB;
+    let bytes = 0;
+    const send = (phase: string, more: Record<string, unknown> = {}) =>
+      emit(shell, 'install_status', status(phase, { percent: (bytes / total) * 100, bytes, total, ...more }));
+    // A status every 250 ms.
+    const run = async (ms: number, rate: number) => {
+      for (let t = 0; t < ms; t += 250) {
+        await advance(250);
+        bytes += rate / 4;
+        await send('downloading');
+      }
+    };
+    const details = () => text('.progress__details');
+
+    await send('downloading');
+    await run(2000, kMB);
+    expect(details()).toBe('2.0 MB of 48.0 MB');
+    await run(2000, kMB);
+    expect(details()).toMatch(/^4\.0 MB of 48\.0 MB · about \d+ s left$/);
+    expect(q('[role=progressbar]')?.getAttribute('aria-valuetext')).toBe(`8.33%, ${details()}`);
+    // A sudden burst makes the estimate unstable: it is hidden.
+    await run(1000, 10 * kMB);
+    expect(details()).toBe('14.0 MB of 48.0 MB');
+
+    await advance(4000);
+    expect(details()).toBe('14.0 MB of 48.0 MB');
+    await advance(1000);
+    expect(details()).toBe('14.0 MB of 48.0 MB · Still downloading…');
+
+    const retry = { attempt: 2, max_attempts: 5, seconds_left: 1, resume_from: bytes };
+    await send('retrying', { retry });
+    expect(details()).toBe('14.0 MB of 48.0 MB');
+    await advance(1000);
+    await send('downloading');
+    await run(2500, kMB);
+    expect(details()).toBe('16.5 MB of 48.0 MB');
+  });
+
+  it('announces phase changes politely, not each percent or second', async () => {
+    const shell = fakeShell();
+    await mount(shell);
+    shell.subscribe();
+    await act(settle);
+    const region = () => q('[role=status]');
+    expect(region()?.textContent).toBe('');
+    const steps = [
+      { payload: status('downloading', { percent: 10 }), said: 'Downloading Vantel' },
+      { payload: status('downloading', { percent: 20 }), said: 'Downloading Vantel' },
+      {
+        payload: status('retrying', { retry: { attempt: 2, max_attempts: 5, seconds_left: 4, resume_from: 0 } }),
+        said: 'Connection lost, retrying (attempt 2 of 5)',
+      },
+      {
+        payload: status('retrying', { retry: { attempt: 2, max_attempts: 5, seconds_left: 3, resume_from: 0 } }),
+        said: 'Connection lost, retrying (attempt 2 of 5)',
+      },
+      { payload: status('verifying', { percent: 100 }), said: 'Verifying Vantel…' },
+      { payload: status('waiting_for_password', { percent: 100 }), said: 'Waiting for your password…' },
+      { payload: status('failed', { failure: { kind: 'prompt_cancelled' } }), said: '' },
+    ];
+    for (const s of steps) {
+      await emit(shell, 'install_status', s.payload);
+      expect(region()?.textContent, `case: ${s.payload.phase} ${s.payload.percent}`).toBe(s.said);
+    }
+  });
+
+  it('neither slides nor turns by itself when the user asks for reduced motion', async () => {
+    vi.spyOn(window, 'matchMedia').mockImplementation(
+      (query) =>
+        ({
+          matches: query === '(prefers-reduced-motion: reduce)',
+          media: query,
+          addEventListener: () => {},
+          removeEventListener: () => {},
+        }) as unknown as MediaQueryList,
+    );
+    const shell = fakeShell();
+    await mount(shell);
+    await answerWith(shell, { channel: 'default' });
+    await advance(10 * kStepMs);
+    expect(trackIndex()).toBe('0');
+    expect(q('.carousel__track')?.style.transition).toBe('none');
+  });
+
+  it('ends the subscriptions and the timers when torn down, even before subscribing finished', async () => {
     const cases = [
       { name: 'subscribed before teardown', subscribeFirst: true },
       { name: 'subscribed after teardown', subscribeFirst: false },
@@ -206,6 +548,7 @@ describe('App', () => {
       const shell = fakeShell();
       await mount(shell);
       await answerWith(shell, { channel: 'default' });
+      await pullStatus(shell, status('downloading', { bytes: 1, total: 2 }));
       if (c.subscribeFirst) {
         shell.subscribe();
         await act(settle);
@@ -213,7 +556,10 @@ describe('App', () => {
       await act(() => render(null, root));
       if (!c.subscribeFirst) shell.subscribe();
       await act(settle);
-      expect(shell.calls.at(-1), `case: ${c.name}`).toBe('unlisten download_progress');
+      expect(shell.calls.slice(-2).sort(), `case: ${c.name}`).toEqual([
+        'unlisten download_progress',
+        'unlisten install_status',
+      ]);
       expect(vi.getTimerCount(), `case: ${c.name}`).toBe(0);
     }
   });

@@ -1,48 +1,98 @@
-import { useEffect, useState } from 'preact/hooks';
+import { useEffect, useMemo, useRef, useState } from 'preact/hooks';
 import type { Bridge } from './bridge';
-import { loadChannel, type ChannelView } from './channel';
-import { progressFromPayload } from './progress';
+import type { ChannelView } from './channel';
+import { FailureView, type FailureActions } from './failure_view';
+import { prepareChannelView } from './first_view';
+import { phaseAnnouncement, type InstallStatus } from './install_status';
 import { ProgressPanel } from './progress_panel';
+import { kDownloadApp, kOpenUrl, kQuitInstaller } from './protocol';
 import { CarouselLoading, SlideCarousel } from './slide_carousel';
+import { useInstallStatus } from './use_install_status';
+import { useReducedMotion } from './use_reduced_motion';
+import { useTransferView } from './use_transfer_view';
 
-export function App({ bridge }: { bridge: Bridge }) {
-  const [progress, setProgress] = useState(0);
+// What the live region says: set when the phase changes, not on every percent
+// or countdown second. The failure view announces itself.
+function useAnnouncement(status: InstallStatus): string {
+  const key = status.phase === 'retrying' ? `retrying ${status.retry?.attempt}` : status.phase;
+  const last = useRef({ key: status.phase as string, text: '' });
+  if (last.current.key !== key) last.current = { key, text: phaseAnnouncement(status) };
+  return last.current.text;
+}
+
+export interface AppProps {
+  bridge: Bridge;
+  // The channel call when the caller started it already, and its view if it
+  // has come before the first render.
+  channel?: Promise<ChannelView>;
+  initialView?: ChannelView;
+}
+
+export function App({ bridge, channel, initialView }: AppProps) {
   // Undefined while the channel answer has not come.
-  const [view, setView] = useState<ChannelView | undefined>(undefined);
+  const [view, setView] = useState<ChannelView | undefined>(initialView);
+  // "Try again" was pressed and the install has not reported since.
+  const [retryAsked, setRetryAsked] = useState(false);
 
-  // Declared before the subscription: the channel is asked for first, without waiting.
+  // Declared before the subscriptions: the channel is asked for first, without waiting.
   useEffect(() => {
+    if (initialView) return;
     let live = true;
-    void loadChannel(bridge).then((loaded) => {
+    void (channel ?? prepareChannelView(bridge)).then((loaded) => {
       if (live) setView(loaded);
     });
     return () => {
       live = false;
     };
-  }, [bridge]);
+  }, [bridge, channel, initialView]);
 
-  useEffect(() => {
-    let live = true;
-    let unlisten: (() => void) | undefined;
-    void bridge
-      .listen('download_progress', (payload) => {
-        const value = progressFromPayload(payload);
-        if (value !== undefined) setProgress(value);
-      })
-      .then((stop) => {
-        if (live) unlisten = stop;
-        else stop();
-      });
-    return () => {
-      live = false;
-      unlisten?.();
-    };
-  }, [bridge]);
+  const { status, progress } = useInstallStatus(bridge);
+  const transfer = useTransferView(status);
+  const reducedMotion = useReducedMotion();
+  const announcement = useAnnouncement(status);
 
+  useEffect(() => setRetryAsked(false), [status]);
+
+  const downloadUrl = view?.downloadUrl ?? '';
+  const actions = useMemo<FailureActions>(
+    () => ({
+      tryAgain() {
+        setRetryAsked(true);
+        bridge.invoke(kDownloadApp).catch((error: unknown) => {
+          console.error('Try again failed:', error);
+          setRetryAsked(false);
+        });
+      },
+      openWebsite: downloadUrl
+        ? () => {
+            bridge.invoke(kOpenUrl, { url: downloadUrl }).catch((error: unknown) => {
+              console.error('Failed to open the website:', error);
+            });
+          }
+        : undefined,
+      quit() {
+        bridge.invoke(kQuitInstaller).catch((error: unknown) => console.error('Failed to quit:', error));
+      },
+    }),
+    [bridge, downloadUrl],
+  );
+
+  const failure = status.phase === 'failed' ? status.failure : null;
   return (
     <div class="installer" data-vantel-drag-region>
-      {view ? <SlideCarousel slides={view.slides} layout={view.layout} /> : <CarouselLoading />}
-      <ProgressPanel progress={progress} />
+      {view ? (
+        <SlideCarousel slides={view.slides} layout={view.layout} running={!failure} reducedMotion={reducedMotion} />
+      ) : (
+        <CarouselLoading />
+      )}
+      {failure ? (
+        <FailureView failure={failure} busy={retryAsked} actions={actions} />
+      ) : (
+        <ProgressPanel status={status} progress={progress} transfer={transfer} />
+      )}
+      <p class="visually-hidden" role="status">
+        {announcement}
+      </p>
     </div>
   );
 }

@@ -107,4 +107,20 @@ describe('Carousel', () => {
     expect(carousel.state).toEqual({ index: 0, animate: false });
     carousel.stop();
   });
+
+  it('holds the slide in view, or the first slide when the copy is in view', () => {
+    const cases = [
+      { name: 'second slide', steps: 1, index: 1, changes: 1 },
+      { name: 'the copy', steps: 3, index: 0, changes: 4 },
+    ];
+    for (const c of cases) {
+      const { carousel, seen } = recorder();
+      carousel.run(3);
+      vi.advanceTimersByTime(c.steps * kStepMs);
+      carousel.hold(3);
+      expect(carousel.state, `case: ${c.name}`).toEqual({ index: c.index, animate: c.index === 0 ? false : true });
+      expect(seen, `case: ${c.name}`).toHaveLength(c.changes);
+      expect(vi.getTimerCount(), `case: ${c.name}`).toBe(0);
+    }
+  });
 });

@@ -41,6 +41,14 @@ export class Carousel {
     this.#step = setInterval(() => this.#advance(), kStepMs);
   }
 
+  // Stops turning with a real slide in view: from the copy the track jumps
+  // back at once instead of waiting for its pending jump.
+  hold(slideCount: number): void {
+    this.stop();
+    this.#count = slideCount;
+    if (this.#state.index >= this.#count && this.#state.index !== 0) this.#set({ index: 0, animate: false });
+  }
+
   // Must be called when the carousel goes away; no callback follows it.
   stop(): void {
     clearInterval(this.#step);

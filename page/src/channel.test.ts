@@ -43,6 +43,22 @@ describe('loadChannel', () => {
     }
   });
 
+  it('offers a web address from the answer as the manual download, and nothing else', async () => {
+    const cases = [
+      { name: 'https', url: 'https://vantel.example/download?c=ytd', offered: 'https://vantel.example/download?c=ytd' },
+      { name: 'http, upper case', url: 'HTTP://vantel.example/', offered: 'HTTP://vantel.example/' },
+      { name: 'empty', url: '', offered: '' },
+      { name: 'script address', url: 'javascript:alert(1)', offered: '' },
+      { name: 'file address', url: 'file:///Applications', offered: '' },
+      { name: 'not a text', url: 7, offered: '' },
+    ];
+    for (const c of cases) {
+      const bridge = answering(() => Promise.resolve({ channel: 'ytd', name: 'Y', download_url: c.url }));
+      const view = await loadChannel(bridge, consoleSpy());
+      expect(view.downloadUrl, `case: ${c.name}`).toBe(c.offered);
+    }
+  });
+
   it('logs the rejection value and keeps the default channel', async () => {
     const cases = [
       { name: 'rejected with a text', bridge: answering(() => Promise.reject('no marker')), value: 'no marker' },
@@ -57,7 +73,7 @@ describe('loadChannel', () => {
     for (const c of cases) {
       const log = consoleSpy();
       const view = await loadChannel(c.bridge, log);
-      expect(view, `case: ${c.name}`).toMatchObject({ channel: 'default', layout: 'side-by-side' });
+      expect(view, `case: ${c.name}`).toMatchObject({ channel: 'default', layout: 'side-by-side', downloadUrl: '' });
       expect(view.slides.map((s) => s.image), `case: ${c.name}`).toEqual(kDefaultImages);
       expect(log.error, `case: ${c.name}`).toHaveBeenCalledExactlyOnceWith('Failed to fetch channel info:', c.value);
       expect(log.log, `case: ${c.name}`).not.toHaveBeenCalled();

@@ -1,23 +1,31 @@
 import type { Bridge } from './bridge';
+import { kGetChannelInfo } from './protocol';
 import { kDefaultChannel, layoutForChannel, slidesForChannel, type Layout, type Slide } from './slides';
 
 export interface ChannelView {
   readonly channel: string;
   readonly slides: readonly Slide[];
   readonly layout: Layout;
+  // The channel's manual download page; "" when none is known.
+  readonly downloadUrl: string;
 }
 
 export type ConsoleLike = Pick<Console, 'log' | 'error'>;
 
-function viewOf(channel: string): ChannelView {
-  return { channel, slides: slidesForChannel(channel), layout: layoutForChannel(channel) };
+function viewOf(channel: string, downloadUrl = ''): ChannelView {
+  return { channel, slides: slidesForChannel(channel), layout: layoutForChannel(channel), downloadUrl };
 }
 
-// Any answer that is not an object with a text `channel` selects no slide set.
-function channelOf(answer: unknown): string {
+// Any answer member that is not a text reads as "".
+function textMember(answer: unknown, name: 'channel' | 'download_url'): string {
   if (typeof answer !== 'object' || answer === null) return '';
-  const channel = (answer as { channel?: unknown }).channel;
-  return typeof channel === 'string' ? channel : '';
+  const value = (answer as Record<string, unknown>)[name];
+  return typeof value === 'string' ? value : '';
+}
+
+// Only a web address is offered as the manual download.
+function webAddress(text: string): string {
+  return /^https?:\/\//i.test(text) ? text : '';
 }
 
 // Asks the native side for the channel once. Never rejects: a failed call
@@ -25,11 +33,11 @@ function channelOf(answer: unknown): string {
 export async function loadChannel(bridge: Bridge, log: ConsoleLike = console): Promise<ChannelView> {
   let answer: unknown;
   try {
-    answer = await bridge.invoke('get_channel_info');
+    answer = await bridge.invoke(kGetChannelInfo);
   } catch (error) {
     log.error('Failed to fetch channel info:', error);
     return viewOf(kDefaultChannel);
   }
   log.log('Channel info:', answer);
-  return viewOf(channelOf(answer));
+  return viewOf(textMember(answer, 'channel'), webAddress(textMember(answer, 'download_url')));
 }

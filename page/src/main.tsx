@@ -1,6 +1,28 @@
 import { render } from 'preact';
 import { App } from './app';
 import { shellBridge } from './bridge';
+import type { ChannelView } from './channel';
+import { prepareChannelView } from './first_view';
 import './styles.css';
 
-render(<App bridge={shellBridge} />, document.getElementById('app')!);
+// How long the first render waits for the channel and its first picture; the
+// window stays on the page's background colour meanwhile.
+const kFirstRenderWaitMs = 300;
+
+function within<T>(promise: Promise<T>, ms: number): Promise<T | undefined> {
+  return new Promise((done) => {
+    const timer = setTimeout(() => done(undefined), ms);
+    void promise.then((value) => {
+      clearTimeout(timer);
+      done(value);
+    });
+  });
+}
+
+async function start() {
+  const channel = prepareChannelView(shellBridge);
+  const initialView: ChannelView | undefined = await within(channel, kFirstRenderWaitMs);
+  render(<App bridge={shellBridge} channel={channel} initialView={initialView} />, document.getElementById('app')!);
+}
+
+void start();

@@ -1,16 +1,50 @@
+import { downloadDone, phaseLabel, type InstallStatus } from './install_status';
 import { formatPercent } from './progress';
+import type { TransferView } from './transfer_estimate';
+import { transferDetails } from './transfer_text';
 
-export function ProgressPanel({ progress }: { progress: number }) {
-  const percent = formatPercent(progress);
+export function ProgressPanel({
+  status,
+  progress,
+  transfer,
+}: {
+  status: InstallStatus;
+  progress: number;
+  transfer: TransferView;
+}) {
+  const done = downloadDone(status.phase);
+  // The countdown needs the whole row; the bar and the line below still show how far it got.
+  const showPercent = !done && status.phase !== 'retrying';
+  const value = done ? 100 : progress;
+  const percent = formatPercent(value);
+  const details = done ? undefined : transferDetails(status, transfer);
   return (
     <div class="progress">
       <div class="progress__row">
-        <span class="progress__label">Installing Vantel.Al ...</span>
-        <span class="progress__percent">{percent}</span>
+        <span class="progress__label" id="progress-label">
+          {phaseLabel(status)}
+        </span>
+        {/* The bar's value text says the same to assistive technology. */}
+        {showPercent && (
+          <span class="progress__percent" aria-hidden="true">
+            {percent}
+          </span>
+        )}
       </div>
-      <div class="progress__bar">
+      <div
+        class="progress__bar"
+        role="progressbar"
+        aria-labelledby="progress-label"
+        aria-valuemin={0}
+        aria-valuemax={100}
+        aria-valuenow={Number(value.toFixed(2))}
+        aria-valuetext={done ? 'Download complete' : details ? `${percent}, ${details}` : percent}
+      >
         <div class="progress__fill" style={{ width: percent }} />
       </div>
+      <p class="progress__details" aria-hidden="true">
+        {details}
+      </p>
     </div>
   );
 }

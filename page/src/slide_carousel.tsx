@@ -1,12 +1,14 @@
 import type { Layout, Slide } from './slides';
 import { useCarousel } from './use_carousel';
 
-function SlideView({ slide, position, layout }: { slide: Slide; position: number; layout: Layout }) {
-  const alt = `Slide ${position}`;
+// The images only illustrate the slide's own text, so their alternative text is
+// empty; the copy at the end of the track is hidden from assistive technology.
+function SlideView({ slide, copy, layout }: { slide: Slide; copy: boolean; layout: Layout }) {
+  const hidden = copy ? 'true' : undefined;
   if (layout === 'banner') {
     return (
-      <div class="slide slide--banner">
-        <img class="slide__banner-image" src={slide.image} alt={alt} />
+      <div class="slide slide--banner" aria-hidden={hidden}>
+        <img class="slide__banner-image" src={slide.image} alt="" />
         <div class="slide__overlay">
           <h2 class="slide__title">{slide.title}</h2>
           <p class="slide__caption">{slide.text}</p>
@@ -15,17 +17,29 @@ function SlideView({ slide, position, layout }: { slide: Slide; position: number
     );
   }
   return (
-    <div class="slide slide--side-by-side">
+    <div class="slide slide--side-by-side" aria-hidden={hidden}>
       <div class="slide__text">{slide.text}</div>
       <div class="slide__picture">
-        <img src={slide.image} alt={alt} />
+        <img src={slide.image} alt="" />
       </div>
     </div>
   );
 }
 
-export function SlideCarousel({ slides, layout }: { slides: readonly Slide[]; layout: Layout }) {
-  const { state, currentDot } = useCarousel(slides.length);
+// `running` false holds the slide in view; `reducedMotion` also stops it and
+// makes every move immediate.
+export function SlideCarousel({
+  slides,
+  layout,
+  running,
+  reducedMotion,
+}: {
+  slides: readonly Slide[];
+  layout: Layout;
+  running: boolean;
+  reducedMotion: boolean;
+}) {
+  const { state, currentDot } = useCarousel(slides.length, running && !reducedMotion);
   const track = slides.length > 0 ? [...slides, slides[0]!] : [];
   return (
     <div class="carousel" data-layout={layout}>
@@ -34,14 +48,14 @@ export function SlideCarousel({ slides, layout }: { slides: readonly Slide[]; la
         data-index={state.index}
         style={{
           transform: `translateX(-${state.index * 100}%)`,
-          transition: state.animate ? 'transform 0.5s ease-in-out' : 'none',
+          transition: state.animate && !reducedMotion ? 'transform 0.5s ease-in-out' : 'none',
         }}
       >
         {track.map((slide, position) => (
-          <SlideView key={position} slide={slide} position={position} layout={layout} />
+          <SlideView key={position} slide={slide} copy={position === slides.length} layout={layout} />
         ))}
       </div>
-      <div class="carousel__dots">
+      <div class="carousel__dots" aria-hidden="true">
         {slides.map((_, dot) => (
           <span key={dot} class={dot === currentDot ? 'carousel__dot carousel__dot--current' : 'carousel__dot'} />
         ))}

@@ -26,10 +26,19 @@ interface Opened {
   errors: string[];
 }
 
+interface OpenOptions {
+  // The answer to get_install_status.
+  status?: unknown;
+  reducedMotion?: boolean;
+}
+
+// The longest the page holds its first render for the channel answer.
+const kFirstRenderWaitMs = 300;
+
 // Page time is paused from the start and moves only when a test runs it, so
 // the carousel holds still while a slow machine measures it. CSS transitions
 // still run on real time.
-async function open(answer: ChannelAnswer): Promise<Opened> {
+async function open(answer: ChannelAnswer, options: OpenOptions = {}): Promise<Opened> {
   const page = await browser.context.newPage();
   const opened: Opened = { page, console: [], errors: [] };
   page.on('console', async (message) => {
@@ -37,10 +46,16 @@ async function open(answer: ChannelAnswer): Promise<Opened> {
     opened.console.push({ type: message.type(), args });
   });
   page.on('pageerror', (error) => opened.errors.push(String(error)));
-  await installFakeBridge(page, answer);
+  await page.emulateMedia({ reducedMotion: options.reducedMotion ? 'reduce' : 'no-preference' });
+  await installFakeBridge(page, { channel: answer, status: options.status });
   await page.clock.install({ time: 0 });
   await page.clock.pauseAt(1000);
   await page.goto(inject('pageUrl'));
+  // Without an answer the first render waits out its limit on page time.
+  if (answer.kind === 'never') await page.clock.runFor(kFirstRenderWaitMs);
+  await page.waitForFunction(() => document.getElementById('app')!.childElementCount > 0, undefined, {
+    timeout: 20_000,
+  });
   // Effects wait for a frame, and frames follow the paused clock too.
   await page.clock.runFor(100);
   return opened;
@@ -140,7 +155,7 @@ describe('installer page at 640 x 444', () => {
       scrollWidth: 640,
       dragMarker: true,
       rootRegion: 'drag',
-      title: 'Vite + Preact + TS',
+      title: 'Vantel Installer',
       lang: 'en',
       icon: '/vite.svg',
     });
@@ -234,6 +249,8 @@ describe('installer page at 640 x 444', () => {
       expect(await bridgeCalls(page), `case: ${c.name}`).toEqual([
         ['invoke', 'get_channel_info'],
         ['listen', 'download_progress'],
+        ['listen', 'install_status'],
+        ['invoke', 'get_install_status'],
       ]);
       await expect.poll(() => lines.length, { timeout: 10_000 }).toBeGreaterThan(0);
       expect(lines.map((l) => l.args), `case: ${c.name}`).toEqual([c.log]);
@@ -268,6 +285,241 @@ describe('installer page at 640 x 444', () => {
     expect(await track()).toEqual({ index: '3', transition: 'transform 0.5s ease-in-out', current: -1 });
     await page.clock.runFor(500);
     expect(await track()).toEqual({ index: '0', transition: 'none', current: 0 });
+    expect(errors).toEqual([]);
+    await page.close();
+  });
+});
+
+const kMB = 1_000_000;
+const kWithWebsite: ChannelAnswer = {
+  kind: 'answer',
+  value: { channel: 'default', name: 'Default', download_url: 'https://vantel.example/download' },
+};
+
+function status(phase: string, more: Record<string, unknown> = {}) {
+  return { phase, percent: 0, bytes: 0, total: null, retry: null, failure: null, ...more };
+}
+
+// Everything in the window stays inside 640 x 444, and no text is cut off.
+async function expectFits(page: Page, name: string) {
+  const problems = await page.evaluate(() => {
+    const found: string[] = [];
+    const root = document.scrollingElement!;
+    if (root.scrollWidth > 640 || root.scrollHeight > 444) found.push(`page scrolls: ${root.scrollWidth} x ${root.scrollHeight}`);
+    for (const el of document.querySelectorAll<HTMLElement>('.progress *, .failure *')) {
+      const r = el.getBoundingClientRect();
+      if (r.width === 0 && r.height === 0) continue;
+      const where = `${el.className || el.tagName}`;
+      if (r.left < 0 || r.top < 0 || r.right > 640 || r.bottom > 444) found.push(`${where} outside: ${JSON.stringify(r)}`);
+      if (el.scrollWidth > el.clientWidth + 0.5 || el.scrollHeight > el.clientHeight + 0.5) {
+        found.push(`${where} cut off: ${el.scrollWidth} x ${el.scrollHeight} in ${el.clientWidth} x ${el.clientHeight}`);
+      }
+    }
+    return found;
+  });
+  expect(problems, `case: ${name}`).toEqual([]);
+}
+
+// The page's accessibility tree, with the bar's value, which the tree leaves out.
+async function ariaSnapshot(page: Page): Promise<string> {
+  const tree = await page.locator('body').ariaSnapshot();
+  const bar = page.getByRole('progressbar');
+  if ((await bar.count()) === 0) return tree;
+  const value = await bar.evaluate((el) =>
+    ['aria-valuemin', 'aria-valuemax', 'aria-valuenow', 'aria-valuetext'].map((n) => `${n}=${el.getAttribute(n)}`),
+  );
+  return `${tree}\nprogressbar ${value.join(' ')}`;
+}
+
+describe('install status at 640 x 444', () => {
+  it('shows the size and the time left under the bar while downloading', async () => {
+    const { page, errors } = await open(kDefault);
+    await page.locator('.carousel__track').waitFor();
+    const total = 48 * kMB;
+    let bytes = 0;
+    const send = () => emitEvent(page, 'install_status', status('downloading', { percent: (bytes / total) * 100, bytes, total }));
+    await send();
+    // 2.4 MB/s, a status every 250 ms.
+    for (let t = 0; t < 4500; t += 250) {
+      await page.clock.runFor(250);
+      bytes += 600_000;
+      await send();
+    }
+    expect(await page.locator('.progress__label').textContent()).toBe('Installing Vantel.Al ...');
+    expect(await page.locator('.progress__percent').textContent()).toBe('22.50%');
+    expect(await page.locator('.progress__details').textContent()).toBe('10.8 MB of 48.0 MB · about 20 s left');
+    expect(await box(page, '.progress__details')).toEqual({ x: 40, y: 419, width: 560, height: 16 });
+    expect(await style(page, '.progress__details', ['font-size', 'color'])).toEqual({
+      'font-size': '13px',
+      color: 'rgb(85, 85, 85)',
+    });
+    await waitForWidth(page, '.progress__fill', 560 * 0.225);
+    await expectFits(page, 'downloading');
+    await screenshot(page, 'status-downloading');
+
+    await page.clock.runFor(6000);
+    expect(await page.locator('.progress__details').textContent()).toBe('10.8 MB of 48.0 MB · Still downloading…');
+    expect(errors).toEqual([]);
+    await page.close();
+  });
+
+  it('shows the retry countdown and each phase after the download in the label, with the bar held full after it', async () => {
+    const retry = (seconds: number) => ({ attempt: 2, max_attempts: 5, seconds_left: seconds, resume_from: 20 * kMB });
+    const cases = [
+      {
+        name: 'retrying',
+        status: status('retrying', { percent: 41.67, bytes: 20 * kMB, total: 48 * kMB, retry: retry(10) }),
+        label: 'Connection lost, retrying in 10 s (attempt 2 of 5)',
+        fill: 560 * 0.4167,
+      },
+      { name: 'verifying', status: status('verifying', { percent: 100 }), label: 'Verifying Vantel…', fill: 560 },
+      { name: 'installing', status: status('installing', { percent: 100 }), label: 'Installing Vantel…', fill: 560 },
+      {
+        name: 'waiting_for_password',
+        status: status('waiting_for_password', { percent: 100 }),
+        label: 'Waiting for your password…',
+        fill: 560,
+      },
+      { name: 'opening', status: status('opening', { percent: 100 }), label: 'Opening Vantel…', fill: 560 },
+    ];
+    for (const c of cases) {
+      // Pulled at start: no event is needed for the page to show the phase.
+      const { page, errors } = await open(kDefault, { status: c.status });
+      await page.locator('.carousel__track').waitFor();
+      expect(await page.locator('.progress__label').textContent(), `case: ${c.name}`).toBe(c.label);
+      expect(await box(page, '.progress__label'), `case: ${c.name}`).toMatchObject({ x: 40, height: 24 });
+      await waitForWidth(page, '.progress__fill', c.fill);
+      await expectFits(page, c.name);
+      await screenshot(page, `status-${c.name}`);
+      expect(await ariaSnapshot(page), `case: ${c.name}`).toMatchSnapshot(`aria ${c.name}`);
+      expect(errors, `case: ${c.name}`).toEqual([]);
+      await page.close();
+    }
+  });
+
+  it('counts the retry down, one label per second', async () => {
+    const { page, errors } = await open(kDefault);
+    await page.locator('.carousel__track').waitFor();
+    for (const seconds of [3, 2, 1]) {
+      const retry = { attempt: 4, max_attempts: 5, seconds_left: seconds, resume_from: 0 };
+      await emitEvent(page, 'install_status', status('retrying', { retry }));
+      expect(await page.locator('.progress__label').textContent()).toBe(
+        `Connection lost, retrying in ${seconds} s (attempt 4 of 5)`,
+      );
+    }
+    expect(errors).toEqual([]);
+    await page.close();
+  });
+
+  it('replaces the panel with the failure view for each kind, within a second, and stops the carousel', async () => {
+    const kinds = ['network', 'server', 'space', 'signature', 'permission', 'prompt_cancelled', 'other'];
+    for (const kind of kinds) {
+      const { page, errors } = await open(kWithWebsite);
+      await page.locator('.carousel__track').waitFor();
+      await emitEvent(page, 'install_status', status('downloading', { percent: 30, bytes: 14 * kMB, total: 48 * kMB }));
+      await emitEvent(
+        page,
+        'install_status',
+        status('failed', { percent: 30, failure: { kind, needed_bytes: 480 * kMB, free_bytes: 120 * kMB } }),
+      );
+      await page.clock.runFor(1000);
+      const alert = page.getByRole('alert');
+      expect(await alert.isVisible(), `case: ${kind}`).toBe(true);
+      expect(await page.evaluate(() => document.activeElement?.textContent), `case: ${kind}`).toBe('Try again');
+      expect(await page.locator('.progress').count(), `case: ${kind}`).toBe(0);
+      expect(await box(page, '.failure'), `case: ${kind}`).toMatchObject({ x: 0, width: 640 });
+      const buttons = await page.locator('.failure button').evaluateAll((els) =>
+        els.map((el) => ({ text: el.textContent, height: el.getBoundingClientRect().height })),
+      );
+      expect(buttons, `case: ${kind}`).toEqual([
+        { text: 'Try again', height: 32 },
+        { text: 'Download from website', height: 32 },
+        { text: 'Quit', height: 32 },
+      ]);
+      // The focus ring of the primary button is visible.
+      expect(await style(page, '.button--primary', ['outline-style', 'outline-width']), `case: ${kind}`).toEqual({
+        'outline-style': 'solid',
+        'outline-width': '2px',
+      });
+      await expectFits(page, kind);
+      await screenshot(page, `failure-${kind}`);
+      expect(await ariaSnapshot(page), `case: ${kind}`).toMatchSnapshot(`aria failed ${kind}`);
+
+      const index = await page.locator('.carousel__track').getAttribute('data-index');
+      await page.clock.runFor(10_000);
+      expect(await page.locator('.carousel__track').getAttribute('data-index'), `case: ${kind}`).toBe(index);
+      expect(errors, `case: ${kind}`).toEqual([]);
+      await page.close();
+    }
+  });
+
+  it('fits the failure view under the banner slides, and its buttons call the native side', async () => {
+    const { page, errors } = await open({
+      kind: 'answer',
+      value: { channel: 'facebook', name: 'Facebook', download_url: 'https://vantel.example/fb' },
+    });
+    await page.locator('.slide--banner').first().waitFor();
+    await emitEvent(page, 'install_status', status('failed', { failure: { kind: 'network' } }));
+    await page.getByRole('alert').waitFor();
+    await expectFits(page, 'banner');
+    await screenshot(page, 'failure-banner');
+    await page.getByRole('button', { name: 'Download from website' }).click();
+    await page.getByRole('button', { name: 'Quit' }).click();
+    await page.getByRole('button', { name: 'Try again' }).click();
+    expect((await bridgeCalls(page)).slice(4)).toEqual([
+      ['invoke', 'plugin:opener|open_url', { url: 'https://vantel.example/fb' }],
+      ['invoke', 'quit_installer'],
+      ['invoke', 'download_app'],
+    ]);
+    expect(errors).toEqual([]);
+    await page.close();
+  });
+
+  it('gives each phase an accessible progress bar, and keeps the page title and the slides readable', async () => {
+    const cases = [
+      { name: 'checking', status: status('checking') },
+      { name: 'downloading', status: status('downloading', { percent: 25.83, bytes: 12.4 * kMB, total: 48 * kMB }) },
+    ];
+    for (const c of cases) {
+      const { page, errors } = await open(kDefault, { status: c.status });
+      await page.locator('.carousel__track').waitFor();
+      expect(await ariaSnapshot(page), `case: ${c.name}`).toMatchSnapshot(`aria ${c.name}`);
+      expect(await page.title(), `case: ${c.name}`).toBe('Vantel Installer');
+      expect(errors, `case: ${c.name}`).toEqual([]);
+      await page.close();
+    }
+  });
+
+  it('draws the first slide with its picture already decoded', async () => {
+    const page = await browser.context.newPage();
+    // Records, as the track is first inserted, whether its first picture can be drawn.
+    await page.addInitScript(() => {
+      new MutationObserver((_records, observer) => {
+        const img = document.querySelector<HTMLImageElement>('.carousel__track img');
+        if (!img) return;
+        (window as unknown as { firstImage: unknown }).firstImage = { complete: img.complete, width: img.naturalWidth };
+        observer.disconnect();
+      }).observe(document, { childList: true, subtree: true });
+    });
+    await installFakeBridge(page, { channel: kDefault });
+    await page.goto(inject('pageUrl'));
+    await page.locator('.carousel__track').waitFor();
+    const first = await page.evaluate(() => (window as unknown as { firstImage: unknown }).firstImage);
+    expect(first).toEqual({ complete: true, width: 808 });
+    expect(await page.locator('.carousel--loading').count()).toBe(0);
+    await page.close();
+  });
+
+  it('neither slides nor turns by itself under reduced motion', async () => {
+    const { page, errors } = await open(kDefault, { reducedMotion: true });
+    await page.locator('.carousel__track').waitFor();
+    expect(await style(page, '.carousel__track', ['transition-duration'])).toEqual({ 'transition-duration': '0s' });
+    expect(await style(page, '.progress__fill', ['transition-duration'])).toEqual({ 'transition-duration': '0s' });
+    await page.clock.runFor(20_000);
+    expect(await page.locator('.carousel__track').getAttribute('data-index')).toBe('0');
+    await emitEvent(page, 'download_progress', 50);
+    // Without a transition the bar has its new width at once.
+    expect((await box(page, '.progress__fill')).width).toBe(280);
     expect(errors).toEqual([]);
     await page.close();
   });

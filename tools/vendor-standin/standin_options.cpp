@@ -87,6 +87,8 @@ std::expected<Options, std::string> parse_options(int argc, char** argv, const c
       options.version_body = std::move(body);
     } else if (flag == "--version-fail") {
       options.version_fail = true;
+    } else if (flag == "--version-fail-first") {
+      take_number(options.version_fail_first);
     } else if (flag == "--speed") {
       take_number(options.speed);
     } else if (flag == "--reset-after") {
@@ -152,6 +154,8 @@ version endpoint  GET /api/new-version
   --version-status N     status of the reply (default 200; 500 with --version-fail)
   --version-body TEXT    reply with this raw body instead of the package address
   --version-fail         reply with an HTML error page
+  --version-fail-first N reply to the first N lookups with the error page (500),
+                         then as usual
 package host  GET /packages/<name>
   --package PATH         the package file to serve (streamed from disk)
   --package-name NAME    name in the package address (default: the file's name)

@@ -14,6 +14,7 @@ struct Options {
   int version_status = 200;
   std::optional<std::string> version_body;
   bool version_fail = false;
+  int version_fail_first = 0;  // only the first N lookups fail; 0: as version_fail says
   std::uint64_t speed = 0;  // bytes per second, 0 = as fast as possible
   std::optional<std::uint64_t> reset_after;
   std::optional<double> reset_at;  // percent; once per run

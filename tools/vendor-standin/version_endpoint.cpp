@@ -1,6 +1,8 @@
 #include "version_endpoint.hpp"
 
+#include <atomic>
 #include <cstdio>
+#include <memory>
 #include <nlohmann/json.hpp>
 
 #include "console.hpp"
@@ -35,11 +37,14 @@ std::string escape_path_segment(const std::string& name) {
 void add_version_endpoint(httplib::Server& server, const Options& options, int port) {
   std::string address =
       "http://127.0.0.1:" + std::to_string(port) + "/packages/" + escape_path_segment(options.package_name);
-  server.Get("/api/new-version", [options, address](const httplib::Request& request, httplib::Response& response) {
-    response.status = options.version_status;
-    if (options.version_body) {
+  auto lookups = std::make_shared<std::atomic<int>>(0);
+  server.Get("/api/new-version", [options, address, lookups](const httplib::Request& request,
+                                                             httplib::Response& response) {
+    const bool fail_this_one = ++*lookups <= options.version_fail_first;
+    response.status = fail_this_one ? 500 : options.version_status;
+    if (options.version_body && !fail_this_one) {
       response.set_content(*options.version_body, "application/json");
-    } else if (options.version_fail) {
+    } else if (options.version_fail || fail_this_one) {
       response.set_content(kErrorPage, "text/html");
     } else {
       nlohmann::ordered_json reply = {{"success", true}, {"data", address}};

@@ -2,6 +2,7 @@
 
 #include "channel/channel_info.hpp"
 #include "install/install_flow.hpp"
+#include "install/install_status.hpp"
 #include "platform/tasks.hpp"
 
 namespace vantel::app {
@@ -41,11 +42,36 @@ bool start_download_app(shell::Invocation& invocation, std::shared_ptr<const Flo
   return true;
 }
 
+// Synchronous, on the main thread: the install status as it is now.
+bool answer_get_install_status(shell::Invocation& invocation) {
+  auto state = invocation.state<InstallState>();
+  if (!state) {
+    invocation.reject("install state is not managed");
+    return true;
+  }
+  invocation.resolve(nlohmann::json(to_json(state->status())));
+  return true;
+}
+
+// The page's Quit: a close request on the page's own window, the path of the
+// close button, so the window-event hook reports as it does for the user's close.
+bool answer_quit_installer(shell::Invocation& invocation) {
+  if (auto closed = invocation.window()->close(); !closed) {
+    invocation.reject(closed.error());
+  } else {
+    invocation.resolve(nullptr);
+  }
+  return true;
+}
+
 }  // namespace
 
 bool dispatch_command(shell::Invocation invocation, const std::shared_ptr<const FlowSettings>& settings) {
-  if (invocation.command() == "get_channel_info") return answer_get_channel_info(invocation, *settings);
-  if (invocation.command() == "download_app") return start_download_app(invocation, settings);
+  const std::string& command = invocation.command();
+  if (command == "get_channel_info") return answer_get_channel_info(invocation, *settings);
+  if (command == "download_app") return start_download_app(invocation, settings);
+  if (command == "get_install_status") return answer_get_install_status(invocation);
+  if (command == "quit_installer") return answer_quit_installer(invocation);
   return false;
 }
 

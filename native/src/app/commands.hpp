@@ -6,8 +6,9 @@
 
 namespace vantel::app {
 
-// The page's command table: get_channel_info and download_app, matched by
-// exact name. Returns false for any other name (the shell answers "not found").
+// The page's command table: get_channel_info, download_app,
+// get_install_status and quit_installer, matched by exact name. Returns false
+// for any other name (the shell answers "not found").
 bool dispatch_command(shell::Invocation invocation, const std::shared_ptr<const FlowSettings>& settings);
 
 }  // namespace vantel::app

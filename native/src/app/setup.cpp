@@ -4,6 +4,7 @@
 
 #include "install/exit_holds.hpp"
 #include "install/install_flow.hpp"
+#include "install/install_status.hpp"
 #include "install/lifecycle_reports.hpp"
 #include "platform/log.hpp"
 #include "platform/termination_signals.hpp"
@@ -18,6 +19,14 @@ constexpr std::chrono::milliseconds kReportGraceAtExit{2000};
 // A copy into /Applications or a privileged install under way is finished
 // first; the bound only keeps a stuck tool from holding the process for ever.
 constexpr std::chrono::minutes kSystemChangeLimitAtExit{10};
+
+// Every change of the install status goes to the page as install_status. A
+// window that is gone is no loss: the page went with it.
+void send_status_to(const shell::WindowPtr& window, InstallState& state) {
+  state.set_listener([window](const InstallStatus& status) {
+    (void)window->emit("install_status", nlohmann::json(to_json(status)));
+  });
+}
 
 // The hook holds its own reference to the state; it never prevents the close.
 Result<void> register_window_event_hook(shell::App& app, const shell::WindowPtr& window,
@@ -34,6 +43,7 @@ Result<void> set_up_main_window(shell::App& app, SharedInstallState state,
                                 std::shared_ptr<const FlowSettings> settings) {
   auto window = app.get_window("main");
   if (!window) return fail("the window \"main\" does not exist");
+  send_status_to(window, *state);
   spawn_download_on_start(window, state, settings);
   auto reports = state->exit_holds();
   auto changes = state->system_changes();

@@ -9,13 +9,14 @@ Result<ChannelInfo> get_channel_info(const ResourceLocations& locations) {
   auto entry = table->find(channel);
   if (entry == table->end()) entry = table->find("default");
   if (entry == table->end()) return fail("未找到匹配的渠道配置: " + channel);
-  return ChannelInfo{std::move(channel), entry->second.name};
+  return ChannelInfo{std::move(channel), entry->second.name, entry->second.download_url};
 }
 
 nlohmann::ordered_json to_json(const ChannelInfo& info) {
   nlohmann::ordered_json json = nlohmann::ordered_json::object();
   json["channel"] = info.channel;
   json["name"] = info.name;
+  json["download_url"] = info.download_url;
   return json;
 }
 

@@ -6,11 +6,12 @@
 
 namespace vantel::channel {
 
-// The page command get_channel_info: the channel and the name of its campaign,
-// or of the `default` entry when the channel has none. Reads both files afresh.
+// The page command get_channel_info: the channel, and the name and download
+// address of its campaign, or of the `default` entry when the channel has
+// none. Reads both files afresh.
 Result<ChannelInfo> get_channel_info(const ResourceLocations& locations);
 
-// {"channel": ..., "name": ...}, in that order.
+// {"channel": ..., "name": ..., "download_url": ...}, in that order.
 nlohmann::ordered_json to_json(const ChannelInfo& info);
 
 }  // namespace vantel::channel

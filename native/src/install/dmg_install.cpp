@@ -178,6 +178,7 @@ Result<void> detach_after_copy(const std::string& mount_point) {
 
 InstallResult auto_install_from_dmg(const fs::path& image, const InstallOptions& options) {
   platform::log_line("开始自动安装: " + platform::debug_quoted(image.native()));
+  if (options.phase) options.phase(InstallPhase::Installing);
 
   // Held before the closing check, so a close from here on waits for the clean-up,
   // and up to the launch decision, so the run is never cut short in between.

@@ -18,6 +18,8 @@ struct Failure {
   FailureKind kind = FailureKind::Other;
   std::optional<std::uint64_t> needed_bytes;  // for Space, when known
   std::optional<std::uint64_t> free_bytes;    // for Space, when known
+
+  bool operator==(const Failure&) const = default;
 };
 
 // An error text of the flow, exact to the byte, with its classification beside it.

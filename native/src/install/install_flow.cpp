@@ -19,16 +19,47 @@ namespace {
 
 enum class Entry { AutoStart, PageCommand };
 
+void set_phase(InstallState& state, InstallPhase phase) {
+  state.change_status([phase](InstallStatus& status) {
+    status.phase = phase;
+    status.retry.reset();
+    status.failure.reset();
+  });
+}
+
+FailureKind kind_shown_for(InstallFailureKind kind) {
+  switch (kind) {
+    case InstallFailureKind::signature: return FailureKind::Signature;
+    case InstallFailureKind::prompt_cancelled: return FailureKind::PromptCancelled;
+    case InstallFailureKind::other:
+    case InstallFailureKind::closed: return FailureKind::Other;
+  }
+  return FailureKind::Other;
+}
+
+// After the download the bar stays full whatever the last event said.
+void set_phase_after_download(InstallState& state, InstallPhase phase) {
+  state.change_status([phase](InstallStatus& status) {
+    status.phase = phase;
+    status.percent = 100.0;
+    status.retry.reset();
+    status.failure.reset();
+  });
+}
+
 // `closing_hold` is engaged right before the close request, so that the exit
 // that follows the close still lets the entry print its closing line.
+// `failure` is set where a failure's kind is known; it stays Other otherwise.
 Result<void> run_flow(shell::Window& window, const SharedInstallState& state, std::string channel,
-                      const FlowSettings& settings, std::optional<ExitHold>* closing_hold) {
+                      const FlowSettings& settings, std::optional<ExitHold>* closing_hold,
+                      Failure* failure) {
   platform::log_line("channel:" + platform::escape_controls(channel));
+  state->change_status([](InstallStatus& status) { status = InstallStatus{}; });
   platform::HttpClient client;
 
   auto url = lookup_download_url(client, settings.api_base, channel, settings.network, *state);
   if (!url) {
-    state->record_failure(url.error().failure);
+    *failure = url.error().failure;
     return fail(std::move(url.error().text));
   }
   std::string version = extract_version_from_url(*url).value_or("");
@@ -40,13 +71,15 @@ Result<void> run_flow(shell::Window& window, const SharedInstallState& state, st
       tracking::queue_report(settings.tracking.state_dir, "installer_start", build_start_remark(version), channel);
   const platform::Instant start = platform::monotonic_now();
   state->begin_download_phase(start, version);
+  set_phase(*state, InstallPhase::Downloading);
   spawn_queued_report_delivery(state->exit_holds(), settings, std::move(start_report));
 
   auto package = download_package(client, *url, window, *state, settings.network);
   if (!package) {
-    state->record_failure(package.error().failure);
+    *failure = package.error().failure;
     return fail(std::move(package.error().text));
   }
+  set_phase_after_download(*state, InstallPhase::Verifying);
 
   const long long seconds = platform::whole_seconds_since(start);
   // Waited for only within its budget: the queue keeps it, and the delivery
@@ -62,10 +95,14 @@ Result<void> run_flow(shell::Window& window, const SharedInstallState& state, st
   state->mark_finished();
   platform::log_line("[RUST] download_app 执行完成");
 
-  const InstallOptions install_options{.team_id = settings.team_id,
-                                       .closing = [state] { return state->window_closing(); },
-                                       .system_changes = state->system_changes()};
-  if (auto installed = auto_install(*package, install_options); !installed) return fail(installed.error().text);
+  InstallOptions install_options{.team_id = settings.team_id,
+                                 .closing = [state] { return state->window_closing(); },
+                                 .system_changes = state->system_changes()};
+  install_options.phase = [&state](InstallPhase phase) { set_phase_after_download(*state, phase); };
+  if (auto installed = auto_install(*package, install_options); !installed) {
+    *failure = Failure{.kind = kind_shown_for(installed.error().kind)};
+    return fail(installed.error().text);
+  }
 
   if (closing_hold) closing_hold->emplace(state->exit_holds());
   if (auto closed = window.close(); !closed) return fail("关闭窗口失败: " + closed.error());
@@ -74,11 +111,16 @@ Result<void> run_flow(shell::Window& window, const SharedInstallState& state, st
 
 Result<void> run_entry(Entry entry, const shell::WindowPtr& window, const SharedInstallState& state,
                        const FlowSettings& settings) {
+  // Two runs would share the state and the package file.
+  if (!state->try_begin_flow()) return fail(std::string(kFlowAlreadyRunning));
   platform::log_line("[RUST] download_app 调用开始");
   std::string channel = read_channel_from_file(settings.resources);
 
   std::optional<ExitHold> closing_hold;
-  auto outcome = run_flow(*window, state, channel, settings, &closing_hold);
+  Failure failure;
+  auto outcome = run_flow(*window, state, channel, settings, &closing_hold, &failure);
+  // Ended before the failure shows, so "Try again" is never refused for it.
+  state->end_flow();
   if (outcome) {
     platform::log_line(entry == Entry::AutoStart ? "[RUST] installer_success"
                                                  : "[RUST] install_success");
@@ -90,6 +132,7 @@ Result<void> run_entry(Entry entry, const shell::WindowPtr& window, const Shared
   if (!state->window_closing()) {
     spawn_install_report(state->exit_holds(), settings, "installer_fail", build_install_fail_remark(*state, outcome.error()),
                          std::move(channel));
+    state->record_failure(failure);
   }
   return outcome;
 }
@@ -111,7 +154,8 @@ Result<void> download_app(const shell::WindowPtr& window, const SharedInstallSta
 
 Result<void> inner_download_app(shell::Window& window, const SharedInstallState& state,
                                 std::string channel, const FlowSettings& settings) {
-  return run_flow(window, state, std::move(channel), settings, nullptr);
+  Failure ignored;
+  return run_flow(window, state, std::move(channel), settings, nullptr, &ignored);
 }
 
 }  // namespace vantel

@@ -1,6 +1,7 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "install/flow_settings.hpp"
 #include "install/install_state.hpp"
@@ -9,13 +10,17 @@
 
 namespace vantel {
 
+// The answer to a second flow while one runs.
+inline constexpr std::string_view kFlowAlreadyRunning = "安装已在进行中，请等待当前安装结束";
+
 // The auto-start entry: starts the whole flow as a detached task and returns at
 // once. Nobody waits for it or looks at its outcome.
 void spawn_download_on_start(shell::WindowPtr window, SharedInstallState state,
                              std::shared_ptr<const FlowSettings> settings);
 
 // The page command's entry; blocks the calling task until the flow ends.
-// Success means null to the page, an error its text.
+// Success means null to the page, an error its text. While another flow
+// runs it fails at once with kFlowAlreadyRunning, printing and reporting nothing.
 Result<void> download_app(const shell::WindowPtr& window, const SharedInstallState& state,
                           const FlowSettings& settings);
 

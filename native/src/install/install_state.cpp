@@ -3,86 +3,112 @@
 namespace vantel {
 
 void InstallState::begin_download_phase(platform::Instant start, std::string version) {
-  {
-    std::lock_guard lock(m_mutex);
-    m_fields.start_time = start;
-    m_fields.version = std::move(version);
-    m_fields.progress = 0.0;
-    m_fields.finished = false;
-    m_fields.transfer = {};
-  }
-  notify();
+  std::lock_guard lock(m_mutex);
+  m_fields.start_time = start;
+  m_fields.version = std::move(version);
+  m_fields.progress = 0.0;
+  m_fields.finished = false;
 }
 
 void InstallState::record_progress(double percent) {
-  {
-    std::lock_guard lock(m_mutex);
-    m_fields.progress = percent;
-  }
-  notify();
+  std::lock_guard lock(m_mutex);
+  m_fields.progress = percent;
 }
 
 void InstallState::record_progress(double percent, std::uint64_t bytes, std::uint64_t total) {
-  {
-    std::lock_guard lock(m_mutex);
-    m_fields.progress = percent;
-    m_fields.transfer.bytes = bytes;
-    m_fields.transfer.total = total;
-  }
-  notify();
+  record_progress(percent);
+  change_status([&](InstallStatus& status) {
+    status.phase = InstallPhase::Downloading;
+    status.percent = percent;
+    status.bytes = bytes;
+    status.total = total;
+    status.retry.reset();
+    status.failure.reset();
+  });
 }
 
 void InstallState::mark_finished() {
-  {
-    std::lock_guard lock(m_mutex);
-    m_fields.finished = true;
-  }
-  notify();
+  std::lock_guard lock(m_mutex);
+  m_fields.finished = true;
 }
 
 void InstallState::record_transfer(std::uint64_t bytes, std::uint64_t total) {
-  {
-    std::lock_guard lock(m_mutex);
-    m_fields.transfer.bytes = bytes;
-    m_fields.transfer.total = total;
-  }
-  notify();
+  change_status([&](InstallStatus& status) {
+    status.bytes = bytes;
+    status.total = total;
+  });
 }
 
 void InstallState::set_retry_wait(std::optional<RetryWait> wait) {
-  {
-    std::lock_guard lock(m_mutex);
-    m_fields.transfer.retry = wait;
-  }
-  notify();
+  change_status([&](InstallStatus& status) {
+    if (wait) {
+      // Only the first count of a wait remembers where the flow was.
+      if (status.phase != InstallPhase::Retrying) m_phase_before_retry = status.phase;
+      status.phase = InstallPhase::Retrying;
+    } else if (status.phase == InstallPhase::Retrying) {
+      status.phase = m_phase_before_retry;
+    }
+    status.retry = wait;
+  });
 }
 
 void InstallState::record_failure(Failure failure) {
-  {
-    std::lock_guard lock(m_mutex);
-    m_fields.transfer.retry.reset();
-    m_fields.transfer.failure = failure;
-  }
-  notify();
-}
-
-void InstallState::set_listener(std::function<void()> on_change) {
-  std::lock_guard lock(m_mutex);
-  m_listener = std::move(on_change);
-}
-
-void InstallState::notify() const {
-  std::function<void()> listener;
-  {
-    std::lock_guard lock(m_mutex);
-    listener = m_listener;
-  }
-  if (listener) listener();
+  change_status([&](InstallStatus& status) {
+    status.phase = InstallPhase::Failed;
+    status.retry.reset();
+    status.failure = failure;
+  });
 }
 
 InstallState::Snapshot InstallState::snapshot() const {
   std::lock_guard lock(m_mutex);
   return m_fields;
+}
+
+void InstallState::remember_download(DownloadLeft left) {
+  std::lock_guard lock(m_mutex);
+  m_download_left = std::move(left);
+}
+
+std::optional<DownloadLeft> InstallState::download_left() const {
+  std::lock_guard lock(m_mutex);
+  return m_download_left;
+}
+
+void InstallState::set_listener(StatusListener listener) {
+  std::lock_guard lock(m_mutex);
+  m_listener = std::move(listener);
+}
+
+void InstallState::change_status(const std::function<void(InstallStatus&)>& change) {
+  InstallStatus next;
+  StatusListener listener;
+  {
+    std::lock_guard lock(m_mutex);
+    next = m_status;
+    change(next);
+    if (next == m_status) return;
+    m_status = next;
+    listener = m_listener;
+  }
+  if (listener) listener(next);
+}
+
+InstallStatus InstallState::status() const {
+  std::lock_guard lock(m_mutex);
+  return m_status;
+}
+
+bool InstallState::try_begin_flow() {
+  std::lock_guard lock(m_mutex);
+  if (m_flow_running) return false;
+  m_flow_running = true;
+  return true;
+}
+
+void InstallState::end_flow() {
+  std::lock_guard lock(m_mutex);
+  m_flow_running = false;
 }
 
 }  // namespace vantel

@@ -8,7 +8,8 @@
 #include <string>
 
 #include "install/exit_holds.hpp"
-#include "install/transfer_status.hpp"
+#include "install/install_status.hpp"
+#include "install/resume_rules.hpp"
 #include "platform/clock.hpp"
 
 namespace vantel {
@@ -18,12 +19,12 @@ namespace vantel {
 // cancellation and the holds its report tasks put on the process exit.
 class InstallState {
  public:
+  // What the reports need; the page's view of the install is status().
   struct Snapshot {
     std::optional<double> progress;
     std::optional<std::string> version;
     std::optional<platform::Instant> start_time;
     bool finished = false;
-    TransferStatus transfer;
   };
 
   // Right after the version lookup: sets start_time and version, progress 0.0,
@@ -31,21 +32,18 @@ class InstallState {
   void begin_download_phase(platform::Instant start, std::string version);
   // After each download_progress event that was sent.
   void record_progress(double percent);
-  // The same, with the bytes in the file and the package length.
+  // The same, also setting the status's percent, bytes and total.
   void record_progress(double percent, std::uint64_t bytes, std::uint64_t total);
   // After the success report returned, whatever its outcome.
   void mark_finished();
 
   // When an attempt of the download opens the package file (bytes it holds).
   void record_transfer(std::uint64_t bytes, std::uint64_t total);
-  // While waiting for the next attempt; nullopt once it starts.
+  // While waiting for the next attempt (phase retrying); nullopt once it
+  // starts, which brings back the phase from before the wait.
   void set_retry_wait(std::optional<RetryWait> wait);
-  // When the lookup or the download failed for good.
+  // When a step of the flow failed for good (phase failed).
   void record_failure(Failure failure);
-
-  // Called after every change above, outside the lock, on the thread that
-  // made it; it may read snapshot(). Set it before the flow starts.
-  void set_listener(std::function<void()> on_change);
 
   // Readers copy what they need under the lock and work on the copy.
   Snapshot snapshot() const;
@@ -63,12 +61,32 @@ class InstallState {
   // /Applications without the application.
   const ExitHolds& system_changes() const { return m_system_changes; }
 
- private:
-  void notify() const;
+  // What the last download left in its file, for the next run ("Try again").
+  void remember_download(DownloadLeft left);
+  std::optional<DownloadLeft> download_left() const;
 
+  // Hears every status that differs from the one before, on the thread that
+  // changed it and outside the lock. The flow's own thread is the only
+  // writer, so the listener hears the changes in order. Set it before the
+  // flow starts.
+  using StatusListener = std::function<void(const InstallStatus&)>;
+  void set_listener(StatusListener listener);
+  void change_status(const std::function<void(InstallStatus&)>& change);
+  InstallStatus status() const;
+
+  // One flow at a time: false while another flow runs. end_flow ends the one
+  // that began.
+  bool try_begin_flow();
+  void end_flow();
+
+ private:
   mutable std::mutex m_mutex;
   Snapshot m_fields;
-  std::function<void()> m_listener;
+  InstallStatus m_status;
+  std::optional<DownloadLeft> m_download_left;
+  InstallPhase m_phase_before_retry = InstallPhase::Checking;
+  StatusListener m_listener;
+  bool m_flow_running = false;
   // std::stop_source would say the same, but macOS's libc++ lacks it.
   std::atomic<bool> m_closing{false};
   ExitHolds m_exit_holds;

@@ -13,6 +13,7 @@ InstallResult launch_application(const std::filesystem::path& app, const Install
     platform::log_line("窗口已关闭，不启动应用");
     return install_failure("窗口已关闭，未启动应用", InstallFailureKind::closed);
   }
+  if (options.phase) options.phase(InstallPhase::Opening);
   auto opened = platform::run_watched("open", {app.native()}, options.launch_limit);
   if (!opened) return install_failure("启动应用失败: " + opened.error());
   if (opened->timed_out) {

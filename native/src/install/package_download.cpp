@@ -4,6 +4,7 @@
 #include <charconv>
 #include <chrono>
 #include <optional>
+#include <sys/stat.h>
 
 #include "install/package_file.hpp"
 #include "install/resume_rules.hpp"
@@ -83,21 +84,71 @@ class Download {
         m_file(m_directory / package_file_name(url)) {}
 
   FlowResult<std::filesystem::path> run() {
+    if (const auto left = m_state.download_left(); left && left->url == m_url && left->path == m_file.path().native()) {
+      if (left->complete && still_as_left(*left)) return use_whole_package(*left);
+      if (!left->complete) m_point = left->point;  // open_to_append checks the file still holds that much
+    }
     for (int attempt = 1;; ++attempt) {
       AttemptEnd end = run_attempt();
       if (end.how == AttemptEnd::How::Done) break;
-      if (end.how == AttemptEnd::How::Fail || attempt >= m_limits.max_attempts) return std::unexpected(end.error);
+      if (end.how == AttemptEnd::How::Fail || attempt >= m_limits.max_attempts) {
+        remember(false);
+        return std::unexpected(end.error);
+      }
       if (end.how == AttemptEnd::How::RetryFromStart) m_point = {};
       const RetryWait wait{attempt + 1, m_limits.max_attempts, 0, m_point.offset};
       const auto pause = pause_before(m_limits, attempt + 1, end.retry_after);
       platform::log_line(retry_line("下载", wait, pause, true, end.error.text));
       wait_for_next_attempt(pause, wait, m_state);
     }
+    m_point = {m_total, m_total, m_point.validator};
+    remember(true);
     platform::log_line("下载完成: " + quoted_path(m_file.path()));
     return m_file.path();
   }
 
  private:
+  static bool file_identity(const std::filesystem::path& path, DownloadLeft& left, std::uint64_t& size) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+    left.device = static_cast<std::uint64_t>(info.st_dev);
+    left.inode = static_cast<std::uint64_t>(info.st_ino);
+#ifdef __APPLE__
+    const struct timespec modified = info.st_mtimespec;
+#else
+    const struct timespec modified = info.st_mtim;
+#endif
+    left.modified_ns = static_cast<std::int64_t>(modified.tv_sec) * 1'000'000'000 + modified.tv_nsec;
+    size = static_cast<std::uint64_t>(info.st_size);
+    return true;
+  }
+
+  void remember(bool complete) {
+    DownloadLeft left{m_url, m_file.path().native(), m_point, complete};
+    std::uint64_t size = 0;
+    if (!file_identity(m_file.path(), left, size)) return m_state.remember_download({});
+    m_state.remember_download(std::move(left));
+  }
+
+  bool still_as_left(const DownloadLeft& left) const {
+    DownloadLeft now;
+    std::uint64_t size = 0;
+    if (!file_identity(m_file.path(), now, size)) return false;
+    return left.point.total && size == *left.point.total && now.device == left.device && now.inode == left.inode &&
+           now.modified_ns == left.modified_ns;
+  }
+
+  // The whole package from an earlier run of this process: no request at all.
+  FlowResult<std::filesystem::path> use_whole_package(const DownloadLeft& left) {
+    const std::uint64_t total = *left.point.total;
+    platform::log_line("使用已下载的安装包: " + quoted_path(m_file.path()));
+    if (auto sent = m_window.emit("download_progress", 100.0); !sent)
+      return flow_fail("事件发送失败: " + sent.error(), FailureKind::Other);
+    m_state.record_progress(100.0, total, total);
+    platform::log_line("下载完成: " + quoted_path(m_file.path()));
+    return m_file.path();
+  }
+
   AttemptEnd run_attempt() {
     m_end.reset();
     m_writing = false;
@@ -136,6 +187,8 @@ class Download {
     switch (verdict.action) {
       case Action::Complete:
         m_complete = true;
+        m_total = verdict.total;
+        m_downloaded = m_total;
         return {};
       case Action::Retry: {
         AttemptEnd end = ended(AttemptEnd::How::Retry, verdict.error, verdict.kind);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "install/exit_holds.hpp"
+#include "install/install_status.hpp"
 #include "platform/result.hpp"
 
 namespace vantel {
@@ -38,6 +39,10 @@ struct InstallOptions {
   std::chrono::milliseconds launch_limit{10'000};
   // Held by each step that changes the system; the exit waits for them.
   ExitHolds system_changes;
+  // Told each phase as it begins, on the installing thread: a disk image is
+  // Installing then Opening (its signature can only be checked once it is
+  // attached); an installer package is Verifying, WaitingForPassword, Opening.
+  std::function<void(InstallPhase)> phase;
 };
 
 // Installs the downloaded package into /Applications and launches the

@@ -22,6 +22,7 @@ bool prompt_was_cancelled(std::string_view standard_error) {
 
 InstallResult auto_install_from_pkg(const std::filesystem::path& package, const InstallOptions& options) {
   platform::log_line("开始 pkg 安装: " + platform::debug_quoted(package.native()));
+  if (options.phase) options.phase(InstallPhase::Verifying);
   const std::string& path = package.native();
   if (!platform::is_valid_utf8(path)) return install_failure("无效 pkg 路径");
   if (auto verified = verify_package_signature(package, options.team_id); !verified) {
@@ -33,6 +34,7 @@ InstallResult auto_install_from_pkg(const std::filesystem::path& package, const 
   ExitHold hold(options.system_changes);
   if (installer_closing(options)) return install_failure("窗口已关闭，安装已取消", InstallFailureKind::closed);
   // The system shows the administrator prompt; a cancelled prompt is a non-zero exit.
+  if (options.phase) options.phase(InstallPhase::WaitingForPassword);
   auto installed = platform::run_watched("osascript", {"-e", privileged_install_script(path)});
   if (!installed) return install_failure("pkg 安装失败: " + installed.error());
   if (!installed->status.success()) {

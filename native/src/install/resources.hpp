@@ -45,6 +45,7 @@ Result<std::map<std::string, CampaignConfig>> parse_campaign_config(std::string_
 struct ChannelInfo {
   std::string channel;
   std::string name;
+  std::string download_url;  // the manual download page of the same entry
 };
 
 }  // namespace vantel

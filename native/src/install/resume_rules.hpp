@@ -18,6 +18,21 @@ struct ResumePoint {
   std::string validator;
 };
 
+// What a finished download (done or failed) left in its file, kept so that
+// the next run for the same address continues it, or uses a whole package
+// without asking for it again.
+struct DownloadLeft {
+  std::string url;
+  std::string path;
+  ResumePoint point;
+  bool complete = false;  // point.offset == *point.total, written by this process
+  // The file as it was left: a whole package is used again only when the
+  // file is still that same file, untouched.
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::int64_t modified_ns = 0;
+};
+
 // The request headers of an attempt from `point`: none from byte 0, else
 // Range and, when there is a validator, If-Range.
 std::vector<std::string> resume_headers(const ResumePoint& point);

@@ -24,11 +24,11 @@ TEST(GetChannelInfo, AnswersWithTheChannelsEntryOrTheDefaultOne) {
     std::string expected;  // the JSON answer, or the error text
   };
   const Case cases[] = {
-      {"own entry", "  facebook\n", table, R"({"channel":"facebook","name":"Facebook"})"},
-      {"no marker", std::nullopt, table, R"({"channel":"default","name":"Default"})"},
-      {"no entry: default's name, own channel", "newsletter", table, R"({"channel":"newsletter","name":"Default"})"},
-      {"empty channel", " \n", table, R"({"channel":"","name":"Default"})"},
-      {"lookup is case-sensitive", "FaceBook", table, R"({"channel":"FaceBook","name":"Default"})"},
+      {"own entry", "  facebook\n", table, R"({"channel":"facebook","name":"Facebook","download_url":"f"})"},
+      {"no marker", std::nullopt, table, R"({"channel":"default","name":"Default","download_url":"d"})"},
+      {"no entry: default's name, own channel", "newsletter", table, R"({"channel":"newsletter","name":"Default","download_url":"d"})"},
+      {"empty channel", " \n", table, R"({"channel":"","name":"Default","download_url":"d"})"},
+      {"lookup is case-sensitive", "FaceBook", table, R"({"channel":"FaceBook","name":"Default","download_url":"d"})"},
       {"empty table", "facebook", "{}", "未找到匹配的渠道配置: facebook"},
       {"empty table, default channel", std::nullopt, "{}", "未找到匹配的渠道配置: default"},
       {"no default entry", "ytd", R"({"facebook":{"name":"F","download_url":"f"}})", "未找到匹配的渠道配置: ytd"},
@@ -51,6 +51,7 @@ TEST(GetChannelInfo, ShippedResourcesAnswerForTheDefaultChannel) {
   ASSERT_TRUE(info.has_value()) << info.error();
   EXPECT_EQ(info->channel, "default");
   EXPECT_FALSE(info->name.empty());
+  EXPECT_TRUE(info->download_url.starts_with("https://")) << info->download_url;
 }
 
 }  // namespace

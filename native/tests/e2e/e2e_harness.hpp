@@ -355,6 +355,20 @@ class InstallerRun {
     return process && (*process)->wait_exit(kRunGuard) == 0;
   }
 
+  // Clicks at (x, y) of the page in the installer's window with the X test
+  // extension, as a user's pointer would; false when there is no window yet.
+  bool click_in_window(const std::string& display, int x, int y) const {
+    auto pid = installer_pid();
+    if (!pid) return false;
+    auto env = environment_with({"DISPLAY=" + display});
+    auto process = Process::start({"/bin/sh", "-c",
+                                   "window=$(xdotool search --onlyvisible --pid \"$1\" | head -n 1) && "
+                                   "[ -n \"$window\" ] && xdotool mousemove --window \"$window\" \"$2\" \"$3\" click 1",
+                                   "click", std::to_string(*pid), std::to_string(x), std::to_string(y)},
+                                  env, m_dir / "click.log");
+    return process && (*process)->wait_exit(kRunGuard) == 0;
+  }
+
   std::optional<int> wait_exit(Clock::duration guard = kRunGuard) { return m_process->wait_exit(guard); }
   bool running() { return m_process->running(); }
 

@@ -319,6 +319,135 @@ TEST_F(InstallerEndToEnd, FailingVersionEndpointReportsFailureAndLeavesWindowOpe
   EXPECT_FALSE(fs::exists(queue_file())) << queue_text_or_none(queue_file());
 }
 
+// The failure view's "Try again" starts a new flow through the page: the
+// lookup is made again, and this time the install goes through to the end.
+TEST_F(InstallerEndToEnd, TryAgainAfterAFailedLookupLooksUpAgainAndInstalls) {
+  auto run = start_run("run", {.standin_args = {"--version-fail-first", "5"}});
+  VANTEL_EXPECT_FLOW_STARTS(*run);
+  ASSERT_TRUE(run->wait_for_report("installer_fail", kReportGuard)) << run->diagnostics();
+
+  auto lookups = [&] {
+    return std::ranges::count_if(run->standin_lines(),
+                                 [](const std::string& line) { return line.starts_with("GET /api/new-version?"); });
+  };
+  // The flow itself tried five lookups. The page may still be loading: click
+  // on the button's place until the sixth lookup comes. The window is 640 x 444; the button sits at the
+  // bottom left of the failure view.
+  bool looked_up_again = eventually(
+      [&] {
+        if (lookups() >= 6) return true;
+        (void)run->click_in_window(m_xvfb->display(), 80, 406);
+        return eventually([&] { return lookups() >= 6; }, 2s);
+      },
+      kRunGuard);
+  ASSERT_TRUE(looked_up_again) << "Try again was never pressed\n" << run->diagnostics();
+
+  auto status = run->wait_exit();
+  ASSERT_TRUE(status) << "the second flow did not end the installer\n" << run->diagnostics();
+  EXPECT_EQ(*status, 0) << run->diagnostics();
+  EXPECT_EQ(lookups(), 6) << run->diagnostics();
+  EXPECT_TRUE(run->has_line("[RUST] install_success")) << run->diagnostics();
+  EXPECT_TRUE(fs::exists(run->applications() / "Vantel.app/Contents/Info.plist")) << run->diagnostics();
+  auto eids = eids_of(run->reports(), false);
+  ASSERT_FALSE(eids.empty()) << run->diagnostics();
+  EXPECT_EQ(eids.front(), "installer_fail") << run->diagnostics();
+  std::ranges::sort(eids);
+  EXPECT_EQ(eids, (std::vector<std::string>{"installer_fail", "installer_start", "installer_success"}))
+      << run->diagnostics();
+}
+
+std::string pixel(const fs::path& png, int x, int y);
+
+// The package arrives in about a second, before the page may have heard any
+// progress, and the image then takes its time to attach: the page, which
+// pulls the status, holds the bar full for the installing phase, not at 0 %.
+TEST_F(InstallerEndToEnd, FastDownloadThenSlowAttachShowsTheBarFull) {
+  const fs::path tools = m_work / "slow-hdiutil";
+  const fs::path attaching = m_work / "attaching";
+  const fs::path release = m_work / "release-attach";
+  // Waits for the test's word, bounded so that a failed test never leaves it hanging.
+  write_file(tools / "hdiutil", "#!/bin/bash\nif [[ $1 == attach ]]; then\n  : > '" + attaching.string() +
+                                    "'\n  for _ in $(seq 1200); do [[ -e '" + release.string() +
+                                    "' ]] && break; /bin/sleep 0.1; done\nfi\nexec '" +
+                                    (fake_tools_dir() / "bin/hdiutil").string() + "' \"$@\"\n");
+  fs::permissions(tools / "hdiutil", fs::perms::owner_all);
+
+  auto run = start_run("run", {.tools_first = tools});
+  VANTEL_EXPECT_FLOW_STARTS(*run);
+  ASSERT_TRUE(eventually([&] { return fs::exists(attaching); }, kRunGuard)) << run->diagnostics();
+  auto pid = run->installer_pid();
+  ASSERT_TRUE(pid) << run->diagnostics();
+
+  const fs::path shot = binary_dir() / "test-artifacts/e2e-installing-phase.png";
+  fs::create_directories(shot.parent_path());
+  const auto env = environment_with({"DISPLAY=" + m_xvfb->display()});
+  std::string bar_end;
+  bool full = eventually(
+      [&] {
+        auto found = Process::start({"/bin/sh", "-c",
+                                     "id=$(xdotool search --onlyvisible --pid " + std::to_string(*pid) +
+                                         " | head -n 1) && [ -n \"$id\" ] && import -window \"$id\" '" +
+                                         shot.string() + "'"},
+                                    env, m_work / "shot.log");
+        if (!found || (*found)->wait_exit(kRunGuard) != 0) return false;
+        bar_end = pixel(shot, 580, 408);
+        return bar_end == "0,111,238";
+      },
+      60s);
+  write_file(release, "");
+  EXPECT_TRUE(full) << "the bar's right end is " << bar_end << ", not the fill colour\n" << run->diagnostics();
+
+  auto status = run->wait_exit();
+  ASSERT_TRUE(status) << run->diagnostics();
+  EXPECT_EQ(*status, 0) << run->diagnostics();
+  EXPECT_TRUE(run->has_line("[RUST] installer_success")) << run->diagnostics();
+}
+
+// The administrator prompt closed without a password: the run fails, the
+// page offers Try again, and pressing it asks again, installing from the
+// package already downloaded without asking the server for it a second time.
+TEST_F(InstallerEndToEnd, CancelledPromptThenTryAgainAsksAgainWithoutFetchingThePackageAgain) {
+  const fs::path tools = m_work / "cancel-once";
+  const fs::path prompts = m_work / "prompts";
+  const fs::path cancelled = m_work / "cancelled-once";
+  write_file(tools / "osascript", "#!/bin/bash\necho called >> '" + prompts.string() + "'\nif [[ ! -e '" +
+                                      cancelled.string() + "' ]]; then\n  : > '" + cancelled.string() +
+                                      "'\n  echo '0:0: execution error: User canceled. (-128)' >&2\n  exit 1\nfi\n"
+                                      "exec '" + (fake_tools_dir() / "bin/osascript").string() + "' \"$@\"\n");
+  fs::permissions(tools / "osascript", fs::perms::owner_all);
+
+  auto run = start_run("run", {.kind = PackageKind::installer_package, .tools_first = tools});
+  VANTEL_EXPECT_FLOW_STARTS(*run);
+  ASSERT_TRUE(run->wait_for_report("installer_fail", kReportGuard)) << run->diagnostics();
+
+  auto prompt_count = [&] { return file_lines(prompts).size(); };
+  bool asked_again = eventually(
+      [&] {
+        if (prompt_count() >= 2) return true;
+        (void)run->click_in_window(m_xvfb->display(), 80, 406);
+        return eventually([&] { return prompt_count() >= 2; }, 2s);
+      },
+      kRunGuard);
+  ASSERT_TRUE(asked_again) << "Try again was never pressed\n" << run->diagnostics();
+
+  auto status = run->wait_exit();
+  ASSERT_TRUE(status) << "the second flow did not end the installer\n" << run->diagnostics();
+  EXPECT_EQ(*status, 0) << run->diagnostics();
+  EXPECT_EQ(prompt_count(), 2u) << run->diagnostics();
+  EXPECT_TRUE(run->has_line("[RUST] install_success")) << run->diagnostics();
+  const auto package_requests = std::ranges::count_if(
+      run->standin_lines(), [](const std::string& line) { return line.starts_with("GET /packages/"); });
+  EXPECT_EQ(package_requests, 1) << run->diagnostics();
+  EXPECT_TRUE(run->has_line("使用已下载的安装包: ")) << run->diagnostics();
+  // Each run reports as one run does: the first fails after its success
+  // report (the download went through), the second succeeds.
+  auto eids = eids_of(run->reports(), false);
+  std::ranges::sort(eids);
+  EXPECT_EQ(eids, (std::vector<std::string>{"installer_fail", "installer_start", "installer_start",
+                                            "installer_success", "installer_success"}))
+      << run->diagnostics();
+}
+
 // The close button, and the signals of a log-out, a kill and Ctrl-C, which
 // take the same path: the cancel report goes out and the process ends with 0.
 TEST_F(InstallerEndToEnd, ClosingDuringSlowDownloadReportsCancelWithElapsedSeconds) {
@@ -491,7 +620,9 @@ TEST_F(InstallerEndToEnd, EmbeddedPageRendersTheDefaultSlidesAndTheProgressPanel
   ASSERT_TRUE(pid) << run->diagnostics();
 
   // The page has loaded its script, style sheet and first slide once the
-  // carousel shows its text on the page background; give it a moment.
+  // carousel shows its text on the page background; give it a moment. The
+  // style sheet paints the background before the first render, which waits
+  // for the first slide's picture, so the panel is waited for as well.
   const fs::path shot = binary_dir() / "test-artifacts/e2e-installer-page.png";
   fs::create_directories(shot.parent_path());
   const auto env = environment_with({"DISPLAY=" + m_xvfb->display()});
@@ -502,10 +633,12 @@ TEST_F(InstallerEndToEnd, EmbeddedPageRendersTheDefaultSlidesAndTheProgressPanel
                                          " | head -n 1) && [ -n \"$id\" ] && import -window \"$id\" '" +
                                          shot.string() + "'"},
                                     env, m_work / "shot.log");
-        return found && (*found)->wait_exit(kRunGuard) == 0 && pixel(shot, 5, 5) == "226,239,253";
+        return found && (*found)->wait_exit(kRunGuard) == 0 && pixel(shot, 5, 5) == "226,239,253" &&
+               pixel(shot, 5, 400) == "255,255,255";
       },
       60s);
-  EXPECT_TRUE(painted) << "the page's own background never showed: the style sheet was not served\n"
+  EXPECT_TRUE(painted) << "the page never showed its background and panel: "
+                          "the style sheet or the script was not served\n"
                        << run->diagnostics();
   EXPECT_EQ(pixel(shot, 5, 400), "255,255,255") << "the white progress panel";
   EXPECT_EQ(pixel(shot, 580, 408), "221,221,221") << "the bar's track, mostly unfilled during a slow download";

@@ -423,8 +423,10 @@ TEST_F(FlowFaults, PackageFailureReportsTheStartAndTheFailureWithoutProgress) {
     EXPECT_FALSE(state.finished) << "case: " << c.name;
     EXPECT_TRUE(m_window->events().empty()) << "case: " << c.name;
     EXPECT_EQ(m_window->close_requests(), 0) << "case: " << c.name;
-    ASSERT_TRUE(state.transfer.failure) << "case: " << c.name;
-    EXPECT_EQ(state.transfer.failure->kind, c.kind) << "case: " << c.name;
+    const auto status = m_state->status();
+    EXPECT_EQ(status.phase, InstallPhase::Failed) << "case: " << c.name;
+    ASSERT_TRUE(status.failure) << "case: " << c.name;
+    EXPECT_EQ(status.failure->kind, c.kind) << "case: " << c.name;
     std::vector<std::string> files;
     for (const auto& entry : fs::directory_iterator(tmpdir())) files.push_back(entry.path().filename());
     EXPECT_EQ(files, c.files_left) << "case: " << c.name;

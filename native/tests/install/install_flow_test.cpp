@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <thread>
@@ -148,6 +149,29 @@ class InstallFlow : public ::testing::Test {
     });
   }
 
+  // Every status the page would hear, from now on.
+  void record_statuses() {
+    m_state->set_listener([this](const InstallStatus& status) {
+      std::lock_guard lock(m_mutex);
+      m_statuses.push_back(status);
+    });
+  }
+
+  // The phases heard, each once per stretch.
+  std::vector<std::string_view> phases_heard() {
+    std::lock_guard lock(m_mutex);
+    std::vector<std::string_view> phases;
+    for (const auto& status : m_statuses) {
+      if (phases.empty() || phases.back() != phase_name(status.phase)) phases.push_back(phase_name(status.phase));
+    }
+    return phases;
+  }
+
+  std::vector<InstallStatus> statuses() {
+    std::lock_guard lock(m_mutex);
+    return m_statuses;
+  }
+
   test::ScratchDir m_scratch{"vantel-flow"};
   test::StateDirFixture m_state_dir;
   std::optional<test::PrivateMacosRoots> m_roots;
@@ -159,6 +183,7 @@ class InstallFlow : public ::testing::Test {
   int m_version_status = 200;
   std::string m_version_body;
   std::vector<std::string> m_campaigns;
+  std::vector<InstallStatus> m_statuses;
   test::LoopbackHttpServer m_server{[this](httplib::Server& server) { route(server); }};
   FlowSettings m_settings;
   std::shared_ptr<test::RecordingWindow> m_window = std::make_shared<test::RecordingWindow>();
@@ -216,6 +241,86 @@ TEST_F(InstallFlow, SuccessfulRunReportsDownloadsInstallsAndCloses) {
   // The start report runs beside the download, so only its presence is fixed.
   EXPECT_TRUE(std::ranges::count(sent, std::pair<std::string, std::string>{"installer_start", "version=2.4.1."}));
   EXPECT_TRUE(std::ranges::count(sent, std::pair<std::string, std::string>{"installer_success", "duration=0s, version=2.4.1."}));
+}
+
+TEST_F(InstallFlow, StatusFollowsTheRunWithTheBarFullAfterTheDownload) {
+  publish_disk_image("Vantel-2.4.1.dmg");
+  record_statuses();
+  auto run = run_download_app();
+  ASSERT_TRUE(run.result) << run.result.error();
+
+  EXPECT_EQ(phases_heard(), (std::vector<std::string_view>{"downloading", "verifying", "installing", "opening"}));
+  const auto heard = statuses();
+  const auto size = fs::file_size(m_scratch / "Vantel-2.4.1.dmg");
+  auto last_download = std::find_if(heard.rbegin(), heard.rend(), [](const InstallStatus& s) {
+    return s.phase == InstallPhase::Downloading;
+  });
+  ASSERT_NE(last_download, heard.rend());
+  EXPECT_EQ(last_download->bytes, size);
+  EXPECT_EQ(last_download->total, size);
+  EXPECT_EQ(last_download->percent, 100.0);
+  for (const auto& status : heard) {
+    EXPECT_FALSE(status.retry) << to_json(status).dump();
+    EXPECT_FALSE(status.failure) << to_json(status).dump();
+    if (status.phase != InstallPhase::Downloading) {
+      EXPECT_EQ(status.percent, 100.0) << to_json(status).dump();
+    }
+  }
+  EXPECT_EQ(to_json(m_state->status()).dump(), to_json(heard.back()).dump());
+}
+
+TEST_F(InstallFlow, FailedLookupShowsAFailureAndASecondRunStartsAfresh) {
+  publish_disk_image("Vantel-2.4.1.dmg");
+  set_version_reply(500, "{}");
+  record_statuses();
+  auto failed = run_download_app();
+  ASSERT_FALSE(failed.result);
+  EXPECT_EQ(to_json(m_state->status()).dump(),
+            R"({"phase":"failed","percent":0.0,"bytes":0,"total":null,"retry":null,)"
+            R"("failure":{"kind":"server","needed_bytes":null,"free_bytes":null}})");
+
+  set_version_reply(200, "");
+  auto second = run_download_app();
+  ASSERT_TRUE(second.result) << second.result.error();
+  // Each wait before another lookup shows as retrying and gives back checking.
+  EXPECT_EQ(phases_heard(), (std::vector<std::string_view>{"retrying", "checking", "retrying", "checking", "retrying",
+                                                           "checking", "retrying", "checking", "failed", "checking",
+                                                           "downloading", "verifying", "installing", "opening"}));
+  std::lock_guard lock(m_mutex);
+  EXPECT_EQ(m_campaigns, std::vector<std::string>(6, "facebook")) << "five lookups, then one";
+}
+
+TEST_F(InstallFlow, SecondRunDuringARunIsRefusedWithoutOutputOrReports) {
+  {
+    std::lock_guard lock(m_mutex);
+    m_download_url = m_server.url("/broken/Vantel-2.1.0.dmg");
+  }
+  m_settings.network.max_attempts = 1;  // the first run ends at the break
+  std::thread first([this] { (void)download_app(m_window, m_state, m_settings); });
+  bool downloading = false;
+  for (int i = 0; i < 600 && !downloading; ++i) {
+    downloading = m_state->status().phase == InstallPhase::Downloading;
+    if (!downloading) std::this_thread::sleep_for(50ms);
+  }
+  ASSERT_TRUE(downloading) << "the first run never reached its download";
+
+  test::OutputCapture capture;
+  auto second = download_app(m_window, m_state, m_settings);
+  const std::string printed = capture.finish();
+  first.join();
+  m_state->exit_holds().wait(20s);
+
+  ASSERT_FALSE(second);
+  EXPECT_EQ(second.error(), kFlowAlreadyRunning);
+  EXPECT_EQ(printed.find("[RUST] download_app 调用开始"), std::string::npos) << printed;
+  {
+    std::lock_guard lock(m_mutex);
+    EXPECT_EQ(m_campaigns.size(), 1u);
+  }
+  auto sent = reports(m_collector);
+  EXPECT_EQ(sent.size(), 2u);
+  EXPECT_EQ(std::ranges::count_if(sent, [](const auto& r) { return r.first == "installer_fail"; }), 1);
+  EXPECT_EQ(m_state->status().phase, InstallPhase::Failed);
 }
 
 TEST_F(InstallFlow, AddressWithoutVersionGivesEmptyStartRemarkAndDurationOnlySuccess) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -44,35 +45,42 @@ TEST(InstallState, SecondBeginReplacesTheFirstRunAndClearsFinished) {
   EXPECT_FALSE(snapshot.finished);
 }
 
-// The listener hears every change after it is made, and may read the state
-// (it runs outside the lock).
-TEST(InstallState, ListenerSeesEachChangeAsItIsMade) {
+// A retry wait shows as the retrying phase with its countdown and gives back
+// the phase from before it; a failure ends any wait.
+TEST(InstallState, StatusFollowsTransferRetryAndFailure) {
   InstallState state;
-  std::vector<InstallState::Snapshot> heard;
-  state.set_listener([&] { heard.push_back(state.snapshot()); });
+  std::vector<InstallStatus> heard;
+  state.set_listener([&](const InstallStatus& status) { heard.push_back(status); });
 
-  state.begin_download_phase(platform::Instant{1s}, "2.4.1.");
-  state.set_retry_wait(RetryWait{2, 5, 4, 0});
+  state.set_retry_wait(RetryWait{2, 5, 2, 0});  // the version lookup's wait
+  state.set_retry_wait(RetryWait{2, 5, 1, 0});
   state.set_retry_wait(std::nullopt);
+  state.change_status([](InstallStatus& status) { status.phase = InstallPhase::Downloading; });
   state.record_transfer(400, 1000);
+  state.set_retry_wait(RetryWait{3, 5, 4, 400});
+  state.set_retry_wait(std::nullopt);
   state.record_progress(50.0, 500, 1000);
+  state.set_retry_wait(RetryWait{4, 5, 8, 500});
   state.record_failure(Failure{FailureKind::Space, 600, 100});
-  state.mark_finished();
 
-  ASSERT_EQ(heard.size(), 7u);
-  EXPECT_EQ(heard[0].version, "2.4.1.");
-  ASSERT_TRUE(heard[1].transfer.retry);
-  EXPECT_EQ(heard[1].transfer.retry->attempt, 2);
-  EXPECT_EQ(heard[1].transfer.retry->seconds_left, 4);
-  EXPECT_FALSE(heard[2].transfer.retry);
-  EXPECT_EQ(heard[3].transfer.bytes, 400u);
-  EXPECT_EQ(heard[3].transfer.total, 1000u);
-  EXPECT_EQ(heard[4].progress, 50.0);
-  EXPECT_EQ(heard[4].transfer.bytes, 500u);
-  ASSERT_TRUE(heard[5].transfer.failure);
-  EXPECT_EQ(heard[5].transfer.failure->kind, FailureKind::Space);
-  EXPECT_EQ(heard[5].transfer.failure->needed_bytes, 600u);
-  EXPECT_TRUE(heard[6].finished);
+  const std::vector<std::pair<InstallPhase, std::optional<long long>>> expected{
+      {InstallPhase::Retrying, 2},    {InstallPhase::Retrying, 1},    {InstallPhase::Checking, {}},
+      {InstallPhase::Downloading, {}}, {InstallPhase::Downloading, {}}, {InstallPhase::Retrying, 4},
+      {InstallPhase::Downloading, {}}, {InstallPhase::Downloading, {}}, {InstallPhase::Retrying, 8},
+      {InstallPhase::Failed, {}},
+  };
+  ASSERT_EQ(heard.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(heard[i].phase, expected[i].first) << "change " << i;
+    EXPECT_EQ(heard[i].retry ? std::optional(heard[i].retry->seconds_left) : std::nullopt, expected[i].second)
+        << "change " << i;
+  }
+  EXPECT_EQ(heard[4].bytes, 400u);
+  EXPECT_EQ(heard[4].total, 1000u);
+  EXPECT_EQ(heard[5].retry->resume_from, 400u);
+  EXPECT_EQ(heard[7].percent, 50.0);
+  EXPECT_EQ(heard[7].bytes, 500u);
+  EXPECT_EQ(heard[9].failure, (Failure{FailureKind::Space, 600, 100}));
   EXPECT_EQ(failure_kind_name(FailureKind::PromptCancelled), "prompt_cancelled");
 }
 
@@ -97,6 +105,32 @@ TEST(InstallState, ConcurrentReadersSeeConsistentSnapshots) {
     }
   }
   writer.join();
+}
+
+// The listener hears each status that differs from the one before, in order;
+// a change to the same value is not sent again.
+TEST(InstallState, StatusListenerHearsEachRealChangeOnce) {
+  InstallState state;
+  std::vector<std::string> heard;
+  state.set_listener([&](const InstallStatus& status) { heard.push_back(to_json(status).dump()); });
+  state.record_progress(12.5, 1000, 8000);
+  state.record_progress(12.5, 1000, 8000);
+  state.change_status([](InstallStatus& status) { status.phase = InstallPhase::Verifying; });
+  state.change_status([](InstallStatus& status) { status.phase = InstallPhase::Verifying; });
+  EXPECT_EQ(heard, (std::vector<std::string>{
+                       R"({"phase":"downloading","percent":12.5,"bytes":1000,"total":8000,"retry":null,"failure":null})",
+                       R"({"phase":"verifying","percent":12.5,"bytes":1000,"total":8000,"retry":null,"failure":null})",
+                   }));
+  EXPECT_EQ(state.status().phase, InstallPhase::Verifying);
+  EXPECT_EQ(state.snapshot().progress, 12.5);
+}
+
+TEST(InstallState, OneFlowAtATime) {
+  InstallState state;
+  EXPECT_TRUE(state.try_begin_flow());
+  EXPECT_FALSE(state.try_begin_flow());
+  state.end_flow();
+  EXPECT_TRUE(state.try_begin_flow());
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "install/retry_schedule.hpp"
 
 #include "platform/clock.hpp"
+#include "platform/utf8_text.hpp"
 #include "support/analytics_collector.hpp"
 #include "support/loopback_http_server.hpp"
 #include "support/loopback_raw_server.hpp"
@@ -308,7 +309,7 @@ TEST(DownloadPackage, FailsWithTheTextOfEachFault) {
     EXPECT_EQ(retry_lines(outcome.log), c.retries) << "case: " << c.name;
     for (const auto& line : outcome.log) EXPECT_FALSE(line.starts_with("下载完成")) << "case: " << c.name;
     EXPECT_EQ(fixture.recorded_progress(), 0.0) << "case: " << c.name << ": no event was sent";
-    EXPECT_FALSE(fixture.state().snapshot().transfer.retry) << "case: " << c.name << ": no wait is shown";
+    EXPECT_FALSE(fixture.state().status().retry) << "case: " << c.name << ": no wait is shown";
 
     const auto name = std::filesystem::path(c.url.substr(0, c.url.find('?'))).filename();
     const auto path = fixture.tmpdir() / name;
@@ -485,7 +486,7 @@ TEST(DownloadPackage, RetriesTransientFaultsAndResumesThePartialFile) {
     };
     ScriptedPackageHost host(package, c.script, written_up_to);
     std::vector<std::optional<RetryWait>> waits;
-    fixture.state().set_listener([&] { waits.push_back(fixture.state().snapshot().transfer.retry); });
+    fixture.state().set_listener([&](const InstallStatus& status) { waits.push_back(status.retry); });
 
     auto outcome = fixture.download(host.url("/mac/Vantel-2.4.1.dmg"));
     ASSERT_TRUE(outcome.result.has_value()) << "case: " << c.name << ": " << outcome.result.error().text;
@@ -535,11 +536,84 @@ TEST(DownloadPackage, RetriesTransientFaultsAndResumesThePartialFile) {
         EXPECT_GE(wait->seconds_left, 1) << "case: " << c.name;
       }
     EXPECT_EQ(attempts.size(), retries.size()) << "case: " << c.name;
-    const auto end = fixture.state().snapshot().transfer;
+    const auto end = fixture.state().status();
     EXPECT_FALSE(end.retry) << "case: " << c.name;
     EXPECT_EQ(end.bytes, kSize) << "case: " << c.name;
     EXPECT_EQ(end.total, kSize) << "case: " << c.name;
     EXPECT_EQ(fixture.recorded_progress(), 100.0) << "case: " << c.name;
+  }
+}
+
+// A later run in the same process (the page's Try again) goes on from what
+// the run before left: a whole package untouched since is used without a
+// request, a partial one is continued, a changed one is fetched again.
+TEST(DownloadPackage, ALaterRunGoesOnFromWhatTheRunBeforeLeft) {
+  using Reply = ScriptedPackageHost::Reply;
+  using Fault = Reply::Fault;
+  constexpr size_t kSize = 300'000;
+  constexpr size_t kCut = kSize / 2;
+  const std::string package = package_of(kSize);
+
+  struct Case {
+    std::string name;
+    std::vector<Reply> script;
+    int first_run_attempts;
+    std::function<void(const std::filesystem::path&)> between;  // on the package file
+    std::vector<ScriptedPackageHost::Seen> requests;
+    bool reused;  // the second run asked for nothing
+  };
+  const Case cases[] = {
+      {"whole and untouched", {{}}, 5, nullptr, {{"", ""}}, true},
+      {"whole, then rewritten", {{}, {}}, 5,
+       [](const std::filesystem::path& path) {
+         std::string bytes = file_bytes(path);
+         bytes[0] = 'X';
+         std::this_thread::sleep_for(std::chrono::milliseconds(20));
+         std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+       },
+       {{"", ""}, {"", ""}}, false},
+      {"whole, then removed", {{}, {}}, 5, [](const std::filesystem::path& path) { std::filesystem::remove(path); },
+       {{"", ""}, {"", ""}}, false},
+      {"cut at half, attempts used up", {{Fault::ResetAt, kCut}, {}}, 1, nullptr,
+       {{"", ""}, {"bytes=" + std::to_string(kCut) + "-", "\"v1\""}}, false},
+  };
+  for (const Case& c : cases) {
+    DownloadFixture fixture;
+    const auto path = fixture.tmpdir() / "Vantel-2.4.1.dmg";
+    auto written_up_to = [&path](size_t offset) {
+      for (int i = 0; i < 30'000; ++i) {
+        std::error_code missing;
+        const auto size = std::filesystem::file_size(path, missing);
+        if (!missing && size >= offset) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    };
+    ScriptedPackageHost host(package, c.script, written_up_to);
+    const std::string url = host.url("/mac/Vantel-2.4.1.dmg");
+
+    fixture.limits().max_attempts = c.first_run_attempts;
+    auto first = fixture.download(url);
+    EXPECT_EQ(first.result.has_value(), c.first_run_attempts > 1) << "case: " << c.name;
+    if (c.between) c.between(path);
+    fixture.limits().max_attempts = 5;
+    auto second = fixture.download(url);
+    ASSERT_TRUE(second.result.has_value()) << "case: " << c.name << ": " << second.result.error().text;
+
+    EXPECT_TRUE(file_bytes(path) == package) << "case: " << c.name << ": the file differs from the package";
+    const auto seen = host.seen();
+    ASSERT_EQ(seen.size(), c.requests.size()) << "case: " << c.name;
+    for (size_t i = 0; i < seen.size(); ++i) {
+      EXPECT_EQ(seen[i].range, c.requests[i].range) << "case: " << c.name << ", request " << i;
+      EXPECT_EQ(seen[i].if_range, c.requests[i].if_range) << "case: " << c.name << ", request " << i;
+    }
+    EXPECT_EQ(std::ranges::count_if(second.log, [](const std::string& l) { return l.starts_with("使用已下载的安装包: "); }),
+              c.reused ? 1 : 0)
+        << "case: " << c.name;
+    EXPECT_EQ(second.log.back(), "下载完成: " + platform::debug_quoted(path.native())) << "case: " << c.name;
+    EXPECT_EQ(fixture.events().back(), 100.0) << "case: " << c.name;
+    const auto status = fixture.state().status();
+    EXPECT_EQ(status.bytes, kSize) << "case: " << c.name;
+    EXPECT_EQ(status.total, kSize) << "case: " << c.name;
   }
 }
 

@@ -169,18 +169,22 @@ class PackageInstall : public ::testing::Test {
   struct Outcome {
     InstallResult result;
     std::vector<std::string> lines;  // everything written to standard output, the tools' lines included
+    std::vector<std::string_view> phases;  // as told through the options
     std::string error() const { return result ? std::string("(succeeded)") : result.error().text; }
     bool has_line(const std::string& line) const { return std::find(lines.begin(), lines.end(), line) != lines.end(); }
   };
 
-  Outcome install(const fs::path& package, const InstallOptions& options = {}) {
+  Outcome install(const fs::path& package, InstallOptions options = {}) {
+    std::vector<std::string_view> phases;
+    options.phase = [&](InstallPhase phase) { phases.push_back(phase_name(phase)); };
     const fs::path captured = m_scratch / "stdout";
     std::fflush(stdout);
     const int saved = ::dup(STDOUT_FILENO);
     const int file = ::open(captured.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     ::dup2(file, STDOUT_FILENO);
     ::close(file);
-    Outcome outcome{auto_install(package, options), {}};
+    Outcome outcome{auto_install(package, options), {}, {}};
+    outcome.phases = std::move(phases);
     ::dup2(saved, STDOUT_FILENO);
     ::close(saved);
     std::string text = read_file(captured);
@@ -276,6 +280,7 @@ TEST_F(PackageInstall, DiskImageIsVerifiedCopiedDetachedAndLaunched) {
                            "找到 app: " + platform::debug_quoted(mount_point + "/" + c.bundle), "已复制到 /Applications",
                            "已卸载镜像", "应用已启动"},
                           c.name);
+    EXPECT_EQ(outcome.phases, (std::vector<std::string_view>{"installing", "opening"})) << "case: " << c.name;
     EXPECT_EQ(installed_version(c.bundle), "2.4.1\n") << "case: " << c.name;
     EXPECT_TRUE(fs::exists(fs::path("/Applications") / c.bundle / "Contents/_CodeSignature/CodeResources"))
         << "case: " << c.name;
@@ -576,6 +581,8 @@ TEST_F(PackageInstall, InstallerPackageRunsAsAdministratorThenLaunches) {
     const Outcome outcome = install(package, kPinned);
     ASSERT_TRUE(outcome.result) << "case: " << name << ": " << outcome.error();
     expect_lines_in_order(outcome.lines, {"开始 pkg 安装: " + platform::debug_quoted(package.native()), "应用已启动"}, name);
+    EXPECT_EQ(outcome.phases, (std::vector<std::string_view>{"verifying", "waiting_for_password", "opening"}))
+        << "case: " << name;
     const std::string nul(1, '\0');
     EXPECT_EQ(read_file(installer_log()), "-pkg" + nul + package.native() + nul + "-target" + nul + "/" + nul)
         << "case: " << name;
@@ -603,6 +610,7 @@ TEST_F(PackageInstall, PackageFailingSignatureCheckNeverReachesThePrompt) {
     ASSERT_FALSE(outcome.result) << "case: " << package;
     EXPECT_EQ(outcome.error(), kPackageCheck + platform::debug_quoted(package.native()) + ": exit status: 3")
         << "case: " << package;
+    EXPECT_EQ(outcome.phases, std::vector<std::string_view>{"verifying"}) << "case: " << package;
     EXPECT_FALSE(fs::exists(installer_log())) << "case: " << package;
     EXPECT_FALSE(fs::exists(prompt_log())) << "case: " << package;
     EXPECT_TRUE(applications_empty()) << "case: " << package;
@@ -632,6 +640,7 @@ TEST_F(PackageInstall, FailedPrivilegedInstallLaunchesNothingAndTellsACancelledP
     ASSERT_FALSE(outcome.result) << "case: " << c.name;
     EXPECT_EQ(outcome.error(), "pkg 安装失败") << "case: " << c.name;
     EXPECT_EQ(outcome.result.error().kind, c.kind) << "case: " << c.name;
+    EXPECT_EQ(outcome.phases, (std::vector<std::string_view>{"verifying", "waiting_for_password"})) << "case: " << c.name;
     EXPECT_EQ(fs::exists(installer_log()), !c.cancel_prompt) << "case: " << c.name;
     EXPECT_TRUE(applications_empty()) << "case: " << c.name;
     EXPECT_FALSE(fs::exists(open_log())) << "case: " << c.name;

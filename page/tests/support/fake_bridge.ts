@@ -4,7 +4,16 @@ import type { Page } from 'playwright-core';
 
 export type ChannelAnswer = { kind: 'answer'; value: unknown } | { kind: 'reject'; value: unknown } | { kind: 'never' };
 
-export type BridgeCall = [kind: 'invoke' | 'listen' | 'unlisten', name: string];
+// A call, with the arguments when the page gave some.
+export type BridgeCall =
+  | [kind: 'invoke' | 'listen' | 'unlisten', name: string]
+  | [kind: 'invoke', name: string, args: Record<string, unknown>];
+
+export interface FakeShellOptions {
+  channel: ChannelAnswer;
+  // The answer to get_install_status; the status before any flow when absent.
+  status?: unknown;
+}
 
 declare global {
   interface Window {
@@ -12,9 +21,18 @@ declare global {
   }
 }
 
-function install(answer: ChannelAnswer) {
+function install(options: FakeShellOptions) {
   const calls: BridgeCall[] = [];
   const handlers = new Map<string, Set<(payload: unknown) => void>>();
+  const answer = options.channel;
+  const status = options.status ?? {
+    phase: 'checking',
+    percent: 0,
+    bytes: 0,
+    total: null,
+    retry: null,
+    failure: null,
+  };
   window.__fakeShell = {
     calls,
     emit(event, payload) {
@@ -22,11 +40,23 @@ function install(answer: ChannelAnswer) {
     },
   };
   window.__VANTEL__ = {
-    invoke(command) {
-      calls.push(['invoke', command]);
-      if (command !== 'get_channel_info') return Promise.reject(`command ${command} not allowed`);
-      if (answer.kind === 'never') return new Promise(() => {});
-      return answer.kind === 'reject' ? Promise.reject(answer.value) : Promise.resolve(answer.value);
+    invoke(command, args) {
+      calls.push(args === undefined ? ['invoke', command] : ['invoke', command, args]);
+      switch (command) {
+        case 'get_channel_info':
+          if (answer.kind === 'never') return new Promise(() => {});
+          return answer.kind === 'reject' ? Promise.reject(answer.value) : Promise.resolve(answer.value);
+        case 'get_install_status':
+          return Promise.resolve(status);
+        // The flow it starts reports through events; the call itself stays open.
+        case 'download_app':
+          return new Promise(() => {});
+        case 'quit_installer':
+        case 'plugin:opener|open_url':
+          return Promise.resolve(null);
+        default:
+          return Promise.reject(`command ${command} not allowed`);
+      }
     },
     listen(event, handler) {
       calls.push(['listen', event]);
@@ -41,8 +71,8 @@ function install(answer: ChannelAnswer) {
   };
 }
 
-export async function installFakeBridge(page: Page, answer: ChannelAnswer): Promise<void> {
-  await page.addInitScript(install, answer);
+export async function installFakeBridge(page: Page, options: FakeShellOptions): Promise<void> {
+  await page.addInitScript(install, options);
 }
 
 export async function emitEvent(page: Page, event: string, payload: unknown): Promise<void> {

@@ -1,0 +1,44 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "install/failure.hpp"
+
+namespace vantel {
+
+// Where the install is, as the page shows it.
+enum class InstallPhase { Checking, Downloading, Retrying, Verifying, Installing, WaitingForPassword, Opening, Failed };
+
+// The wait before the next attempt of the version lookup or the download.
+struct RetryWait {
+  int attempt = 0;  // the attempt that starts next (2..max_attempts)
+  int max_attempts = 0;
+  long long seconds_left = 0;  // whole seconds, rounded up
+  std::uint64_t resume_from = 0;  // the byte the download continues from
+
+  bool operator==(const RetryWait&) const = default;
+};
+
+// The one status value of the install; the page pulls it with
+// get_install_status and hears every change as install_status.
+struct InstallStatus {
+  InstallPhase phase = InstallPhase::Checking;
+  double percent = 0.0;
+  std::uint64_t bytes = 0;  // bytes of the package in the file
+  std::optional<std::uint64_t> total;
+  std::optional<RetryWait> retry;  // only while Retrying
+  std::optional<Failure> failure;  // only while Failed
+
+  bool operator==(const InstallStatus&) const = default;
+};
+
+std::string_view phase_name(InstallPhase phase);
+
+// {"phase", "percent", "bytes", "total", "retry", "failure"} in that order;
+// absent values are null.
+nlohmann::ordered_json to_json(const InstallStatus& status);
+
+}  // namespace vantel

@@ -1,0 +1,158 @@
+// The native side's one install status, as pulled with get_install_status and
+// pushed with install_status.
+
+export type Phase =
+  | 'checking'
+  | 'downloading'
+  | 'retrying'
+  | 'verifying'
+  | 'installing'
+  | 'waiting_for_password'
+  | 'opening'
+  | 'failed';
+
+export type FailureKind = 'network' | 'server' | 'space' | 'signature' | 'permission' | 'prompt_cancelled' | 'other';
+
+export interface Retry {
+  readonly attempt: number;
+  readonly max_attempts: number;
+  readonly seconds_left: number;
+  readonly resume_from: number;
+}
+
+export interface Failure {
+  readonly kind: FailureKind;
+  readonly needed_bytes: number | null;
+  readonly free_bytes: number | null;
+}
+
+export interface InstallStatus {
+  readonly phase: Phase;
+  readonly percent: number;
+  readonly bytes: number;
+  readonly total: number | null;
+  readonly retry: Retry | null;
+  readonly failure: Failure | null;
+}
+
+export const kInitialStatus: InstallStatus = {
+  phase: 'checking',
+  percent: 0,
+  bytes: 0,
+  total: null,
+  retry: null,
+  failure: null,
+};
+
+const kPhases: readonly Phase[] = [
+  'checking',
+  'downloading',
+  'retrying',
+  'verifying',
+  'installing',
+  'waiting_for_password',
+  'opening',
+  'failed',
+];
+
+const kFailureKinds: readonly FailureKind[] = [
+  'network',
+  'server',
+  'space',
+  'signature',
+  'permission',
+  'prompt_cancelled',
+  'other',
+];
+
+type Fields = Record<string, unknown>;
+
+function fields(value: unknown): Fields | undefined {
+  return typeof value === 'object' && value !== null && !Array.isArray(value) ? (value as Fields) : undefined;
+}
+
+function count(value: unknown): number | undefined {
+  return typeof value === 'number' && Number.isFinite(value) && value >= 0 ? value : undefined;
+}
+
+function countOrNull(value: unknown): number | null {
+  return count(value) ?? null;
+}
+
+function retryOf(value: unknown): Retry | null {
+  const f = fields(value);
+  if (!f) return null;
+  const attempt = count(f['attempt']);
+  const maxAttempts = count(f['max_attempts']);
+  const secondsLeft = count(f['seconds_left']);
+  if (attempt === undefined || maxAttempts === undefined || secondsLeft === undefined) return null;
+  return { attempt, max_attempts: maxAttempts, seconds_left: secondsLeft, resume_from: count(f['resume_from']) ?? 0 };
+}
+
+function failureOf(value: unknown): Failure {
+  const f = fields(value) ?? {};
+  const kind = kFailureKinds.find((k) => k === f['kind']) ?? 'other';
+  return { kind, needed_bytes: countOrNull(f['needed_bytes']), free_bytes: countOrNull(f['free_bytes']) };
+}
+
+// Undefined for anything that is not a status, so the page keeps the last one.
+// Within a status, members that are missing or malformed take safe values:
+// a failed phase always has a failure, and an unknown kind reads as "other".
+export function statusFromPayload(payload: unknown): InstallStatus | undefined {
+  const f = fields(payload);
+  const phase = kPhases.find((p) => p === f?.['phase']);
+  if (!f || !phase) return undefined;
+  return {
+    phase,
+    percent: Math.min(count(f['percent']) ?? 0, 100),
+    bytes: count(f['bytes']) ?? 0,
+    total: countOrNull(f['total']),
+    retry: phase === 'retrying' ? retryOf(f['retry']) : null,
+    failure: phase === 'failed' ? failureOf(f['failure']) : null,
+  };
+}
+
+// The label above the bar. The download keeps the installer's usual label.
+export function phaseLabel(status: InstallStatus): string {
+  switch (status.phase) {
+    case 'checking':
+    case 'downloading':
+    case 'failed':
+      return 'Installing Vantel.Al ...';
+    case 'retrying': {
+      const retry = status.retry;
+      if (!retry) return 'Connection lost, retrying…';
+      return `Connection lost, retrying in ${retry.seconds_left} s (attempt ${retry.attempt} of ${retry.max_attempts})`;
+    }
+    case 'verifying':
+      return 'Verifying Vantel…';
+    case 'installing':
+      return 'Installing Vantel…';
+    case 'waiting_for_password':
+      return 'Waiting for your password…';
+    case 'opening':
+      return 'Opening Vantel…';
+  }
+}
+
+// After the download the bar stays full and the percentage is not shown.
+export function downloadDone(phase: Phase): boolean {
+  return phase === 'verifying' || phase === 'installing' || phase === 'waiting_for_password' || phase === 'opening';
+}
+
+// What the live region announces when the phase changes.
+export function phaseAnnouncement(status: InstallStatus): string {
+  switch (status.phase) {
+    case 'checking':
+    case 'failed':
+      return '';
+    case 'downloading':
+      return 'Downloading Vantel';
+    case 'retrying':
+      return status.retry
+        ? `Connection lost, retrying (attempt ${status.retry.attempt} of ${status.retry.max_attempts})`
+        : 'Connection lost, retrying';
+    default:
+      return phaseLabel(status);
+  }
+}

@@ -1,0 +1,11 @@
+// Every command and event name the page shares with the native side.
+
+export const kGetChannelInfo = 'get_channel_info';
+export const kGetInstallStatus = 'get_install_status';
+export const kDownloadApp = 'download_app';
+export const kQuitInstaller = 'quit_installer';
+// The window shell's own operation; it opens http and https addresses only.
+export const kOpenUrl = 'plugin:opener|open_url';
+
+export const kDownloadProgress = 'download_progress';
+export const kInstallStatus = 'install_status';
