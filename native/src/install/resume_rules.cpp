@@ -133,6 +133,8 @@ HeadVerdict judge_head(const ResumePoint& point, const platform::ResponseHead& h
 
   // Any other 2xx carries the whole package, also in reply to a Range.
   if (!head.declared_length) return verdict(Action::Fail, "无法获取文件大小");
+  // An empty body is an error page in disguise, never a package.
+  if (*head.declared_length == 0) return verdict(Action::Fail, failed_request + " (响应为空)");
   HeadVerdict whole;
   whole.action = Action::Start;
   whole.total = *head.declared_length;

@@ -213,7 +213,7 @@ TEST(DownloadPackage, SendsAtMostOneEventPerTwoHundredWholeMilliseconds) {
   }
 }
 
-TEST(DownloadPackage, SavesAnEmptyPackageAndOverwritesEarlierFiles) {
+TEST(DownloadPackage, RefusesAnEmptyPackageAndLeavesEarlierFiles) {
   LoopbackHttpServer server(package_routes(0));
   DownloadFixture fixture;
   {
@@ -222,11 +222,10 @@ TEST(DownloadPackage, SavesAnEmptyPackageAndOverwritesEarlierFiles) {
   }
 
   auto empty = fixture.download(server.url("/dl/empty.dmg"));
-  ASSERT_TRUE(empty.result.has_value()) << empty.result.error().text;
-  EXPECT_EQ(file_bytes(*empty.result), "");
-  EXPECT_TRUE(fixture.events().empty()) << "length 0 sends no event";
-  EXPECT_EQ(fixture.recorded_progress(), 0.0);
-  EXPECT_EQ(empty.log, std::vector<std::string>{"下载完成: \"" + (fixture.tmpdir() / "empty.dmg").string() + "\""});
+  ASSERT_FALSE(empty.result.has_value());
+  EXPECT_EQ(empty.result.error().text, "下载请求失败: 200 OK (响应为空)");
+  EXPECT_EQ(file_bytes(fixture.tmpdir() / "empty.dmg"), "an earlier download");
+  EXPECT_TRUE(fixture.events().empty());
 }
 
 TEST(DownloadPackage, SavesASignedAddressWithoutItsQuery) {

@@ -45,7 +45,8 @@ TEST(JudgeHead, FollowsRangeRulesAndRefusesWhatDoesNotFit) {
   const Case cases[] = {
       {"200 from byte 0", fresh, head(200, 100, {{"ETag", "\"v1\""}}), Action::Start, 100},
       {"200 without a length", fresh, head(200, std::nullopt), Action::Fail, 0, "无法获取文件大小"},
-      {"204 has length 0", fresh, head(204, 0), Action::Start, 0},
+      {"empty 200", fresh, head(200, 0), Action::Fail, 0, "下载请求失败: 200 OK (响应为空)"},
+      {"204", fresh, head(204, 0), Action::Fail, 0, "下载请求失败: 204 No Content (响应为空)"},
       {"404", fresh, head(404, 10), Action::Fail, 0, "下载请求失败: 404 Not Found"},
       {"403", part_way, head(403, 10), Action::Fail, 0, "下载请求失败: 403 Forbidden"},
       {"408", fresh, head(408, 0), Action::Retry, 0, "下载请求失败: 408 Request Timeout"},
