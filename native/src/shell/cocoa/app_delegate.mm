@@ -10,6 +10,12 @@
   return self;
 }
 
+- (void)applicationDidFinishLaunching:(NSNotification*)notification {
+  (void)notification;
+  // A program started from a terminal or by the Finder comes to the front with its window.
+  [NSApp activateIgnoringOtherApps:YES];
+}
+
 - (NSApplicationTerminateReply)applicationShouldTerminate:(NSApplication*)sender {
   (void)sender;
   m_backend->close_all_windows();
