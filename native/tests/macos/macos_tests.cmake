@@ -1,6 +1,14 @@
-# Included by native/tests/CMakeLists.txt on macOS in place of the window tests,
-# which drive X11: the shell's unit tests, the window harness with the fixture
-# page, and a smoke test of a real AppKit window.
+# Included by native/tests/CMakeLists.txt on macOS in place of the whole suite:
+# the system network rules, the shell's unit tests, and a smoke test of a real
+# AppKit window with the fixture page.
+add_executable(system_network_test platform/system_network_test.cpp)
+target_link_libraries(system_network_test PRIVATE vantel_platform GTest::gtest_main)
+vantel_warnings(system_network_test)
+gtest_discover_tests(system_network_test PROPERTIES LABELS unit DISCOVERY_TIMEOUT 60)
+
+if(NOT VANTEL_BUILD_SHELL)
+  return()
+endif()
 vantel_asset_table(fixture_page_table ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/shell-page vantel::test::fixture_page_assets)
 add_library(vantel_shell_fixture_page STATIC ${fixture_page_table})
 target_include_directories(vantel_shell_fixture_page PUBLIC ${VANTEL_SRC} ${CMAKE_CURRENT_SOURCE_DIR})
