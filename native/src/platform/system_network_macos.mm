@@ -21,7 +21,9 @@ NSString* ns_string(std::string_view text) {
 }
 
 std::string text_of(id value) {
-  return [value isKindOfClass:[NSString class]] ? std::string([static_cast<NSString*>(value) UTF8String]) : std::string();
+  if (![value isKindOfClass:[NSString class]]) return {};
+  const char* bytes = [static_cast<NSString*>(value) UTF8String];  // NULL when it cannot be converted
+  return bytes ? bytes : "";
 }
 
 int number_of(id value, int fallback = 0) {
