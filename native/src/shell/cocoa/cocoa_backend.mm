@@ -36,7 +36,16 @@ CocoaBackend::CocoaBackend() {
 
 void CocoaBackend::post(std::function<void()> task) { post_to_main(std::move(task)); }
 
+// The entry points below may run before the event loop does, where no
+// autorelease pool exists yet: each brings its own.
+
 Result<void> CocoaBackend::prepare(std::span<const unsigned char> window_icon_png, const AssetTable& assets) {
+  @autoreleasepool {
+    return prepare_assets(window_icon_png, assets);
+  }
+}
+
+Result<void> CocoaBackend::prepare_assets(std::span<const unsigned char> window_icon_png, const AssetTable& assets) {
   m_assets = ObjcRef<VantelAssetSchemeHandler>::adopt([[VantelAssetSchemeHandler alloc] initWithTable:&assets]);
   // macOS windows carry no icon; the bundle's icon.icns is the Dock's. Only a
   // program run outside its bundle shows the compiled-in one there.
@@ -51,19 +60,23 @@ Result<void> CocoaBackend::prepare(std::span<const unsigned char> window_icon_pn
 
 Result<std::unique_ptr<NativeWindow>> CocoaBackend::create_window(const NativeWindowSpec& spec, WindowSink& sink) {
   if (!m_assets) return fail("the window shell was not prepared");
-  auto window = CocoaWindow::create(*this, spec, sink, m_assets.get());
-  if (!window) return std::unexpected(window.error());
-  m_windows.push_back(window->get());
-  return std::unique_ptr<NativeWindow>(std::move(*window));
+  @autoreleasepool {
+    auto window = CocoaWindow::create(*this, spec, sink, m_assets.get());
+    if (!window) return std::unexpected(window.error());
+    m_windows.push_back(window->get());
+    return std::unique_ptr<NativeWindow>(std::move(*window));
+  }
 }
 
 Result<void> CocoaBackend::open_external(std::string_view url) {
-  NSURL* address = [NSURL URLWithString:ns_string(url)];
-  if (address == nil) return fail("the address " + std::string(url) + " cannot be read");
-  if (![[NSWorkspace sharedWorkspace] openURL:address]) {
-    return fail("no application could open " + std::string(url));
+  @autoreleasepool {
+    NSURL* address = [NSURL URLWithString:ns_string(url)];
+    if (address == nil) return fail("the address " + std::string(url) + " cannot be read");
+    if (![[NSWorkspace sharedWorkspace] openURL:address]) {
+      return fail("no application could open " + std::string(url));
+    }
+    return {};
   }
-  return {};
 }
 
 void CocoaBackend::run_loop() { [NSApp run]; }
@@ -98,8 +111,10 @@ Result<std::unique_ptr<Backend>> make_backend() {
   if (![NSThread isMainThread]) return fail("the window shell must start on the main thread");
   // Same text as the Linux backend's, so the fatal start-up line matches.
   if (!cocoa::gui_session_available()) return fail("cannot open a display");
-  [NSApplication sharedApplication];
-  return std::unique_ptr<Backend>(std::make_unique<cocoa::CocoaBackend>());
+  @autoreleasepool {
+    [NSApplication sharedApplication];
+    return std::unique_ptr<Backend>(std::make_unique<cocoa::CocoaBackend>());
+  }
 }
 
 }  // namespace vantel::shell
