@@ -44,8 +44,7 @@ if(APPLE)
     file(GLOB_RECURSE cocoa_sources CONFIGURE_DEPENDS ${VANTEL_SRC}/shell/cocoa/*.mm)
     target_sources(${target} PRIVATE ${cocoa_sources})
     set_source_files_properties(${cocoa_sources} PROPERTIES COMPILE_OPTIONS "-fno-objc-arc")
-    target_link_libraries(${target} PUBLIC "-framework Cocoa" "-framework WebKit" "-framework CoreGraphics"
-                                           "-framework Compression")
+    target_link_libraries(${target} PUBLIC "-framework Cocoa" "-framework WebKit" "-framework CoreGraphics")
   endfunction()
 
   # Build-time tools run on the build machine: its own architecture only,

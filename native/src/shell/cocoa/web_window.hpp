@@ -49,6 +49,8 @@ class CocoaWindow final : public NativeWindow {
   std::shared_ptr<CocoaWindow*> m_token = std::make_shared<CocoaWindow*>(this);
   ObjcRef<NSWindow> m_window;
   ObjcRef<WKWebView> m_view;
+  // The view's configuration is handed out as a copy; this is the controller it uses.
+  ObjcRef<WKUserContentController> m_content;
   ObjcRef<VantelWindowDelegate> m_window_delegate;
   ObjcRef<VantelNavigationDelegate> m_navigation;
   ObjcRef<VantelPageBridge> m_bridge;

@@ -40,7 +40,8 @@ Result<void> CocoaWindow::build(const NativeWindowSpec& spec, VantelAssetSchemeH
   auto configuration = ObjcRef<WKWebViewConfiguration>::adopt([[WKWebViewConfiguration alloc] init]);
   [configuration.get() setURLSchemeHandler:assets forURLScheme:ns_string(kAppScheme)];
   [[configuration.get() preferences] setJavaScriptCanOpenWindowsAutomatically:NO];
-  WKUserContentController* content = [configuration.get() userContentController];
+  m_content = ObjcRef<WKUserContentController>::retain([configuration.get() userContentController]);
+  WKUserContentController* content = m_content.get();
   auto script = ObjcRef<WKUserScript>::adopt([[WKUserScript alloc]
         initWithSource:ns_string(spec.bridge_script)
          injectionTime:WKUserScriptInjectionTimeAtDocumentStart
@@ -101,6 +102,7 @@ CocoaWindow::~CocoaWindow() {
   m_window_delegate.release_later();
   m_navigation.release_later();
   m_bridge.release_later();
+  m_content.release_later();
   m_view.release_later();
   m_window.release_later();
 }
@@ -109,7 +111,7 @@ void CocoaWindow::detach() {
   [m_bridge.get() detach];
   [m_navigation.get() detach];
   [m_window_delegate.get() detach];
-  [[[m_view.get() configuration] userContentController] removeScriptMessageHandlerForName:bridge_channel()];
+  [m_content.get() removeScriptMessageHandlerForName:bridge_channel()];
   [m_view.get() setNavigationDelegate:nil];
   [m_view.get() setUIDelegate:nil];
   [m_view.get() stopLoading];
