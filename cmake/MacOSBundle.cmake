@@ -46,10 +46,4 @@ if(APPLE)
     set_source_files_properties(${cocoa_sources} PROPERTIES COMPILE_OPTIONS "-fno-objc-arc")
     target_link_libraries(${target} PUBLIC "-framework Cocoa" "-framework WebKit" "-framework CoreGraphics")
   endfunction()
-
-  # Build-time tools run on the build machine: its own architecture only,
-  # whatever the program's (Homebrew's Brotli is single-architecture).
-  function(vantel_host_tool target)
-    set_target_properties(${target} PROPERTIES OSX_ARCHITECTURES ${CMAKE_HOST_SYSTEM_PROCESSOR})
-  endfunction()
 endif()

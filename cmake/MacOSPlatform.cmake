@@ -22,4 +22,10 @@ if(APPLE)
     target_sources(${target} PRIVATE ${VANTEL_SRC}/shell/brotli_decode_macos.mm)
     target_link_libraries(${target} PUBLIC "-framework Compression")
   endfunction()
+
+  # Build-time tools run on the build machine: its own architecture only,
+  # whatever the program's (Homebrew's Brotli is single-architecture).
+  function(vantel_host_tool target)
+    set_target_properties(${target} PROPERTIES OSX_ARCHITECTURES ${CMAKE_HOST_SYSTEM_PROCESSOR})
+  endfunction()
 endif()
