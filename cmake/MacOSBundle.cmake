@@ -19,6 +19,7 @@ if(NOT VANTEL_BUNDLE_ID OR NOT VANTEL_BUNDLE_VERSION)
   message(FATAL_ERROR "The application identity (.identifier and .version) was not found in app/fixed_config.cpp")
 endif()
 
+set(VANTEL_MACOS_MINIMUM "${CMAKE_OSX_DEPLOYMENT_TARGET}")
 set(VANTEL_INFO_PLIST ${CMAKE_BINARY_DIR}/macos/Info.plist)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/macos/Info.plist.in ${VANTEL_INFO_PLIST} @ONLY)
 

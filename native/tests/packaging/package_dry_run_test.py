@@ -99,7 +99,7 @@ class DryRun(unittest.TestCase):
             "CFBundleVersion": version,
             "CFBundlePackageType": "APPL",
             "CFBundleIconFile": "icon.icns",
-            "LSMinimumSystemVersion": cache_value("VANTEL_MACOS_MINIMUM"),
+            "LSMinimumSystemVersion": cache_value("CMAKE_OSX_DEPLOYMENT_TARGET"),
             "NSHighResolutionCapable": True,
             "LSMultipleInstancesProhibited": True,
         }
