@@ -1,4 +1,4 @@
-// Systems other than macOS: libcurl's own defaults stay, which already follow
+// Linux (and any system but macOS): libcurl's own defaults stay, which already follow
 // the system (the environment's proxy variables, the distribution's CA bundle).
 #include "platform/system_network.hpp"
 
