@@ -14,6 +14,10 @@ add_library(vantel_shell_fixture_page STATIC ${fixture_page_table})
 target_include_directories(vantel_shell_fixture_page PUBLIC ${VANTEL_SRC} ${CMAKE_CURRENT_SOURCE_DIR})
 
 add_executable(window_harness shell/window_harness.cpp)
+# The backend is a library of its own where the portable shell is built apart.
+if(TARGET vantel_shell_backend)
+  target_link_libraries(window_harness PRIVATE vantel_shell_backend)
+endif()
 target_link_libraries(window_harness PRIVATE vantel_shell vantel_shell_fixture_page)
 vantel_warnings(window_harness)
 
@@ -21,7 +25,7 @@ file(GLOB shell_unit_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/shell/u
 foreach(test_source ${shell_unit_tests})
   get_filename_component(test_name ${test_source} NAME_WE)
   add_executable(${test_name} ${test_source})
-  target_link_libraries(${test_name} PRIVATE vantel_shell PkgConfig::BROTLI GTest::gtest_main)
+  target_link_libraries(${test_name} PRIVATE vantel_shell PkgConfig::BROTLI GTest::gtest_main GTest::gmock)
   vantel_warnings(${test_name})
   gtest_discover_tests(${test_name} PROPERTIES LABELS unit DISCOVERY_TIMEOUT 60)
 endforeach()
