@@ -1,12 +1,10 @@
 # macOS parts of the portable libraries, Objective-C++ with manual
-# retain/release, each replacing its counterpart for other systems.
+# retain/release, each standing in for a *_linux.cpp counterpart (which the
+# libraries already leave out on macOS).
 if(APPLE)
   # The platform layer: the system's proxy settings and trusted roots for
   # libcurl instead of the default that leaves libcurl's own choices.
   function(vantel_macos_platform target)
-    get_target_property(sources ${target} SOURCES)
-    list(FILTER sources EXCLUDE REGEX "/platform/system_network_linux\\.cpp$")
-    set_property(TARGET ${target} PROPERTY SOURCES ${sources})
     set(network ${VANTEL_SRC}/platform/system_network_macos.mm)
     target_sources(${target} PRIVATE ${network})
     set_source_files_properties(${network} PROPERTIES COMPILE_OPTIONS "-fno-objc-arc")
@@ -16,9 +14,6 @@ if(APPLE)
   # The portable shell: the embedded assets decoded by the Compression framework
   # instead of libbrotlidec, so the universal bundle carries no decoder of its own.
   function(vantel_macos_shell target)
-    get_target_property(sources ${target} SOURCES)
-    list(FILTER sources EXCLUDE REGEX "/shell/brotli_decode_linux\\.cpp$")
-    set_property(TARGET ${target} PROPERTY SOURCES ${sources})
     target_sources(${target} PRIVATE ${VANTEL_SRC}/shell/brotli_decode_macos.mm)
     target_link_libraries(${target} PUBLIC "-framework Compression")
   endfunction()

@@ -6,21 +6,7 @@ target_link_libraries(system_network_test PRIVATE vantel_platform GTest::gtest_m
 vantel_warnings(system_network_test)
 gtest_discover_tests(system_network_test PROPERTIES LABELS unit DISCOVERY_TIMEOUT 60)
 
-if(NOT VANTEL_BUILD_SHELL)
-  return()
-endif()
-vantel_asset_table(fixture_page_table ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/shell-page vantel::test::fixture_page_assets)
-add_library(vantel_shell_fixture_page STATIC ${fixture_page_table})
-target_include_directories(vantel_shell_fixture_page PUBLIC ${VANTEL_SRC} ${CMAKE_CURRENT_SOURCE_DIR})
-
-add_executable(window_harness shell/window_harness.cpp)
-# The backend is a library of its own where the portable shell is built apart.
-if(TARGET vantel_shell_backend)
-  target_link_libraries(window_harness PRIVATE vantel_shell_backend)
-endif()
-target_link_libraries(window_harness PRIVATE vantel_shell vantel_shell_fixture_page)
-vantel_warnings(window_harness)
-
+# The portable shell's policy over a scripted backend, as on Linux.
 file(GLOB shell_unit_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/shell/unit/*_test.cpp)
 foreach(test_source ${shell_unit_tests})
   get_filename_component(test_name ${test_source} NAME_WE)
@@ -29,6 +15,17 @@ foreach(test_source ${shell_unit_tests})
   vantel_warnings(${test_name})
   gtest_discover_tests(${test_name} PROPERTIES LABELS unit DISCOVERY_TIMEOUT 60)
 endforeach()
+
+if(NOT VANTEL_BUILD_SHELL)
+  return()
+endif()
+vantel_asset_table(fixture_page_table ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/shell-page vantel::test::fixture_page_assets)
+add_library(vantel_shell_fixture_page STATIC ${fixture_page_table})
+target_include_directories(vantel_shell_fixture_page PUBLIC ${VANTEL_SRC} ${CMAKE_CURRENT_SOURCE_DIR})
+
+add_executable(window_harness shell/window_harness.cpp)
+target_link_libraries(window_harness PRIVATE vantel_shell_backend vantel_shell_fixture_page)
+vantel_warnings(window_harness)
 
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 add_test(NAME macos_window_smoke
