@@ -8,6 +8,7 @@
 
 #include <curl/curl.h>
 
+#include "platform/system_network.hpp"
 #include "platform/text_decode.hpp"
 #include "platform/url_normalize.hpp"
 
@@ -305,6 +306,7 @@ struct HttpClient::Impl {
       curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
     }
     if (header_list) curl_easy_setopt(h, CURLOPT_HTTPHEADER, header_list.get());
+    apply_system_network(h, target);
     if (customize) customize(h);
 
     const CURLcode url_code = curl_easy_setopt(h, CURLOPT_URL, target.c_str());

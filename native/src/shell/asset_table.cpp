@@ -4,7 +4,7 @@
 #include <array>
 #include <utility>
 
-#include <brotli/decode.h>
+#include "shell/brotli_decode.hpp"
 
 namespace vantel::shell {
 
@@ -73,10 +73,8 @@ std::string_view content_type_for(std::string_view path) {
 
 Result<std::string> decompress_asset(const EmbeddedAsset& asset) {
   std::string out(asset.size, '\0');
-  size_t decoded = out.size();
-  auto status = BrotliDecoderDecompress(asset.compressed_size, asset.data, &decoded,
-                                        reinterpret_cast<uint8_t*>(out.data()));
-  if (status != BROTLI_DECODER_RESULT_SUCCESS || decoded != asset.size) {
+  if (!brotli_decode_exact({asset.data, asset.compressed_size},
+                           {reinterpret_cast<unsigned char*>(out.data()), out.size()})) {
     return fail("the embedded file " + std::string(asset.path) + " is damaged");
   }
   return out;

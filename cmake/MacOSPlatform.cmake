@@ -1,0 +1,26 @@
+# macOS parts of the portable libraries, Objective-C++ with manual
+# retain/release, each standing in for a *_linux.cpp counterpart (which the
+# libraries already leave out on macOS).
+if(APPLE)
+  # The platform layer: the system's proxy settings and trusted roots for
+  # libcurl instead of the default that leaves libcurl's own choices.
+  function(vantel_macos_platform target)
+    set(network ${VANTEL_SRC}/platform/system_network_macos.mm)
+    target_sources(${target} PRIVATE ${network})
+    set_source_files_properties(${network} PROPERTIES COMPILE_OPTIONS "-fno-objc-arc")
+    target_link_libraries(${target} PUBLIC "-framework Foundation" "-framework CFNetwork" "-framework Security")
+  endfunction()
+
+  # The portable shell: the embedded assets decoded by the Compression framework
+  # instead of libbrotlidec, so the universal bundle carries no decoder of its own.
+  function(vantel_macos_shell target)
+    target_sources(${target} PRIVATE ${VANTEL_SRC}/shell/brotli_decode_macos.mm)
+    target_link_libraries(${target} PUBLIC "-framework Compression")
+  endfunction()
+
+  # Build-time tools run on the build machine: its own architecture only,
+  # whatever the program's (Homebrew's Brotli is single-architecture).
+  function(vantel_host_tool target)
+    set_target_properties(${target} PROPERTIES OSX_ARCHITECTURES ${CMAKE_HOST_SYSTEM_PROCESSOR})
+  endfunction()
+endif()

@@ -1,0 +1,9 @@
+// Linux (and any system but macOS): libcurl's own defaults stay, which already follow
+// the system (the environment's proxy variables, the distribution's CA bundle).
+#include "platform/system_network.hpp"
+
+namespace vantel::platform {
+
+void apply_system_network(CURL*, std::string_view) {}
+
+}  // namespace vantel::platform

@@ -1,0 +1,30 @@
+#include "shell/cocoa/app_delegate.hpp"
+
+#include "shell/cocoa/cocoa_backend.hpp"
+
+@implementation VantelAppDelegate
+
+- (instancetype)initWithBackend:(vantel::shell::cocoa::CocoaBackend*)backend {
+  self = [super init];
+  if (self != nil) m_backend = backend;
+  return self;
+}
+
+- (void)applicationDidFinishLaunching:(NSNotification*)notification {
+  (void)notification;
+  // A program started from a terminal or by the Finder comes to the front with its window.
+  [NSApp activateIgnoringOtherApps:YES];
+}
+
+- (NSApplicationTerminateReply)applicationShouldTerminate:(NSApplication*)sender {
+  (void)sender;
+  m_backend->close_all_windows();
+  return NSTerminateCancel;
+}
+
+- (BOOL)applicationShouldTerminateAfterLastWindowClosed:(NSApplication*)sender {
+  (void)sender;
+  return NO;  // the shell ends the process itself
+}
+
+@end

@@ -1,0 +1,67 @@
+#pragma once
+#import <AppKit/AppKit.h>
+#import <WebKit/WebKit.h>
+
+#include <memory>
+
+#include "shell/backend.hpp"
+#include "shell/cocoa/objc_ref.hpp"
+
+@class VantelAssetSchemeHandler;
+@class VantelNavigationDelegate;
+@class VantelPageBridge;
+@class VantelWindowDelegate;
+
+namespace vantel::shell::cocoa {
+
+class CocoaBackend;
+
+// One NSWindow with its WKWebView. Main thread only. The NSWindow is kept
+// (not released when closed) until this object goes, so nothing dangles while
+// AppKit finishes the close.
+class CocoaWindow final : public NativeWindow {
+ public:
+  static Result<std::unique_ptr<CocoaWindow>> create(CocoaBackend& backend, const NativeWindowSpec& spec,
+                                                     WindowSink& sink, VantelAssetSchemeHandler* assets);
+  ~CocoaWindow() override;
+
+  void evaluate(const std::string& script) override;
+  std::string page_url() const override;
+  WindowFacts facts() const override;
+  void toggle_maximize() override;
+  void close() override;
+
+  // From the window's delegate.
+  void close_requested();
+  void closed();
+  void report(WindowEvent event);
+
+ private:
+  CocoaWindow(CocoaBackend& backend, WindowSink& sink) : m_backend(backend), m_sink(sink) {}
+  Result<void> build(const NativeWindowSpec& spec, VantelAssetSchemeHandler* assets);
+  void detach();
+
+  CocoaBackend& m_backend;
+  WindowSink& m_sink;
+  bool m_alive = false;
+  // Posted tasks hold a weak reference: a task that runs after this object is
+  // gone finds it expired.
+  std::shared_ptr<CocoaWindow*> m_token = std::make_shared<CocoaWindow*>(this);
+  ObjcRef<NSWindow> m_window;
+  ObjcRef<WKWebView> m_view;
+  // The view's configuration is handed out as a copy; this is the controller it uses.
+  ObjcRef<WKUserContentController> m_content;
+  ObjcRef<VantelWindowDelegate> m_window_delegate;
+  ObjcRef<VantelNavigationDelegate> m_navigation;
+  ObjcRef<VantelPageBridge> m_bridge;
+};
+
+}  // namespace vantel::shell::cocoa
+
+// Forwards the NSWindow's notifications to its CocoaWindow.
+@interface VantelWindowDelegate : NSObject <NSWindowDelegate> {
+  vantel::shell::cocoa::CocoaWindow* m_owner;  // nullptr once detached
+}
+- (instancetype)initWithOwner:(vantel::shell::cocoa::CocoaWindow*)owner;
+- (void)detach;
+@end

@@ -1,0 +1,144 @@
+// Stand-in for the parts of Apple's WebKit framework that the Cocoa backend
+// uses, written from Apple's documentation (WKWebView, WKWebViewConfiguration,
+// WKUserContentController, WKURLSchemeHandler, WKNavigationDelegate,
+// WKUIDelegate). Only for the syntax check on Linux; never shipped.
+#pragma once
+#import <AppKit/AppKit.h>
+
+@class WKWebView;
+@class WKFrameInfo;
+@class WKWindowFeatures;
+
+// WKSecurityOrigin (macOS 10.11)
+@interface WKSecurityOrigin : NSObject
+@property(nonatomic, readonly, copy) NSString* protocol;
+@property(nonatomic, readonly, copy) NSString* host;
+@property(nonatomic, readonly) NSInteger port;
+@end
+
+// WKFrameInfo (macOS 10.10)
+@interface WKFrameInfo : NSObject <NSCopying>
+@property(nonatomic, readonly, getter=isMainFrame) BOOL mainFrame;
+@property(nonatomic, readonly, copy) NSURLRequest* request;
+@property(nonatomic, readonly) WKSecurityOrigin* securityOrigin;
+@property(nonatomic, readonly, weak) WKWebView* webView;
+@end
+
+// WKScriptMessage (macOS 10.10)
+@interface WKScriptMessage : NSObject
+@property(nonatomic, readonly, copy) id body;
+@property(nonatomic, readonly, weak) WKWebView* webView;
+@property(nonatomic, readonly, copy) WKFrameInfo* frameInfo;
+@property(nonatomic, readonly, copy) NSString* name;
+@end
+
+@class WKUserContentController;
+
+@protocol WKScriptMessageHandler <NSObject>
+@required
+- (void)userContentController:(WKUserContentController*)userContentController
+      didReceiveScriptMessage:(WKScriptMessage*)message;
+@end
+
+typedef NS_ENUM(NSInteger, WKUserScriptInjectionTime) {
+  WKUserScriptInjectionTimeAtDocumentStart,
+  WKUserScriptInjectionTimeAtDocumentEnd
+};
+
+@interface WKUserScript : NSObject <NSCopying>
+@property(nonatomic, readonly, copy) NSString* source;
+@property(nonatomic, readonly) WKUserScriptInjectionTime injectionTime;
+@property(nonatomic, readonly, getter=isForMainFrameOnly) BOOL forMainFrameOnly;
+- (instancetype)initWithSource:(NSString*)source
+                 injectionTime:(WKUserScriptInjectionTime)injectionTime
+              forMainFrameOnly:(BOOL)forMainFrameOnly;
+@end
+
+@interface WKUserContentController : NSObject <NSSecureCoding>
+@property(nonatomic, readonly, copy) NSArray<WKUserScript*>* userScripts;
+- (void)addUserScript:(WKUserScript*)userScript;
+- (void)removeAllUserScripts;
+- (void)addScriptMessageHandler:(id<WKScriptMessageHandler>)scriptMessageHandler name:(NSString*)name;
+- (void)removeScriptMessageHandlerForName:(NSString*)name;
+@end
+
+// WKURLSchemeTask / WKURLSchemeHandler (macOS 10.13)
+@protocol WKURLSchemeTask <NSObject>
+@property(nonatomic, readonly, copy) NSURLRequest* request;
+- (void)didReceiveResponse:(NSURLResponse*)response;
+- (void)didReceiveData:(NSData*)data;
+- (void)didFinish;
+- (void)didFailWithError:(NSError*)error;
+@end
+
+@protocol WKURLSchemeHandler <NSObject>
+- (void)webView:(WKWebView*)webView startURLSchemeTask:(id<WKURLSchemeTask>)urlSchemeTask;
+- (void)webView:(WKWebView*)webView stopURLSchemeTask:(id<WKURLSchemeTask>)urlSchemeTask;
+@end
+
+@interface WKPreferences : NSObject <NSSecureCoding>
+@property(nonatomic) BOOL javaScriptCanOpenWindowsAutomatically;
+@end
+
+@interface WKWebViewConfiguration : NSObject <NSSecureCoding, NSCopying>
+@property(nonatomic, strong) WKUserContentController* userContentController;
+@property(nonatomic, strong) WKPreferences* preferences;
+- (void)setURLSchemeHandler:(id<WKURLSchemeHandler>)urlSchemeHandler forURLScheme:(NSString*)urlScheme;
+- (id<WKURLSchemeHandler>)urlSchemeHandlerForURLScheme:(NSString*)urlScheme;
+@end
+
+typedef NS_ENUM(NSInteger, WKNavigationType) {
+  WKNavigationTypeLinkActivated,
+  WKNavigationTypeFormSubmitted,
+  WKNavigationTypeBackForward,
+  WKNavigationTypeReload,
+  WKNavigationTypeFormResubmitted,
+  WKNavigationTypeOther = -1,
+};
+
+typedef NS_ENUM(NSInteger, WKNavigationActionPolicy) {
+  WKNavigationActionPolicyCancel,
+  WKNavigationActionPolicyAllow,
+};
+
+@interface WKNavigationAction : NSObject
+@property(nonatomic, readonly, copy) WKFrameInfo* sourceFrame;
+@property(nonatomic, readonly, copy) WKFrameInfo* targetFrame;  // nil for a new window
+@property(nonatomic, readonly) WKNavigationType navigationType;
+@property(nonatomic, readonly, copy) NSURLRequest* request;
+@end
+
+@interface WKWindowFeatures : NSObject
+@end
+
+@interface WKNavigation : NSObject
+@end
+
+@protocol WKNavigationDelegate <NSObject>
+@optional
+- (void)webView:(WKWebView*)webView
+    decidePolicyForNavigationAction:(WKNavigationAction*)navigationAction
+                    decisionHandler:(void (^)(WKNavigationActionPolicy))decisionHandler;
+- (void)webViewWebContentProcessDidTerminate:(WKWebView*)webView;
+@end
+
+@protocol WKUIDelegate <NSObject>
+@optional
+- (WKWebView*)webView:(WKWebView*)webView
+    createWebViewWithConfiguration:(WKWebViewConfiguration*)configuration
+               forNavigationAction:(WKNavigationAction*)navigationAction
+                    windowFeatures:(WKWindowFeatures*)windowFeatures;
+@end
+
+@interface WKWebView : NSView
+@property(nonatomic, readonly, copy) WKWebViewConfiguration* configuration;
+@property(nonatomic, weak) id<WKNavigationDelegate> navigationDelegate;
+@property(nonatomic, weak) id<WKUIDelegate> UIDelegate;
+@property(nonatomic, readonly, copy) NSURL* URL;
+@property(nonatomic) BOOL allowsMagnification;
+- (instancetype)initWithFrame:(NSRect)frame configuration:(WKWebViewConfiguration*)configuration;
+- (WKNavigation*)loadRequest:(NSURLRequest*)request;
+- (WKNavigation*)reload;
+- (void)stopLoading;
+- (void)evaluateJavaScript:(NSString*)javaScriptString completionHandler:(void (^)(id result, NSError* error))completionHandler;
+@end

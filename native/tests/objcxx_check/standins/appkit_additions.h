@@ -1,0 +1,23 @@
+// Names of current AppKit that GNUstep's headers lack, from Apple's
+// documentation; included ahead of every checked file. Syntax check only.
+#pragma once
+#import <AppKit/AppKit.h>
+
+// NSEventType's names since macOS 10.12.
+static const NSEventType NSEventTypeApplicationDefined = NSApplicationDefined;
+
+// NSEventModifierFlags' names since macOS 10.12.
+static const NSUInteger NSEventModifierFlagShift = NSShiftKeyMask;
+static const NSUInteger NSEventModifierFlagOption = NSAlternateKeyMask;
+static const NSUInteger NSEventModifierFlagCommand = NSCommandKeyMask;
+
+// Full screen (macOS 10.7) and the activation policy (macOS 10.6).
+static const NSWindowCollectionBehavior NSWindowCollectionBehaviorFullScreenNone = 1 << 9;
+
+@interface NSWindow (VantelMacOSAdditions)
+- (void)toggleFullScreen:(id)sender;
+@end
+
+@interface NSApplication (VantelMacOSAdditions)
+- (BOOL)setActivationPolicy:(NSApplicationActivationPolicy)activationPolicy;
+@end
