@@ -34,19 +34,16 @@ export class Carousel {
 
   // (Re)starts the timer for `slideCount` real slides.
   run(slideCount: number): void {
-    this.stop();
-    this.#count = slideCount;
-    // Without its pending jump back, a position past the last slide would stay forever.
-    if (this.#state.index >= slideCount && this.#state.index !== 0) this.#set({ index: 0, animate: false });
+    this.hold(slideCount);
     this.#step = setInterval(() => this.#advance(), kStepMs);
   }
 
-  // Stops turning with a real slide in view: from the copy the track jumps
-  // back at once instead of waiting for its pending jump.
+  // Stops turning with a real slide in view: from the copy (or a position past
+  // a shorter set) the track jumps back at once, since its pending jump is gone.
   hold(slideCount: number): void {
     this.stop();
     this.#count = slideCount;
-    if (this.#state.index >= this.#count && this.#state.index !== 0) this.#set({ index: 0, animate: false });
+    if (this.#state.index >= slideCount && this.#state.index !== 0) this.#set({ index: 0, animate: false });
   }
 
   // Must be called when the carousel goes away; no callback follows it.
