@@ -2,22 +2,12 @@ import { render } from 'preact';
 import { App } from './app';
 import { shellBridge } from './bridge';
 import type { ChannelView } from './channel';
-import { prepareChannelView } from './first_view';
+import { prepareChannelView, within } from './first_view';
 import './styles.css';
 
 // How long the first render waits for the channel and its first picture; the
 // window stays on the page's background colour meanwhile.
 const kFirstRenderWaitMs = 300;
-
-function within<T>(promise: Promise<T>, ms: number): Promise<T | undefined> {
-  return new Promise((done) => {
-    const timer = setTimeout(() => done(undefined), ms);
-    void promise.then((value) => {
-      clearTimeout(timer);
-      done(value);
-    });
-  });
-}
 
 async function start() {
   const channel = prepareChannelView(shellBridge);
