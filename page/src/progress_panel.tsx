@@ -17,7 +17,8 @@ export function ProgressPanel({
   const showPercent = !done && status.phase !== 'retrying';
   const value = done ? 100 : progress;
   const percent = formatPercent(value);
-  const details = done ? undefined : transferDetails(status, transfer);
+  // Only the download phases have details, so none show after it.
+  const details = transferDetails(status, transfer);
   return (
     <div class="progress">
       <div class="progress__row">

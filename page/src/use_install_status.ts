@@ -1,6 +1,5 @@
 import { useEffect, useState } from 'preact/hooks';
 import type { Bridge } from './bridge';
-import type { ConsoleLike } from './channel';
 import { kInitialStatus, statusFromPayload, type InstallStatus } from './install_status';
 import { progressFromPayload } from './progress';
 import { kDownloadProgress, kGetInstallStatus, kInstallStatus } from './protocol';
@@ -14,7 +13,7 @@ export interface InstallProgress {
 // Follows the install as the native side reports it: the status is pulled once,
 // so a page that starts late still shows where the install is, and is then kept
 // current by its events.
-export function useInstallStatus(bridge: Bridge, log: ConsoleLike = console): InstallProgress {
+export function useInstallStatus(bridge: Bridge): InstallProgress {
   const [state, setState] = useState<InstallProgress>({ status: kInitialStatus, progress: 0 });
 
   useEffect(() => {
@@ -27,7 +26,7 @@ export function useInstallStatus(bridge: Bridge, log: ConsoleLike = console): In
           if (live) unlistens.push(stop);
           else stop();
         },
-        (error: unknown) => log.error(`Failed to listen to ${event}:`, error),
+        (error: unknown) => console.error(`Failed to listen to ${event}:`, error),
       );
     const apply = (status: InstallStatus) => setState({ status, progress: status.percent });
 
@@ -47,13 +46,13 @@ export function useInstallStatus(bridge: Bridge, log: ConsoleLike = console): In
         const status = statusFromPayload(answer);
         if (live && !heard && status) apply(status);
       },
-      (error: unknown) => log.error('Failed to fetch install status:', error),
+      (error: unknown) => console.error('Failed to fetch install status:', error),
     );
     return () => {
       live = false;
       for (const stop of unlistens) stop();
     };
-  }, [bridge, log]);
+  }, [bridge]);
 
   return state;
 }
