@@ -1,17 +1,24 @@
 // The native side's one install status, as pulled with get_install_status and
 // pushed with install_status.
 
-export type Phase =
-  | 'checking'
-  | 'downloading'
-  | 'retrying'
-  | 'verifying'
-  | 'installing'
-  | 'waiting_for_password'
-  | 'opening'
-  | 'failed';
+// A payload with any other phase is not a status.
+const kPhases = [
+  'checking',
+  'downloading',
+  'retrying',
+  'verifying',
+  'installing',
+  'waiting_for_password',
+  'opening',
+  'failed',
+] as const;
 
-export type FailureKind = 'network' | 'server' | 'space' | 'signature' | 'permission' | 'prompt_cancelled' | 'other';
+export type Phase = (typeof kPhases)[number];
+
+// Any other kind reads as "other".
+const kFailureKinds = ['network', 'server', 'space', 'signature', 'permission', 'prompt_cancelled', 'other'] as const;
+
+export type FailureKind = (typeof kFailureKinds)[number];
 
 export interface Retry {
   readonly attempt: number;
@@ -43,27 +50,6 @@ export const kInitialStatus: InstallStatus = {
   retry: null,
   failure: null,
 };
-
-const kPhases: readonly Phase[] = [
-  'checking',
-  'downloading',
-  'retrying',
-  'verifying',
-  'installing',
-  'waiting_for_password',
-  'opening',
-  'failed',
-];
-
-const kFailureKinds: readonly FailureKind[] = [
-  'network',
-  'server',
-  'space',
-  'signature',
-  'permission',
-  'prompt_cancelled',
-  'other',
-];
 
 type Fields = Record<string, unknown>;
 

@@ -1,6 +1,7 @@
 // A stand-in for the shell's injected bridge, installed before the page's
 // scripts run. It records every call; tests send events through `emitEvent`.
 import type { Page } from 'playwright-core';
+import { kInitialStatus } from '../../src/install_status';
 
 export type ChannelAnswer = { kind: 'answer'; value: unknown } | { kind: 'reject'; value: unknown } | { kind: 'never' };
 
@@ -25,14 +26,6 @@ function install(options: FakeShellOptions) {
   const calls: BridgeCall[] = [];
   const handlers = new Map<string, Set<(payload: unknown) => void>>();
   const answer = options.channel;
-  const status = options.status ?? {
-    phase: 'checking',
-    percent: 0,
-    bytes: 0,
-    total: null,
-    retry: null,
-    failure: null,
-  };
   window.__fakeShell = {
     calls,
     emit(event, payload) {
@@ -47,7 +40,7 @@ function install(options: FakeShellOptions) {
           if (answer.kind === 'never') return new Promise(() => {});
           return answer.kind === 'reject' ? Promise.reject(answer.value) : Promise.resolve(answer.value);
         case 'get_install_status':
-          return Promise.resolve(status);
+          return Promise.resolve(options.status);
         // The flow it starts reports through events; the call itself stays open.
         case 'download_app':
           return new Promise(() => {});
@@ -72,7 +65,7 @@ function install(options: FakeShellOptions) {
 }
 
 export async function installFakeBridge(page: Page, options: FakeShellOptions): Promise<void> {
-  await page.addInitScript(install, options);
+  await page.addInitScript(install, { ...options, status: options.status ?? kInitialStatus });
 }
 
 export async function emitEvent(page: Page, event: string, payload: unknown): Promise<void> {
