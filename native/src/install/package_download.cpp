@@ -70,6 +70,11 @@ AttemptEnd ended(AttemptEnd::How how, std::string text, FailureKind kind) {
   return {how, FlowError{std::move(text), Failure{kind, std::nullopt, std::nullopt}}, std::nullopt};
 }
 
+// A file operation that failed with `error`: its OS text after `prefix`.
+AttemptEnd file_failure(int error, std::string prefix = {}) {
+  return ended(AttemptEnd::How::Fail, std::move(prefix) + platform::os_error_text(error), kind_of_errno(error));
+}
+
 // One download across its attempts.
 class Download {
  public:
@@ -108,34 +113,39 @@ class Download {
   }
 
  private:
-  static bool file_identity(const std::filesystem::path& path, DownloadLeft& left, std::uint64_t& size) {
+  // What tells the file apart from another one written at its path since.
+  struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::int64_t modified_ns = 0;
+    std::uint64_t size = 0;
+  };
+
+  // nullopt when no regular file is there.
+  std::optional<FileIdentity> file_identity() const {
     struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
-    left.device = static_cast<std::uint64_t>(info.st_dev);
-    left.inode = static_cast<std::uint64_t>(info.st_ino);
+    if (::lstat(m_file.path().c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
 #ifdef __APPLE__
     const struct timespec modified = info.st_mtimespec;
 #else
     const struct timespec modified = info.st_mtim;
 #endif
-    left.modified_ns = static_cast<std::int64_t>(modified.tv_sec) * 1'000'000'000 + modified.tv_nsec;
-    size = static_cast<std::uint64_t>(info.st_size);
-    return true;
+    return FileIdentity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
+                        static_cast<std::int64_t>(modified.tv_sec) * 1'000'000'000 + modified.tv_nsec,
+                        static_cast<std::uint64_t>(info.st_size)};
   }
 
   void remember(bool complete) {
-    DownloadLeft left{m_url, m_file.path().native(), m_point, complete};
-    std::uint64_t size = 0;
-    if (!file_identity(m_file.path(), left, size)) return m_state.remember_download({});
-    m_state.remember_download(std::move(left));
+    const auto identity = file_identity();
+    if (!identity) return m_state.remember_download({});
+    m_state.remember_download(DownloadLeft{m_url, m_file.path().native(), m_point, complete, identity->device,
+                                           identity->inode, identity->modified_ns});
   }
 
   bool still_as_left(const DownloadLeft& left) const {
-    DownloadLeft now;
-    std::uint64_t size = 0;
-    if (!file_identity(m_file.path(), now, size)) return false;
-    return left.point.total && size == *left.point.total && now.device == left.device && now.inode == left.inode &&
-           now.modified_ns == left.modified_ns;
+    const auto now = file_identity();
+    return now && left.point.total && now->size == *left.point.total && now->device == left.device &&
+           now->inode == left.inode && now->modified_ns == left.modified_ns;
   }
 
   // The whole package from an earlier run of this process: no request at all.
@@ -223,13 +233,11 @@ class Download {
     if (from_start) {
       if (m_point.offset > 0)
         platform::log_line("重新从头下载: 服务器未续传 (" + platform::status_line(head.status) + ")");
-      if (auto opened = m_file.open_from_start(); !opened)
-        return stop(ended(AttemptEnd::How::Fail, platform::os_error_text(opened.error()), kind_of_errno(opened.error())));
+      if (auto opened = m_file.open_from_start(); !opened) return stop(file_failure(opened.error()));
       m_point = {0, verdict.total, verdict.validator};
     } else {
       auto opened = m_file.open_to_append(offset);
-      if (!opened)
-        return stop(ended(AttemptEnd::How::Fail, platform::os_error_text(opened.error()), kind_of_errno(opened.error())));
+      if (!opened) return stop(file_failure(opened.error()));
       if (!*opened) return stop(ended(AttemptEnd::How::RetryFromStart, "下载续传失败: 本地文件已被更改", FailureKind::Other));
     }
     m_writing = true;
@@ -243,8 +251,7 @@ class Download {
   Result<void> on_chunk(std::string_view chunk) {
     if (!m_writing) return {};  // the body of a reply that needs none
     if (auto written = m_file.write(chunk); !written) {
-      const int error = written.error();
-      AttemptEnd end = ended(AttemptEnd::How::Fail, "写入文件失败: " + platform::os_error_text(error), kind_of_errno(error));
+      AttemptEnd end = file_failure(written.error(), "写入文件失败: ");
       if (end.error.failure.kind == FailureKind::Space) {
         // A partial package nobody can finish only takes the room the user needs.
         m_file.remove();
