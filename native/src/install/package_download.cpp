@@ -202,7 +202,7 @@ class Download {
         return {};
       case Action::Retry: {
         AttemptEnd end = ended(AttemptEnd::How::Retry, verdict.error, verdict.kind);
-        end.retry_after = retry_after_of(head);
+        end.retry_after = retry_after_of(head.header("Retry-After"));
         return stop(std::move(end));
       }
       case Action::RetryFromStart:

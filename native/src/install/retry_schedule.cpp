@@ -59,8 +59,7 @@ std::chrono::milliseconds pause_before(const NetworkLimits& limits, int next,
   return pause;
 }
 
-std::optional<std::chrono::seconds> retry_after_of(const platform::ResponseHead& head) {
-  const auto value = head.header("Retry-After");
+std::optional<std::chrono::seconds> retry_after_of(std::optional<std::string_view> value) {
   if (!value) return std::nullopt;
   return platform::retry_after_delay(*value, std::time(nullptr));
 }

@@ -27,8 +27,8 @@ FailureKind failure_kind_of(const platform::HttpError& error);
 std::chrono::milliseconds pause_before(const NetworkLimits& limits, int next,
                                        std::optional<std::chrono::seconds> retry_after);
 
-// The Retry-After of a response head, when it has a usable one.
-std::optional<std::chrono::seconds> retry_after_of(const platform::ResponseHead& head);
+// The wait a Retry-After header asks for, when it was sent and is usable.
+std::optional<std::chrono::seconds> retry_after_of(std::optional<std::string_view> value);
 
 // The log line of one retry: what is retried, the attempt that follows, the
 // pause, the byte it resumes from (downloads only) and the cause.

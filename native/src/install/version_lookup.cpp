@@ -1,7 +1,5 @@
 #include "install/version_lookup.hpp"
 
-#include <ctime>
-
 #include "install/retry_schedule.hpp"
 #include "platform/json_read.hpp"
 #include "platform/log.hpp"
@@ -38,13 +36,11 @@ AttemptOutcome ask_once(platform::HttpClient& client, const std::string& address
 
   auto data = read_version_response(body);
   if (!data) {
-    std::optional<std::chrono::seconds> retry_after;
-    if (response->retry_after) retry_after = platform::retry_after_delay(*response->retry_after, std::time(nullptr));
     // The text travels on into the fail report; it carries only a taste of the reply.
     return {flow_fail("解析版本接口响应失败: " + platform::quote_at_most(data.error(), kMaxQuotedReaderError) +
                           ", body=" + platform::quote_at_most(body, kMaxQuotedReplyInError),
                       FailureKind::Server),
-            is_transient_status(response->status), retry_after};
+            is_transient_status(response->status), retry_after_of(response->retry_after)};
   }
   platform::log_line("实际下载地址: " + platform::escape_controls(platform::quote_at_most(*data, kMaxLoggedReply)));
   return {std::move(*data), false, std::nullopt};
