@@ -435,6 +435,17 @@ class ScriptedPackageHost {
   LoopbackRawServer m_server;  // last: it calls serve() until it goes
 };
 
+// Returns once the file at `path` holds at least `offset` bytes (or after a
+// generous guard).
+void wait_until_file_holds(const std::filesystem::path& path, size_t offset) {
+  for (int i = 0; i < 30'000; ++i) {
+    std::error_code missing;
+    const auto size = std::filesystem::file_size(path, missing);
+    if (!missing && size >= offset) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
 std::string package_of(size_t size) {
   std::string bytes(size, '\0');
   for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>('a' + (i * 7 + i / 251) % 26);
@@ -475,15 +486,7 @@ TEST(DownloadPackage, RetriesTransientFaultsAndResumesThePartialFile) {
     const auto path = fixture.tmpdir() / "Vantel-2.4.1.dmg";
     // The host cuts only once the client wrote everything it sent, so the
     // resume point is exact.
-    auto written_up_to = [&path](size_t offset) {
-      for (int i = 0; i < 30'000; ++i) {
-        std::error_code missing;
-        const auto size = std::filesystem::file_size(path, missing);
-        if (!missing && size >= offset) return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      }
-    };
-    ScriptedPackageHost host(package, c.script, written_up_to);
+    ScriptedPackageHost host(package, c.script, [&path](size_t offset) { wait_until_file_holds(path, offset); });
     std::vector<std::optional<RetryWait>> waits;
     fixture.state().set_listener([&](const InstallStatus& status) { waits.push_back(status.retry); });
 
@@ -579,15 +582,7 @@ TEST(DownloadPackage, ALaterRunGoesOnFromWhatTheRunBeforeLeft) {
   for (const Case& c : cases) {
     DownloadFixture fixture;
     const auto path = fixture.tmpdir() / "Vantel-2.4.1.dmg";
-    auto written_up_to = [&path](size_t offset) {
-      for (int i = 0; i < 30'000; ++i) {
-        std::error_code missing;
-        const auto size = std::filesystem::file_size(path, missing);
-        if (!missing && size >= offset) return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      }
-    };
-    ScriptedPackageHost host(package, c.script, written_up_to);
+    ScriptedPackageHost host(package, c.script, [&path](size_t offset) { wait_until_file_holds(path, offset); });
     const std::string url = host.url("/mac/Vantel-2.4.1.dmg");
 
     fixture.limits().max_attempts = c.first_run_attempts;
