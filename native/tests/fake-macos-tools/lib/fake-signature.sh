@@ -22,6 +22,17 @@ stdin_manifest_line() {
   manifest_line "$hex" "$TAR_FILENAME"
 }
 
+# Succeeds when the manifest in a fake package's Signature member (after its
+# first line) is that of the package's payload.
+package_manifest_matches() { # <pkg>
+  local signed actual
+  signed=$(tar -xzOf "$1" Signature | tail -n +2 | LC_ALL=C sort)
+  actual=$(tar -xzf "$1" \
+    --to-command='bash -c '\''source "$FAKE_SIGNATURE_LIB" && stdin_manifest_line'\''' \
+    --anchored --exclude=Signature | LC_ALL=C sort)
+  [[ $signed == "$actual" ]]
+}
+
 tree_manifest() { # <root> <prefix for each path> [<relative path to leave out>]
   local root=$1 prefix=$2 exclude=${3-} rel hex _
   while IFS= read -r -d '' rel; do
@@ -31,6 +42,10 @@ tree_manifest() { # <root> <prefix for each path> [<relative path to leave out>]
     manifest_line "$hex" "$prefix$rel"
   done < <(cd "$root" && find . -type f -print0 | LC_ALL=C sort -z)
 }
+
+# This file, for the shells that tar starts to hash each payload member.
+FAKE_SIGNATURE_LIB=$(readlink -f "${BASH_SOURCE[0]}")
+export FAKE_SIGNATURE_LIB
 
 readonly APP_SIGNATURE_FILE=Contents/_CodeSignature/CodeResources
 
