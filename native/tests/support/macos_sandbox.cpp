@@ -70,10 +70,6 @@ Result<void> PrivateMacosRoots::make_applications_read_only() {
   return {};
 }
 
-}  // namespace vantel::test
-
-namespace vantel::test {
-
 Result<std::unique_ptr<ReadOnlyBind>> ReadOnlyBind::make(const std::filesystem::path& dir) {
   if (auto entered = enter_private_mount_namespace(); !entered) return fail(entered.error());
   if (::mount(dir.c_str(), dir.c_str(), nullptr, MS_BIND, nullptr) != 0) {
