@@ -152,6 +152,19 @@ class InstallerEndToEnd : public ::testing::Test {
     return std::make_unique<InstallerRun>(dir, process ? std::move(*process) : nullptr);
   }
 
+  // Clicks on the place of the failure view's "Try again" button until `done`
+  // holds: the page may still be loading at first. The window is 640 x 444;
+  // the button sits at the bottom left of the failure view.
+  bool press_try_again_until(InstallerRun& run, const std::function<bool()>& done) {
+    return eventually(
+        [&] {
+          if (done()) return true;
+          (void)run.click_in_window(m_xvfb->display(), 80, 406);
+          return eventually(done, 2s);
+        },
+        kRunGuard);
+  }
+
   // Each expected text starts a line of `lines`, in this order.
   static void expect_lines_in_order(const std::vector<std::string>& lines, const std::vector<std::string>& expected,
                                     const std::string& case_name) {
@@ -330,16 +343,8 @@ TEST_F(InstallerEndToEnd, TryAgainAfterAFailedLookupLooksUpAgainAndInstalls) {
     return std::ranges::count_if(run->standin_lines(),
                                  [](const std::string& line) { return line.starts_with("GET /api/new-version?"); });
   };
-  // The flow itself tried five lookups. The page may still be loading: click
-  // on the button's place until the sixth lookup comes. The window is 640 x 444; the button sits at the
-  // bottom left of the failure view.
-  bool looked_up_again = eventually(
-      [&] {
-        if (lookups() >= 6) return true;
-        (void)run->click_in_window(m_xvfb->display(), 80, 406);
-        return eventually([&] { return lookups() >= 6; }, 2s);
-      },
-      kRunGuard);
+  // The flow itself tried five lookups; "Try again" brings the sixth.
+  bool looked_up_again = press_try_again_until(*run, [&] { return lookups() >= 6; });
   ASSERT_TRUE(looked_up_again) << "Try again was never pressed\n" << run->diagnostics();
 
   auto status = run->wait_exit();
@@ -421,13 +426,7 @@ TEST_F(InstallerEndToEnd, CancelledPromptThenTryAgainAsksAgainWithoutFetchingThe
   ASSERT_TRUE(run->wait_for_report("installer_fail", kReportGuard)) << run->diagnostics();
 
   auto prompt_count = [&] { return file_lines(prompts).size(); };
-  bool asked_again = eventually(
-      [&] {
-        if (prompt_count() >= 2) return true;
-        (void)run->click_in_window(m_xvfb->display(), 80, 406);
-        return eventually([&] { return prompt_count() >= 2; }, 2s);
-      },
-      kRunGuard);
+  bool asked_again = press_try_again_until(*run, [&] { return prompt_count() >= 2; });
   ASSERT_TRUE(asked_again) << "Try again was never pressed\n" << run->diagnostics();
 
   auto status = run->wait_exit();
