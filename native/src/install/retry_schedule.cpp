@@ -4,6 +4,8 @@
 #include <ctime>
 #include <thread>
 
+#include "platform/utf8_text.hpp"
+
 namespace vantel {
 namespace {
 using Cause = platform::HttpError::Cause;
@@ -71,7 +73,8 @@ std::string retry_line(std::string_view what, const RetryWait& wait, std::chrono
           pause_text(pause) + "后开始";
   if (resumes) line += ", 从第 " + std::to_string(wait.resume_from) + " 字节继续";
   line += ", 原因: ";
-  line += cause;
+  // The cause may quote a reply; its line feeds would split the log line.
+  line += platform::escape_controls(cause);
   return line;
 }
 

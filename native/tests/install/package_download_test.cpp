@@ -627,6 +627,27 @@ TEST(RetrySchedule, PausesGrowAndHonourAShortRetryAfter) {
         << "case: attempt " << next << ", Retry-After " << (retry_after ? retry_after->count() : -1);
 }
 
+// One retry is one log line, whatever the cause quotes.
+TEST(RetrySchedule, RetryLineNamesAttemptPauseResumeAndCauseOnOneLine) {
+  using std::chrono::milliseconds;
+  const RetryWait wait{3, 5, 2, 1024};
+  struct Case {
+    std::string what;
+    milliseconds pause;
+    bool resumes;
+    std::string cause;
+    std::string line;
+  };
+  const Case cases[] = {
+      {"下载", milliseconds(2000), true, "读取流失败: reset",
+       "下载重试: 第 3/5 次尝试, 2 秒后开始, 从第 1024 字节继续, 原因: 读取流失败: reset"},
+      {"版本接口", milliseconds(250), false, "body=<html>\n<p>down</p>\r\n",
+       "版本接口重试: 第 3/5 次尝试, 250 毫秒后开始, 原因: body=<html>\\n<p>down</p>\\r\\n"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(retry_line(c.what, wait, c.pause, c.resumes, c.cause), c.line) << "case: " << c.what;
+}
+
 // The space is checked once the length is known, before anything is written.
 TEST(DownloadPackage, APackageLargerThanTheFreeSpaceFailsBeforeTheFirstWrite) {
   DownloadFixture fixture;
