@@ -1,6 +1,7 @@
 #include "tracking/rejected_lines.hpp"
 
 #include <fcntl.h>
+#include <iterator>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,12 +11,20 @@ namespace vantel::tracking {
 
 void set_aside_lines(const std::filesystem::path& file, const std::filesystem::path& temp,
                      const std::vector<std::string>& lines) {
-  std::string added;
-  for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
-    if (added.size() + it->size() + 1 > kMaxRejectedBytes) break;  // the newest ones win
-    added.insert(0, *it + "\n");
+  // The newest lines that fit win; they are joined oldest first.
+  std::size_t bytes = 0;
+  auto first = lines.end();
+  while (first != lines.begin() && bytes + std::prev(first)->size() + 1 <= kMaxRejectedBytes) {
+    --first;
+    bytes += first->size() + 1;
   }
-  if (added.empty()) return;
+  if (first == lines.end()) return;
+  std::string added;
+  added.reserve(bytes);
+  for (auto it = first; it != lines.end(); ++it) {
+    added += *it;
+    added += '\n';
+  }
 
   platform::UniqueFd fd(::open(file.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0666));
   if (fd.get() < 0) return;
