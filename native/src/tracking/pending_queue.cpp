@@ -77,9 +77,14 @@ Result<void> check_writable(const std::filesystem::path& dir) {
   return {};
 }
 
-bool is_payload_line(const QueueLine& line) {
-  return !line.too_long && platform::is_valid_utf8(line.text) && read_payload(line.text).has_value();
+std::optional<TrackPayload> payload_of(const QueueLine& line) {
+  if (line.too_long || !platform::is_valid_utf8(line.text)) return std::nullopt;
+  auto payload = read_payload(line.text);
+  if (!payload) return std::nullopt;
+  return std::move(*payload);
 }
+
+bool is_payload_line(const QueueLine& line) { return payload_of(line).has_value(); }
 
 bool is_blank_line(const QueueLine& line) { return !line.too_long && platform::is_blank(line.text); }
 
@@ -389,17 +394,15 @@ Result<bool> flush_pending_events(platform::HttpClient& client, const std::files
   QueueLineReader reader(fd.get(), 0, *size);
   QueueLine line;
   PrefixHash prefix;
-  std::uint64_t sent_end = 0;
   std::size_t sent = 0;
   while (sent < **queued) {
     auto more = reader.next(line);
-    if (!more || !*more || !is_payload_line(line)) break;
-    auto payload = read_payload(line.text);
-    if (!send_payload_with_retry(client, request_address, *payload, retry_pause_unit)) break;
+    if (!more || !*more) break;
+    auto payload = payload_of(line);
+    if (!payload || !send_payload_with_retry(client, request_address, *payload, retry_pause_unit)) break;
     prefix.add(raw_bytes(line));
-    sent_end = line.end;
     ++sent;
-    const std::string text = marker_text(sent_end, prefix.value);
+    const std::string text = marker_text(line.end, prefix.value);
     if (::pwrite(marker.get(), text.data(), text.size(), 0) != static_cast<ssize_t>(text.size())) break;
   }
   (void)marker.close();
