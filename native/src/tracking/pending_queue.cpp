@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <deque>
 #include <fcntl.h>
 #include <mutex>
 #include <optional>
@@ -169,25 +168,6 @@ Result<platform::UniqueFd> open_temp(const QueuePaths& paths) {
   return fd;
 }
 
-// Oldest first, so that a flood of set-aside lines keeps only its newest part.
-class SetAside {
- public:
-  void add(std::string text) {
-    m_bytes += text.size() + 1;
-    m_lines.push_back(std::move(text));
-    while (m_bytes > kMaxRejectedBytes && !m_lines.empty()) {
-      m_bytes -= m_lines.front().size() + 1;
-      m_lines.pop_front();
-    }
-  }
-  std::vector<std::string> take() { return {m_lines.begin(), m_lines.end()}; }
-  bool empty() const { return m_lines.empty(); }
-
- private:
-  std::deque<std::string> m_lines;
-  std::size_t m_bytes = 0;
-};
-
 // Brings the queue into shape before anything is sent: blank lines go, lines
 // that are too long or not a payload move to the rejected file, the oldest
 // lines beyond kMaxQueuedLines are dropped, and line endings become LF. The
@@ -228,7 +208,7 @@ Result<std::optional<std::size_t>> tidy(const QueuePaths& paths) {
 
   auto temp = open_temp(paths);
   if (!temp) return fail(temp.error());
-  SetAside rejected;
+  RejectedLines rejected;
   std::size_t dropped = 0;
   auto kept = [&]() -> Result<std::size_t> {
     BufferedWriter out(temp->get());
@@ -258,7 +238,7 @@ Result<std::optional<std::size_t>> tidy(const QueuePaths& paths) {
     ::unlink(paths.temp.c_str());
     return fail(kept.error());
   }
-  if (!rejected.empty()) set_aside_lines(paths.dir / kRejectedName, paths.dir / kRejectedTempName, rejected.take());
+  rejected.append_to(paths.dir / kRejectedName, paths.dir / kRejectedTempName);
   if (auto replaced = replace_queue(paths, fd.get(), *size, std::move(*temp), *kept == 0); !replaced) {
     return fail(replaced.error());
   }

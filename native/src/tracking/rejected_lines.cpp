@@ -1,7 +1,6 @@
 #include "tracking/rejected_lines.hpp"
 
 #include <fcntl.h>
-#include <iterator>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,20 +8,21 @@
 
 namespace vantel::tracking {
 
-void set_aside_lines(const std::filesystem::path& file, const std::filesystem::path& temp,
-                     const std::vector<std::string>& lines) {
-  // The newest lines that fit win; they are joined oldest first.
-  std::size_t bytes = 0;
-  auto first = lines.end();
-  while (first != lines.begin() && bytes + std::prev(first)->size() + 1 <= kMaxRejectedBytes) {
-    --first;
-    bytes += first->size() + 1;
+void RejectedLines::add(std::string line) {
+  m_bytes += line.size() + 1;
+  m_lines.push_back(std::move(line));
+  while (m_bytes > kMaxRejectedBytes && !m_lines.empty()) {
+    m_bytes -= m_lines.front().size() + 1;
+    m_lines.pop_front();
   }
-  if (first == lines.end()) return;
+}
+
+void RejectedLines::append_to(const std::filesystem::path& file, const std::filesystem::path& temp) const {
+  if (m_lines.empty()) return;
   std::string added;
-  added.reserve(bytes);
-  for (auto it = first; it != lines.end(); ++it) {
-    added += *it;
+  added.reserve(m_bytes);
+  for (const auto& line : m_lines) {
+    added += line;
     added += '\n';
   }
 
