@@ -1,5 +1,6 @@
 #include "shell/shell_app.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <unistd.h>
@@ -62,14 +63,17 @@ Result<void> ShellApp::start() {
     auto window = ShellWindow::create(*this, config);
     if (!window) return std::unexpected(window.error());
     m_windows.push_back(std::move(*window));
-    ++m_live_windows;
   }
   if (m_registrations.setup) return call_setup(m_registrations.setup, *this);
   return {};
 }
 
+bool ShellApp::has_live_windows() const {
+  return std::ranges::any_of(m_windows, [](const auto& window) { return window->alive(); });
+}
+
 void ShellApp::window_destroyed() {
-  if (--m_live_windows == 0) m_backend.quit();
+  if (!has_live_windows()) m_backend.quit();
 }
 
 void ShellApp::run_before_exit() {

@@ -32,7 +32,7 @@ class ShellApp final : public App {
   // Serves the assets, creates every configured window and calls the setup
   // hook. An error means start-up failed.
   Result<void> start();
-  bool has_live_windows() const { return m_live_windows > 0; }
+  bool has_live_windows() const;
   // Called by each window as it goes away; the loop ends after the last one.
   void window_destroyed();
   // Runs the before-exit hook once; exceptions from it are dropped.
@@ -44,7 +44,6 @@ class ShellApp final : public App {
   Context m_context;
   std::string m_bridge_source;
   std::vector<std::shared_ptr<ShellWindow>> m_windows;
-  int m_live_windows = 0;
   std::function<void()> m_before_exit;
 };
 

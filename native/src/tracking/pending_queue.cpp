@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <deque>
 #include <fcntl.h>
 #include <mutex>
 #include <optional>
@@ -77,9 +76,14 @@ Result<void> check_writable(const std::filesystem::path& dir) {
   return {};
 }
 
-bool is_payload_line(const QueueLine& line) {
-  return !line.too_long && platform::is_valid_utf8(line.text) && read_payload(line.text).has_value();
+std::optional<TrackPayload> payload_of(const QueueLine& line) {
+  if (line.too_long || !platform::is_valid_utf8(line.text)) return std::nullopt;
+  auto payload = read_payload(line.text);
+  if (!payload) return std::nullopt;
+  return std::move(*payload);
 }
+
+bool is_payload_line(const QueueLine& line) { return payload_of(line).has_value(); }
 
 bool is_blank_line(const QueueLine& line) { return !line.too_long && platform::is_blank(line.text); }
 
@@ -115,27 +119,35 @@ class BufferedWriter {
   std::string m_buffer;
 };
 
-// Copies the file's bytes from `from` to its end onto `out`.
-Result<void> copy_tail(int fd, std::uint64_t from, std::uint64_t to, int out) {
+// Hands the file's bytes from `from` up to `to` to `use`, a chunk at a time.
+template <class Use>
+Result<void> for_each_chunk(int fd, std::uint64_t from, std::uint64_t to, Use use) {
   std::string chunk(64 * 1024, '\0');
   for (std::uint64_t at = from; at < to;) {
     const ssize_t got = ::pread(fd, chunk.data(), std::min<std::uint64_t>(chunk.size(), to - at), static_cast<off_t>(at));
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) return fail(got < 0 ? platform::last_os_error_text() : platform::os_error_text(EIO));
-    if (auto written = platform::write_all(out, std::string_view(chunk.data(), static_cast<std::size_t>(got)));
-        !written) {
-      return written;
-    }
+    if (auto used = use(std::string_view(chunk.data(), static_cast<std::size_t>(got))); !used) return used;
     at += static_cast<std::uint64_t>(got);
   }
   return {};
 }
 
-// Makes the temporary file's content the queue: renamed over it, or, when it
-// would be empty, the queue is removed. Consumes `temp_fd`.
-Result<void> commit(const QueuePaths& paths, platform::UniqueFd temp_fd, bool empty) {
+// Makes the queue what `temp_fd` holds followed by what was appended to the
+// queue (open as `queue_fd`) beyond its first `appended_from` bytes: renamed
+// over it, or, when that would be empty, the queue is removed. The append lock
+// is held meanwhile, so no append is lost. Consumes `temp_fd`; the temporary
+// file is gone afterwards either way.
+Result<void> replace_queue(const QueuePaths& paths, int queue_fd, std::uint64_t appended_from,
+                           platform::UniqueFd temp_fd, bool temp_empty) {
+  QueueLock append_lock(append_mutex(), paths.dir / kAppendLockName);
   auto done = [&]() -> Result<void> {
-    if (empty) {
+    auto now = size_of(queue_fd);
+    if (!now) return fail(now.error());
+    auto carried = for_each_chunk(queue_fd, appended_from, *now,
+                                  [&](std::string_view bytes) { return platform::write_all(temp_fd.get(), bytes); });
+    if (!carried) return carried;
+    if (temp_empty && *now == appended_from) {
       if (auto closed = temp_fd.close(); !closed) return closed;
       ::unlink(paths.temp.c_str());
       if (::unlink(paths.queue.c_str()) != 0 && errno != ENOENT) return fail(platform::last_os_error_text());
@@ -155,25 +167,6 @@ Result<platform::UniqueFd> open_temp(const QueuePaths& paths) {
   if (fd.get() < 0) return fail(platform::last_os_error_text());
   return fd;
 }
-
-// Oldest first, so that a flood of set-aside lines keeps only its newest part.
-class SetAside {
- public:
-  void add(std::string text) {
-    m_bytes += text.size() + 1;
-    m_lines.push_back(std::move(text));
-    while (m_bytes > kMaxRejectedBytes && !m_lines.empty()) {
-      m_bytes -= m_lines.front().size() + 1;
-      m_lines.pop_front();
-    }
-  }
-  std::vector<std::string> take() { return {m_lines.begin(), m_lines.end()}; }
-  bool empty() const { return m_lines.empty(); }
-
- private:
-  std::deque<std::string> m_lines;
-  std::size_t m_bytes = 0;
-};
 
 // Brings the queue into shape before anything is sent: blank lines go, lines
 // that are too long or not a payload move to the rejected file, the oldest
@@ -215,60 +208,45 @@ Result<std::optional<std::size_t>> tidy(const QueuePaths& paths) {
 
   auto temp = open_temp(paths);
   if (!temp) return fail(temp.error());
-  BufferedWriter out(temp->get());
-  SetAside rejected;
-  QueueLineReader reader(fd.get(), 0, *size);
-  QueueLine line;
+  RejectedLines rejected;
   std::size_t dropped = 0;
-  std::size_t kept = 0;
-  for (;;) {
-    auto more = reader.next(line);
-    if (!more) {
-      ::unlink(paths.temp.c_str());
-      return fail(more.error());
+  auto kept = [&]() -> Result<std::size_t> {
+    BufferedWriter out(temp->get());
+    QueueLineReader reader(fd.get(), 0, *size);
+    QueueLine line;
+    std::size_t written = 0;
+    for (;;) {
+      auto more = reader.next(line);
+      if (!more) return fail(more.error());
+      if (!*more) break;
+      if (is_blank_line(line)) continue;
+      if (!is_payload_line(line)) {
+        rejected.add(std::move(line.text));
+        continue;
+      }
+      if (dropped < dropping) {
+        ++dropped;
+        continue;
+      }
+      if (auto wrote = out.write(line.text + "\n"); !wrote) return fail(wrote.error());
+      ++written;
     }
-    if (!*more) break;
-    if (is_blank_line(line)) continue;
-    if (!is_payload_line(line)) {
-      rejected.add(std::move(line.text));
-      continue;
-    }
-    if (dropped < dropping) {
-      ++dropped;
-      continue;
-    }
-    auto written = out.write(line.text + "\n");
-    if (written) ++kept;
-    if (!written) {
-      ::unlink(paths.temp.c_str());
-      return fail(written.error());
-    }
-  }
-  if (auto flushed = out.flush(); !flushed) {
+    if (auto flushed = out.flush(); !flushed) return fail(flushed.error());
+    return written;
+  }();
+  if (!kept) {
     ::unlink(paths.temp.c_str());
-    return fail(flushed.error());
+    return fail(kept.error());
   }
-  if (!rejected.empty()) set_aside_lines(paths.dir / kRejectedName, paths.dir / kRejectedTempName, rejected.take());
-  {
-    QueueLock append_lock(append_mutex(), paths.dir / kAppendLockName);
-    auto now = size_of(fd.get());
-    if (!now) {
-      ::unlink(paths.temp.c_str());
-      return fail(now.error());
-    }
-    if (auto carried = copy_tail(fd.get(), *size, *now, temp->get()); !carried) {
-      ::unlink(paths.temp.c_str());
-      return fail(carried.error());
-    }
-    if (auto committed = commit(paths, std::move(*temp), kept == 0 && *now == *size); !committed) {
-      return fail(committed.error());
-    }
+  rejected.append_to(paths.dir / kRejectedName, paths.dir / kRejectedTempName);
+  if (auto replaced = replace_queue(paths, fd.get(), *size, std::move(*temp), *kept == 0); !replaced) {
+    return fail(replaced.error());
   }
   if (dropped > 0) {
     platform::log_line("[TRACK] pending queue over " + std::to_string(kMaxQueuedLines) + " events, dropped the oldest " +
                        std::to_string(dropped));
   }
-  return std::optional<std::size_t>(kept);
+  return std::optional<std::size_t>(*kept);
 }
 
 // FNV-1a over the bytes of the queue's start that a flush has sent.
@@ -310,30 +288,16 @@ Result<void> apply_sent_marker(const QueuePaths& paths) {
   auto size = size_of(fd.get());
   if (!size || *size < end) return drop_marker();
   PrefixHash prefix;
-  std::string chunk(64 * 1024, '\0');
-  for (std::uint64_t at = 0; at < end;) {
-    const ssize_t read = ::pread(fd.get(), chunk.data(), std::min<std::uint64_t>(chunk.size(), end - at),
-                                 static_cast<off_t>(at));
-    if (read < 0 && errno == EINTR) continue;
-    if (read <= 0) return fail(read < 0 ? platform::last_os_error_text() : platform::os_error_text(EIO));
-    prefix.add(std::string_view(chunk.data(), static_cast<std::size_t>(read)));
-    at += static_cast<std::uint64_t>(read);
-  }
+  auto hashed = for_each_chunk(fd.get(), 0, end, [&](std::string_view bytes) -> Result<void> {
+    prefix.add(bytes);
+    return {};
+  });
+  if (!hashed) return hashed;
   if (prefix.value != hash) return drop_marker();
 
   auto temp = open_temp(paths);
   if (!temp) return fail(temp.error());
-  QueueLock append_lock(append_mutex(), paths.dir / kAppendLockName);
-  auto now = size_of(fd.get());
-  if (!now) {
-    ::unlink(paths.temp.c_str());
-    return fail(now.error());
-  }
-  if (auto copied = copy_tail(fd.get(), end, *now, temp->get()); !copied) {
-    ::unlink(paths.temp.c_str());
-    return copied;
-  }
-  if (auto committed = commit(paths, std::move(*temp), *now == end); !committed) return committed;
+  if (auto replaced = replace_queue(paths, fd.get(), end, std::move(*temp), true); !replaced) return replaced;
   return drop_marker();
 }
 
@@ -410,17 +374,15 @@ Result<bool> flush_pending_events(platform::HttpClient& client, const std::files
   QueueLineReader reader(fd.get(), 0, *size);
   QueueLine line;
   PrefixHash prefix;
-  std::uint64_t sent_end = 0;
   std::size_t sent = 0;
   while (sent < **queued) {
     auto more = reader.next(line);
-    if (!more || !*more || !is_payload_line(line)) break;
-    auto payload = read_payload(line.text);
-    if (!send_payload_with_retry(client, request_address, *payload, retry_pause_unit)) break;
+    if (!more || !*more) break;
+    auto payload = payload_of(line);
+    if (!payload || !send_payload_with_retry(client, request_address, *payload, retry_pause_unit)) break;
     prefix.add(raw_bytes(line));
-    sent_end = line.end;
     ++sent;
-    const std::string text = marker_text(sent_end, prefix.value);
+    const std::string text = marker_text(line.end, prefix.value);
     if (::pwrite(marker.get(), text.data(), text.size(), 0) != static_cast<ssize_t>(text.size())) break;
   }
   (void)marker.close();

@@ -8,14 +8,23 @@
 
 namespace vantel::tracking {
 
-void set_aside_lines(const std::filesystem::path& file, const std::filesystem::path& temp,
-                     const std::vector<std::string>& lines) {
-  std::string added;
-  for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
-    if (added.size() + it->size() + 1 > kMaxRejectedBytes) break;  // the newest ones win
-    added.insert(0, *it + "\n");
+void RejectedLines::add(std::string line) {
+  m_bytes += line.size() + 1;
+  m_lines.push_back(std::move(line));
+  while (m_bytes > kMaxRejectedBytes && !m_lines.empty()) {
+    m_bytes -= m_lines.front().size() + 1;
+    m_lines.pop_front();
   }
-  if (added.empty()) return;
+}
+
+void RejectedLines::append_to(const std::filesystem::path& file, const std::filesystem::path& temp) const {
+  if (m_lines.empty()) return;
+  std::string added;
+  added.reserve(m_bytes);
+  for (const auto& line : m_lines) {
+    added += line;
+    added += '\n';
+  }
 
   platform::UniqueFd fd(::open(file.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0666));
   if (fd.get() < 0) return;

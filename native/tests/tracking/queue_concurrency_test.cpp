@@ -223,10 +223,14 @@ TEST(QueueConcurrency, KillingAReporterAtRandomMomentsNeverTearsTheQueueOrLosesA
     if (aim == Aim::DuringASend) {
       // Runs after the collector recorded the request and before it answers:
       // the child dies waiting for the reply.
+      // Requests the child makes before its pid is known do not count, and the
+      // kill is recorded before it is made: the round may end the moment the
+      // child is gone.
       collector.set_on_request([send_cue](const test::CollectedRequest&) {
-        if (--send_cue->requests_left == 0 && send_cue->child.load() > 0) {
-          ::kill(send_cue->child.load(), SIGKILL);
+        const pid_t child = send_cue->child.load();
+        if (child > 0 && --send_cue->requests_left == 0) {
           send_cue->killed = true;
+          ::kill(child, SIGKILL);
         }
       });
     }

@@ -2,7 +2,6 @@
 
 #include <string>
 
-
 namespace vantel::shell::gtk {
 
 gboolean decide_navigation(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, WindowSink& sink) {
