@@ -196,9 +196,12 @@ void apply_system_network(CURL* handle, std::string_view url) {
       curl_easy_setopt(handle, CURLOPT_PROXY, proxy.c_str());
     }
     // The system libcurl's TLS library reads only /etc/ssl/cert.pem, which
-    // lacks roots added to the keychains; libcurl copies the blob.
-    if (auto pem = trusted_roots_pem(); !pem.empty()) {
-      curl_blob blob{pem.data(), pem.size(), CURL_BLOB_COPY};
+    // lacks roots added to the keychains. Exported once: walking the keychains
+    // for every transfer (each report, each retry) would repeat the same work.
+    static const std::string pem = trusted_roots_pem();
+    if (!pem.empty()) {
+      // libcurl copies the blob and never writes to it.
+      curl_blob blob{const_cast<char*>(pem.data()), pem.size(), CURL_BLOB_COPY};
       curl_easy_setopt(handle, CURLOPT_CAINFO_BLOB, &blob);
     }
   }
