@@ -164,12 +164,14 @@ void CocoaWindow::close() {
   // sink call of this very window.
   std::weak_ptr<CocoaWindow*> token = m_token;
   post_to_main([token] {
-    auto self = token.lock();
-    if (!self || !(*self)->m_alive) return;
-    CocoaWindow* window = *self;
+    CocoaWindow* window = nullptr;
+    if (auto self = token.lock(); self && (*self)->m_alive) window = *self;
+    if (window == nullptr) return;
+    // No strong reference is held across the hooks, so the check below sees
+    // this object go if a hook destroys it.
     window->close_requested();
     // -close skips windowShouldClose:, so the request above is the only one.
-    if (token.lock() && window->m_alive) [window->m_window.get() close];
+    if (!token.expired() && window->m_alive) [window->m_window.get() close];
   });
 }
 
