@@ -6,12 +6,11 @@ namespace vantel::shell::cocoa {
 
 namespace {
 
-NSMenuItem* add_item(NSMenu* menu, NSString* title, SEL action, NSString* key,
-                     NSEventModifierFlags modifiers = NSEventModifierFlagCommand) {
+void add_item(NSMenu* menu, NSString* title, SEL action, NSString* key,
+              NSEventModifierFlags modifiers = NSEventModifierFlagCommand) {
   auto item = ObjcRef<NSMenuItem>::adopt([[NSMenuItem alloc] initWithTitle:title action:action keyEquivalent:key]);
   [item.get() setKeyEquivalentModifierMask:modifiers];
   [menu addItem:item.get()];
-  return item.get();
 }
 
 // A top-level entry of the menu bar holding `submenu`.

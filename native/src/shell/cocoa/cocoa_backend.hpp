@@ -32,8 +32,6 @@ class CocoaBackend final : public Backend {
   void forget(CocoaWindow* window);
 
  private:
-  Result<void> prepare_assets(std::span<const unsigned char> window_icon_png, const AssetTable& assets);
-
   ObjcRef<VantelAppDelegate> m_delegate;  // NSApp holds its delegate weakly
   ObjcRef<VantelAssetSchemeHandler> m_assets;
   std::vector<CocoaWindow*> m_windows;

@@ -41,21 +41,17 @@ void CocoaBackend::post(std::function<void()> task) { post_to_main(std::move(tas
 
 Result<void> CocoaBackend::prepare(std::span<const unsigned char> window_icon_png, const AssetTable& assets) {
   @autoreleasepool {
-    return prepare_assets(window_icon_png, assets);
+    m_assets = ObjcRef<VantelAssetSchemeHandler>::adopt([[VantelAssetSchemeHandler alloc] initWithTable:&assets]);
+    // macOS windows carry no icon; the bundle's icon.icns is the Dock's. Only a
+    // program run outside its bundle shows the compiled-in one there.
+    if (!window_icon_png.empty() && !runs_from_bundle_with_icon()) {
+      NSData* bytes = [NSData dataWithBytes:window_icon_png.data() length:window_icon_png.size()];
+      auto image = ObjcRef<NSImage>::adopt([[NSImage alloc] initWithData:bytes]);
+      if (!image) return fail("the window icon cannot be read: unreadable image");
+      [NSApp setApplicationIconImage:image.get()];
+    }
+    return {};
   }
-}
-
-Result<void> CocoaBackend::prepare_assets(std::span<const unsigned char> window_icon_png, const AssetTable& assets) {
-  m_assets = ObjcRef<VantelAssetSchemeHandler>::adopt([[VantelAssetSchemeHandler alloc] initWithTable:&assets]);
-  // macOS windows carry no icon; the bundle's icon.icns is the Dock's. Only a
-  // program run outside its bundle shows the compiled-in one there.
-  if (!window_icon_png.empty() && !runs_from_bundle_with_icon()) {
-    NSData* bytes = [NSData dataWithBytes:window_icon_png.data() length:window_icon_png.size()];
-    auto image = ObjcRef<NSImage>::adopt([[NSImage alloc] initWithData:bytes]);
-    if (!image) return fail("the window icon cannot be read: unreadable image");
-    [NSApp setApplicationIconImage:image.get()];
-  }
-  return {};
 }
 
 Result<std::unique_ptr<NativeWindow>> CocoaBackend::create_window(const NativeWindowSpec& spec, WindowSink& sink) {
