@@ -13,13 +13,7 @@ target_include_directories(vantel_window_test_support PUBLIC ${CMAKE_CURRENT_SOU
 target_link_libraries(vantel_window_test_support PUBLIC PkgConfig::X11 vantel_test_support nlohmann_json::nlohmann_json)
 vantel_warnings(vantel_window_test_support)
 
-vantel_asset_table(fixture_page_table ${CMAKE_CURRENT_SOURCE_DIR}/fixtures/shell-page vantel::test::fixture_page_assets)
-add_library(vantel_shell_fixture_page STATIC ${fixture_page_table})
-target_include_directories(vantel_shell_fixture_page PUBLIC ${VANTEL_SRC} ${CMAKE_CURRENT_SOURCE_DIR})
-
-add_executable(window_harness shell/window_harness.cpp)
-target_link_libraries(window_harness PRIVATE vantel_shell_backend vantel_shell_fixture_page)
-vantel_warnings(window_harness)
+include(shell/window_harness.cmake)
 
 file(GLOB shell_window_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/shell/*_test.cpp)
 file(GLOB app_window_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/app/*_test.cpp)
