@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Reads every source of native/src that is not GTK code with clang 16 and
 # libc++ (the C++ library of macOS), so that code macOS cannot compile fails
-# here. The macOS-only sources (*_macos.cpp, shell/cocoa/*.cpp) are read against
-# the stand-in declarations in standins/.
+# here. The macOS-only sources (*_macos.cpp) are read against the stand-in
+# declarations in standins/; the Objective-C++ ones (*.mm, shell/cocoa/) are
+# native/tests/objcxx_check's.
 # Usage: macos_syntax_check.sh <build dir holding generated/>
 set -euo pipefail
 HERE="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -21,7 +22,7 @@ check_one() {
   local -a flags=(-stdlib=libc++ -fsyntax-only -std=c++2b -Wall -Wextra -Werror
                   -I"$ROOT/native/src" -I"$BUILD/generated")
   case $file in
-    *_macos.cpp | */shell/cocoa/*.cpp)
+    *_macos.cpp)
       flags+=(-I"$HERE/standins" -include "$HERE/standins/macos_standins.h") ;;
   esac
   "$CXX" "${flags[@]}" "$file" || { echo "macos_syntax_check: $file fails" >&2; return 1; }
