@@ -1,10 +1,10 @@
 // macOS only: the macOS side of platform/system.hpp.
 #include "platform/system.hpp"
 
-#include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <mach-o/dyld.h>
 #include <pthread.h>
