@@ -13,10 +13,3 @@
 - (instancetype)initWithSink:(vantel::shell::WindowSink*)sink;
 - (void)detach;
 @end
-
-namespace vantel::shell::cocoa {
-
-// True when `origin` is exactly the page's origin (scheme, host, no port).
-bool is_page_origin(WKSecurityOrigin* origin);
-
-}  // namespace vantel::shell::cocoa

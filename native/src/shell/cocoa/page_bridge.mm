@@ -5,14 +5,16 @@
 #include "shell/cocoa/objc_ref.hpp"
 #include "shell/page_protocol.hpp"
 
-namespace vantel::shell::cocoa {
+namespace {
 
+// True when `origin` is exactly the page's origin (scheme, host, no port).
 bool is_page_origin(WKSecurityOrigin* origin) {
+  using vantel::shell::cocoa::utf8_of;
   if (origin == nil || [origin port] != 0) return false;
-  return is_app_origin(utf8_of([origin protocol]) + "://" + utf8_of([origin host]));
+  return vantel::shell::is_app_origin(utf8_of([origin protocol]) + "://" + utf8_of([origin host]));
 }
 
-}  // namespace vantel::shell::cocoa
+}  // namespace
 
 @implementation VantelPageBridge
 
@@ -30,7 +32,7 @@ bool is_page_origin(WKSecurityOrigin* origin) {
   (void)controller;
   if (m_sink == nullptr) return;
   WKFrameInfo* frame = [message frameInfo];
-  if (frame == nil || ![frame isMainFrame] || !vantel::shell::cocoa::is_page_origin([frame securityOrigin])) return;
+  if (frame == nil || ![frame isMainFrame] || !is_page_origin([frame securityOrigin])) return;
   id body = [message body];
   if (![body isKindOfClass:[NSString class]]) return;
   try {
