@@ -16,7 +16,8 @@
 #include <webkit2/webkit2.h>
 
 #include "app/page_assets.hpp"
-#include "shell/gtk/paint_probe.hpp"
+#include "shell/first_frame.hpp"
+#include "shell/gtk/first_frame_watcher.hpp"
 
 namespace {
 
@@ -54,6 +55,8 @@ void serve(WebKitURISchemeRequest* request, gpointer) {
   g_object_unref(stream);
 }
 
+void on_first_frame(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer) { vantel::shell::note_first_frame(); }
+
 size_t discard(char*, size_t size, size_t count, void*) { return size * count; }
 
 void request_version(std::string address) {
@@ -82,7 +85,8 @@ int main(int argc, char** argv) {
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, "vantel");
 
   GtkWidget* view = webkit_web_view_new_with_context(context);
-  vantel::shell::gtk::attach_paint_probe(WEBKIT_WEB_VIEW(view));
+  vantel::shell::gtk::watch_first_frame(webkit_web_view_get_user_content_manager(WEBKIT_WEB_VIEW(view)),
+                                       on_first_frame, nullptr);
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_widget_set_size_request(view, 640, 444);
   gtk_window_set_resizable(GTK_WINDOW(window), FALSE);

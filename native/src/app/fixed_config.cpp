@@ -25,6 +25,7 @@ shell::WindowConfig main_window() {
   window.always_on_top = false;
   window.zoom_hotkeys_enabled = false;
   window.drag_drop_enabled = true;
+  window.background_rgb = 0xE2EFFD;  // the page's own background (page/src/styles.css)
   return window;
 }
 

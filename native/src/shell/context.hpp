@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <span>
 #include <string>
 #include <vector>
@@ -33,6 +34,8 @@ struct WindowConfig {
   bool always_on_top = false;
   bool zoom_hotkeys_enabled = false;
   bool drag_drop_enabled = true;
+  // 0xRRGGBB the view shows until the page paints over it.
+  std::uint32_t background_rgb = 0xFFFFFF;
 };
 
 // Everything fixed at build time that the shell runs from.

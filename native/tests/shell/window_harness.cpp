@@ -7,8 +7,13 @@
 //   window_harness busy     workers keep running; the test closes the window
 //   window_harness busy-self-close
 //                           workers keep running; a worker closes the window
+//   window_harness paints   a page with no colour of its own, on a coloured view,
+//                           logging the first-paint probe line
+//   window_harness stalled  the same with a page that never loads or paints
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -42,13 +47,18 @@ const char* event_name(shell::WindowEvent event) {
 
 std::string outcome(const Result<void>& result) { return result ? "ok" : "error: " + result.error(); }
 
-shell::Context fixture_context() {
+// The view's colour in the first-frame scenarios; the fixture page has none.
+constexpr std::uint32_t kViewColour = 0x204080;
+
+shell::Context fixture_context(const std::string& scenario) {
   shell::WindowConfig window;
   window.label = "main";
   window.title = "";
   window.width = 640;
   window.height = 444;
   window.resizable = false;
+  if (scenario == "paints" || scenario == "stalled") window.background_rgb = kViewColour;
+  if (scenario == "stalled") window.url = "stalled.html";
   shell::Context context;
   context.identity = {.product_name = "shell-fixture", .version = "1.2.3", .identifier = "test.shell.fixture"};
   context.windows = {window};
@@ -115,6 +125,7 @@ bool dispatch(shell::Invocation invocation, const std::string& scenario) {
 
 int main(int argc, char** argv) {
   const std::string scenario = argc > 1 ? argv[1] : "bridge";
+  if (scenario == "paints" || scenario == "stalled") setenv("VANTEL_PAINT_PROBE", "1", 1);
   shell::AppBuilder builder;
   builder.manage(std::make_shared<Marker>(Marker{"managed"}));
   builder.url_opener();
@@ -135,7 +146,7 @@ int main(int argc, char** argv) {
     return {};
   });
   builder.invoke_handler([scenario](shell::Invocation invocation) { return dispatch(std::move(invocation), scenario); });
-  auto ran = builder.run(fixture_context());
+  auto ran = builder.run(fixture_context(scenario));
   std::fprintf(stderr, "window_harness: %s\n", ran.error().c_str());
   return 101;
 }

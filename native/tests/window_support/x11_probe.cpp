@@ -1,5 +1,6 @@
 #include "window_support/x11_probe.hpp"
 
+#include <string>
 #include <thread>
 
 #include <X11/Xatom.h>
@@ -126,6 +127,27 @@ void X11Probe::request_close(unsigned long window) {
   event.xclient.data.l[1] = CurrentTime;
   XSendEvent(display, window, False, NoEventMask, &event);
   XFlush(display);
+}
+
+bool X11Probe::translucent(unsigned long window) {
+  auto* display = as_display(m_display);
+  int format = 0;
+  unsigned long items = 0;
+  auto bytes = property_bytes(display, window, XInternAtom(display, "_NET_WM_WINDOW_OPACITY", False), XA_CARDINAL,
+                              format, items);
+  if (format != 32 || items != 1) return false;
+  return static_cast<unsigned long>(*reinterpret_cast<const long*>(bytes.data())) < 0xffffffffUL;
+}
+
+std::string X11Probe::pixel(unsigned long window, int x, int y) {
+  auto* display = as_display(m_display);
+  XImage* image = XGetImage(display, window, x, y, 1, 1, AllPlanes, ZPixmap);
+  if (image == nullptr) return "no image";
+  const unsigned long value = XGetPixel(image, 0, 0);
+  XDestroyImage(image);
+  // Xvfb's default visual: 8 bits per channel.
+  return std::to_string((value >> 16) & 0xff) + "," + std::to_string((value >> 8) & 0xff) + "," +
+         std::to_string(value & 0xff);
 }
 
 }  // namespace vantel::test

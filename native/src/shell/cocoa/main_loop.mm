@@ -26,4 +26,10 @@ void post_to_main(std::function<void()> task) {
   dispatch_async_f(dispatch_get_main_queue(), new std::function<void()>(std::move(task)), &run_posted);
 }
 
+void post_to_main_after(std::chrono::milliseconds delay, std::function<void()> task) {
+  const auto nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(delay).count();
+  dispatch_after_f(dispatch_time(DISPATCH_TIME_NOW, nanoseconds), dispatch_get_main_queue(),
+                   new std::function<void()>(std::move(task)), &run_posted);
+}
+
 }  // namespace vantel::shell::cocoa

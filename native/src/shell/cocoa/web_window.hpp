@@ -35,15 +35,20 @@ class CocoaWindow final : public NativeWindow {
   void close_requested();
   void closed();
   void report(WindowEvent event);
+  // From the first-frame watcher's channel.
+  void first_frame();
 
  private:
   CocoaWindow(CocoaBackend& backend, WindowSink& sink) : m_backend(backend), m_sink(sink) {}
   Result<void> build(const NativeWindowSpec& spec, VantelAssetSchemeHandler* assets);
   void detach();
+  void reveal();
 
   CocoaBackend& m_backend;
   WindowSink& m_sink;
   bool m_alive = false;
+  bool m_revealed = true;  // false while a shown window waits, transparent, for its first frame
+  bool m_first_frame_seen = false;
   // Posted tasks hold a weak reference: a task that runs after this object is
   // gone finds it expired.
   std::shared_ptr<CocoaWindow*> m_token = std::make_shared<CocoaWindow*>(this);
@@ -58,8 +63,9 @@ class CocoaWindow final : public NativeWindow {
 
 }  // namespace vantel::shell::cocoa
 
-// Forwards the NSWindow's notifications to its CocoaWindow.
-@interface VantelWindowDelegate : NSObject <NSWindowDelegate> {
+// Forwards the NSWindow's notifications and the first-frame watcher's message
+// to its CocoaWindow.
+@interface VantelWindowDelegate : NSObject <NSWindowDelegate, WKScriptMessageHandler> {
   vantel::shell::cocoa::CocoaWindow* m_owner;  // nullptr once detached
 }
 - (instancetype)initWithOwner:(vantel::shell::cocoa::CocoaWindow*)owner;

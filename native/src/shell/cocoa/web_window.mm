@@ -5,6 +5,7 @@
 #include "shell/cocoa/main_loop.hpp"
 #include "shell/cocoa/navigation.hpp"
 #include "shell/cocoa/page_bridge.hpp"
+#include "shell/first_frame.hpp"
 #include "shell/page_protocol.hpp"
 
 namespace vantel::shell::cocoa {
@@ -13,6 +14,15 @@ namespace {
 
 // The bridge's channel, the name bridge.js posts to.
 NSString* bridge_channel() { return @"vantel"; }
+
+WKContentWorld* first_frame_world() { return [WKContentWorld worldWithName:ns_string(kFirstFrameWorld)]; }
+
+NSColor* colour_of(std::uint32_t rgb) {
+  return [NSColor colorWithSRGBRed:((rgb >> 16) & 0xff) / 255.0
+                             green:((rgb >> 8) & 0xff) / 255.0
+                              blue:(rgb & 0xff) / 255.0
+                             alpha:1.0];
+}
 
 NSWindowStyleMask style_for(const WindowConfig& config) {
   if (!config.decorations) return NSWindowStyleMaskBorderless;
@@ -49,6 +59,18 @@ Result<void> CocoaWindow::build(const NativeWindowSpec& spec, VantelAssetSchemeH
   [content addUserScript:script.get()];
   m_bridge = ObjcRef<VantelPageBridge>::adopt([[VantelPageBridge alloc] initWithSink:&m_sink]);
   [content addScriptMessageHandler:m_bridge.get() name:bridge_channel()];
+  m_window_delegate = ObjcRef<VantelWindowDelegate>::adopt([[VantelWindowDelegate alloc] initWithOwner:this]);
+  if (config.visible) {
+    auto watcher = ObjcRef<WKUserScript>::adopt([[WKUserScript alloc] initWithSource:ns_string(kFirstFrameScript)
+                                                                       injectionTime:WKUserScriptInjectionTimeAtDocumentStart
+                                                                    forMainFrameOnly:YES
+                                                                      inContentWorld:first_frame_world()]);
+    [content addUserScript:watcher.get()];
+    [content addScriptMessageHandler:m_window_delegate.get()
+                        contentWorld:first_frame_world()
+                                name:ns_string(kFirstFrameChannel)];
+    m_revealed = false;
+  }
 
   const NSRect frame = NSMakeRect(0, 0, config.width, config.height);
   m_view = ObjcRef<WKWebView>::adopt([[WKWebView alloc] initWithFrame:frame configuration:configuration.get()]);
@@ -57,6 +79,8 @@ Result<void> CocoaWindow::build(const NativeWindowSpec& spec, VantelAssetSchemeH
   [m_view.get() setUIDelegate:m_navigation.get()];
   // Pinch zoom goes with the zoom shortcuts.
   [m_view.get() setAllowsMagnification:config.zoom_hotkeys_enabled ? YES : NO];
+  // What shows until the page paints over it: the page's own colour, not white.
+  [m_view.get() setUnderPageBackgroundColor:colour_of(config.background_rgb)];
 
   m_window = ObjcRef<NSWindow>::adopt([[NSWindow alloc] initWithContentRect:frame
                                                                    styleMask:style_for(config)
@@ -64,6 +88,7 @@ Result<void> CocoaWindow::build(const NativeWindowSpec& spec, VantelAssetSchemeH
                                                                        defer:NO]);
   NSWindow* window = m_window.get();
   [window setReleasedWhenClosed:NO];
+  [window setBackgroundColor:colour_of(config.background_rgb)];
   [window setTitle:ns_string(config.title)];
   [window setContentView:m_view.get()];
   if (!config.resizable) {
@@ -71,7 +96,6 @@ Result<void> CocoaWindow::build(const NativeWindowSpec& spec, VantelAssetSchemeH
   }
   [[window standardWindowButton:NSWindowZoomButton] setEnabled:config.resizable && config.maximizable];
   if (config.always_on_top) [window setLevel:NSFloatingWindowLevel];
-  m_window_delegate = ObjcRef<VantelWindowDelegate>::adopt([[VantelWindowDelegate alloc] initWithOwner:this]);
   [window setDelegate:m_window_delegate.get()];
   [window center];
   m_alive = true;
@@ -80,6 +104,15 @@ Result<void> CocoaWindow::build(const NativeWindowSpec& spec, VantelAssetSchemeH
   if (config.resizable && config.maximized) [window zoom:nil];
   if (config.resizable && config.fullscreen) [window toggleFullScreen:nil];
   if (config.visible) {
+    if (!m_revealed) {
+      // Ordered in but transparent until the first frame: a window that is
+      // not on screen may not render one.
+      [window setAlphaValue:0.0];
+      std::weak_ptr<CocoaWindow*> token = m_token;
+      post_to_main_after(kFirstFrameWait, [token] {
+        if (auto self = token.lock()) (*self)->reveal();
+      });
+    }
     if (config.focused) {
       [window makeKeyAndOrderFront:nil];
       [NSApp activateIgnoringOtherApps:YES];
@@ -107,11 +140,25 @@ CocoaWindow::~CocoaWindow() {
   m_window.release_later();
 }
 
+void CocoaWindow::first_frame() {
+  if (m_first_frame_seen) return;  // a reload after a crashed web process posts again
+  m_first_frame_seen = true;
+  note_first_frame();
+  reveal();
+}
+
+void CocoaWindow::reveal() {
+  if (m_revealed || !m_alive) return;
+  m_revealed = true;
+  [m_window.get() setAlphaValue:1.0];
+}
+
 void CocoaWindow::detach() {
   [m_bridge.get() detach];
   [m_navigation.get() detach];
   [m_window_delegate.get() detach];
   [m_content.get() removeScriptMessageHandlerForName:bridge_channel()];
+  [m_content.get() removeScriptMessageHandlerForName:ns_string(kFirstFrameChannel) contentWorld:first_frame_world()];
   [m_view.get() setNavigationDelegate:nil];
   [m_view.get() setUIDelegate:nil];
   [m_view.get() stopLoading];
@@ -240,6 +287,13 @@ using vantel::shell::WindowEvent;
 - (void)windowDidResize:(NSNotification*)notification {
   (void)notification;
   if (m_owner != nullptr) m_owner->report(WindowEvent::Resized);
+}
+
+// The first-frame watcher's channel.
+- (void)userContentController:(WKUserContentController*)controller didReceiveScriptMessage:(WKScriptMessage*)message {
+  (void)controller;
+  (void)message;
+  if (m_owner != nullptr) m_owner->first_frame();
 }
 
 @end

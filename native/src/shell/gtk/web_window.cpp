@@ -1,7 +1,8 @@
 #include "shell/gtk/web_window.hpp"
 
+#include "shell/first_frame.hpp"
+#include "shell/gtk/first_frame_watcher.hpp"
 #include "shell/gtk/navigation.hpp"
-#include "shell/gtk/paint_probe.hpp"
 
 namespace vantel::shell::gtk {
 
@@ -21,6 +22,7 @@ Result<std::unique_ptr<WebWindow>> WebWindow::create(WebKitWebContext* context, 
 }
 
 WebWindow::~WebWindow() {
+  if (m_first_frame_wait) g_source_remove(m_first_frame_wait);
   // The shell keeps its windows until the process ends; should one go
   // earlier, no signal may reach it afterwards.
   if (m_manager) g_signal_handlers_disconnect_by_data(m_manager, this);
@@ -46,11 +48,18 @@ Result<void> WebWindow::build(WebKitWebContext* context, const NativeWindowSpec&
                                         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(manager, script);
   webkit_user_script_unref(script);
+  if (m_config.visible && watch_first_frame(manager, on_first_frame, this)) {
+    m_first_frame_wait = g_timeout_add(static_cast<guint>(kFirstFrameWait.count()), on_first_frame_wait_over, this);
+    m_revealed = false;
+  }
 
   auto* view_widget = GTK_WIDGET(
       g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", manager, nullptr));
   m_view = WEBKIT_WEB_VIEW(view_widget);
-  attach_paint_probe(m_view);
+  // What shows until the page paints over it: the page's own colour, not white.
+  const std::uint32_t rgb = m_config.background_rgb;
+  const GdkRGBA background{((rgb >> 16) & 0xff) / 255.0, ((rgb >> 8) & 0xff) / 255.0, (rgb & 0xff) / 255.0, 1.0};
+  webkit_web_view_set_background_color(m_view, &background);
 
   auto* settings = webkit_web_view_get_settings(m_view);
   webkit_settings_set_enable_javascript(settings, TRUE);
@@ -89,12 +98,22 @@ Result<void> WebWindow::build(WebKitWebContext* context, const NativeWindowSpec&
   if (m_config.maximized) gtk_window_maximize(m_window);
   if (m_config.fullscreen) gtk_window_fullscreen(m_window);
   if (m_config.visible) {
+    // Mapped but transparent: a hidden view would not render its first frame.
+    if (!m_revealed) gtk_widget_set_opacity(window_widget, 0.0);
     gtk_widget_show_all(window_widget);
     if (m_config.focused) gtk_window_present(m_window);
   } else {
     gtk_widget_show(view_widget);
   }
   return {};
+}
+
+void WebWindow::reveal() {
+  if (m_revealed) return;
+  m_revealed = true;
+  if (m_first_frame_wait) g_source_remove(m_first_frame_wait);
+  m_first_frame_wait = 0;
+  if (m_window) gtk_widget_set_opacity(GTK_WIDGET(m_window), 1.0);
 }
 
 void WebWindow::evaluate(const std::string& script) {
@@ -203,6 +222,20 @@ void WebWindow::on_script_message(WebKitUserContentManager*, WebKitJavascriptRes
   std::string message(text ? text : "");
   g_free(text);
   self.m_sink.page_message(message);
+}
+
+void WebWindow::on_first_frame(WebKitUserContentManager* manager, WebKitJavascriptResult*, gpointer data) {
+  // Once: a reload after a crashed web process posts again.
+  g_signal_handlers_disconnect_by_func(manager, reinterpret_cast<gpointer>(on_first_frame), data);
+  note_first_frame();
+  self_of(data).reveal();
+}
+
+gboolean WebWindow::on_first_frame_wait_over(gpointer data) {
+  auto& self = self_of(data);
+  self.m_first_frame_wait = 0;  // the source ends as this returns
+  self.reveal();
+  return G_SOURCE_REMOVE;
 }
 
 gboolean WebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,

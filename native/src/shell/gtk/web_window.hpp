@@ -27,6 +27,7 @@ class WebWindow final : public NativeWindow {
   WebWindow(const WindowConfig& config, WindowSink& sink) : m_config(config), m_sink(sink) {}
   Result<void> build(WebKitWebContext* context, const NativeWindowSpec& spec);
   GdkWindowState state() const;
+  void reveal();
 
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
   static void on_destroy(GtkWidget*, gpointer self);
@@ -35,6 +36,8 @@ class WebWindow final : public NativeWindow {
   static gboolean on_configure(GtkWidget*, GdkEventConfigure*, gpointer self);
   static gboolean on_scroll(GtkWidget*, GdkEventScroll*, gpointer self);
   static void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer self);
+  static void on_first_frame(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer self);
+  static gboolean on_first_frame_wait_over(gpointer self);
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType, gpointer self);
 
   WindowConfig m_config;
@@ -42,6 +45,8 @@ class WebWindow final : public NativeWindow {
   GtkWindow* m_window = nullptr;  // owned by GTK until its destroy signal
   WebKitWebView* m_view = nullptr;
   WebKitUserContentManager* m_manager = nullptr;  // the view's; kept to disconnect its handler
+  guint m_first_frame_wait = 0;  // the timeout source that shows the window without a frame
+  bool m_revealed = true;        // false while a shown window waits, transparent, for its first frame
   int m_x = 0, m_y = 0, m_width = 0, m_height = 0;
 };
 

@@ -45,6 +45,14 @@ typedef NS_ENUM(NSInteger, WKUserScriptInjectionTime) {
   WKUserScriptInjectionTimeAtDocumentEnd
 };
 
+// WKContentWorld (macOS 11)
+@interface WKContentWorld : NSObject
+@property(class, nonatomic, readonly) WKContentWorld* pageWorld;
+@property(class, nonatomic, readonly) WKContentWorld* defaultClientWorld;
++ (WKContentWorld*)worldWithName:(NSString*)name;
+@property(nonatomic, readonly, copy) NSString* name;
+@end
+
 @interface WKUserScript : NSObject <NSCopying>
 @property(nonatomic, readonly, copy) NSString* source;
 @property(nonatomic, readonly) WKUserScriptInjectionTime injectionTime;
@@ -52,6 +60,10 @@ typedef NS_ENUM(NSInteger, WKUserScriptInjectionTime) {
 - (instancetype)initWithSource:(NSString*)source
                  injectionTime:(WKUserScriptInjectionTime)injectionTime
               forMainFrameOnly:(BOOL)forMainFrameOnly;
+- (instancetype)initWithSource:(NSString*)source
+                 injectionTime:(WKUserScriptInjectionTime)injectionTime
+              forMainFrameOnly:(BOOL)forMainFrameOnly
+                inContentWorld:(WKContentWorld*)contentWorld;
 @end
 
 @interface WKUserContentController : NSObject <NSSecureCoding>
@@ -60,6 +72,10 @@ typedef NS_ENUM(NSInteger, WKUserScriptInjectionTime) {
 - (void)removeAllUserScripts;
 - (void)addScriptMessageHandler:(id<WKScriptMessageHandler>)scriptMessageHandler name:(NSString*)name;
 - (void)removeScriptMessageHandlerForName:(NSString*)name;
+- (void)addScriptMessageHandler:(id<WKScriptMessageHandler>)scriptMessageHandler
+                   contentWorld:(WKContentWorld*)world
+                           name:(NSString*)name;
+- (void)removeScriptMessageHandlerForName:(NSString*)name contentWorld:(WKContentWorld*)contentWorld;
 @end
 
 // WKURLSchemeTask / WKURLSchemeHandler (macOS 10.13)
@@ -136,6 +152,7 @@ typedef NS_ENUM(NSInteger, WKNavigationActionPolicy) {
 @property(nonatomic, weak) id<WKUIDelegate> UIDelegate;
 @property(nonatomic, readonly, copy) NSURL* URL;
 @property(nonatomic) BOOL allowsMagnification;
+@property(nonatomic, copy) NSColor* underPageBackgroundColor;  // macOS 12
 - (instancetype)initWithFrame:(NSRect)frame configuration:(WKWebViewConfiguration*)configuration;
 - (WKNavigation*)loadRequest:(NSURLRequest*)request;
 - (WKNavigation*)reload;

@@ -1,0 +1,20 @@
+#include "shell/first_frame.hpp"
+
+#include <cstdlib>
+#include <ctime>
+#include <string>
+
+#include "platform/log.hpp"
+
+namespace vantel::shell {
+
+void note_first_frame() {
+  const char* wanted = std::getenv("VANTEL_PAINT_PROBE");
+  if (wanted == nullptr || *wanted == '\0') return;
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  const long long nanoseconds = static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
+  platform::log_line("[PROBE] first paint, monotonic_ns=" + std::to_string(nanoseconds));
+}
+
+}  // namespace vantel::shell
