@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -36,6 +37,10 @@ struct WindowConfig {
   bool drag_drop_enabled = true;
   // 0xRRGGBB the view shows until the page paints over it.
   std::uint32_t background_rgb = 0xFFFFFF;
+  // A visible window is shown once its page has produced its first frame, so
+  // the user never sees an empty or half-drawn view; a page that never paints
+  // still gets its window after this long.
+  std::chrono::milliseconds first_frame_wait{500};
 };
 
 // Everything fixed at build time that the shell runs from.

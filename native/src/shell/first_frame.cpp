@@ -8,13 +8,21 @@
 
 namespace vantel::shell {
 
-void note_first_frame() {
+namespace {
+
+void probe(const char* what) {
   const char* wanted = std::getenv("VANTEL_PAINT_PROBE");
   if (wanted == nullptr || *wanted == '\0') return;
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
   const long long nanoseconds = static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
-  platform::log_line("[PROBE] first paint, monotonic_ns=" + std::to_string(nanoseconds));
+  platform::log_line(std::string("[PROBE] ") + what + ", monotonic_ns=" + std::to_string(nanoseconds));
 }
+
+}  // namespace
+
+void note_first_frame() { probe("first paint"); }
+
+void note_window_shown() { probe("window shown"); }
 
 }  // namespace vantel::shell

@@ -1,13 +1,6 @@
 #pragma once
-#include <chrono>
-#include <string_view>
 
 namespace vantel::shell {
-
-// A window is shown once its page has produced its first frame, so the user
-// never sees an empty or half-drawn view; a page that never paints still gets
-// its window after this long.
-inline constexpr std::chrono::milliseconds kFirstFrameWait{500};
 
 // The first-frame watcher runs in a script world of its own, where the page
 // can neither see nor fake its channel. It is injected at document start and
@@ -20,8 +13,10 @@ inline constexpr const char* kFirstFrameScript =
     "addEventListener('load', () => requestAnimationFrame(() => requestAnimationFrame(() => "
     "webkit.messageHandlers.vantelFirstFrame.postMessage(''))), {once: true});";
 
-// For the start-up benchmark: when the environment sets VANTEL_PAINT_PROBE,
-// logs "[PROBE] first paint, monotonic_ns=<CLOCK_MONOTONIC>". Main thread.
+// For the start-up benchmark and the window tests: when the environment sets
+// VANTEL_PAINT_PROBE, log "[PROBE] first paint, monotonic_ns=<CLOCK_MONOTONIC>"
+// and "[PROBE] window shown, monotonic_ns=…". Main thread.
 void note_first_frame();
+void note_window_shown();
 
 }  // namespace vantel::shell

@@ -139,9 +139,6 @@ TEST(WebWindow, ClosingTheLastWindowEndsTheProcessWithStatusZeroWhileWorkersRun)
   }
 }
 
-}  // namespace
-}  // namespace vantel::test
-
 TEST(WebWindow, AShownWindowAppearsWithItsPagesFirstFrameOrShortlyWithoutOne) {
   struct Case {
     const char* name;
@@ -152,28 +149,31 @@ TEST(WebWindow, AShownWindowAppearsWithItsPagesFirstFrameOrShortlyWithoutOne) {
       {"a page that paints", "paints", true},
       {"a page that never paints", "stalled", false},
   };
-  const auto is_probe = [](const std::string& line) { return line.starts_with("[PROBE] first paint"); };
+  const auto is = [](const char* prefix) { return [prefix](const std::string& line) { return line.starts_with(prefix); }; };
   for (const auto& c : cases) {
     WindowSession session({VANTEL_WINDOW_HARNESS, c.scenario});
+    // A window waiting for its first frame is transparent to a compositor;
+    // Xvfb has none, so the shell's own line tells when it was shown.
+    ASSERT_TRUE(session.child().wait_for_line(is("[PROBE] window shown"), kWindowGuard))
+        << "case: " << c.name << "\n" << session.output();
+    EXPECT_EQ(std::ranges::any_of(session.child().stdout_lines(), is("[PROBE] first paint")), c.paints)
+        << "case: " << c.name << "\n" << session.output();
+
+    // The fixture page has no colour of its own: the view's shows through.
     X11Probe probe(session.xvfb().display());
     auto window = probe.wait_for_window(session.child().pid(), kWindowGuard);
     ASSERT_TRUE(window.has_value()) << "case: " << c.name << "\n" << session.output();
-
+    std::string colour;
     auto deadline = std::chrono::steady_clock::now() + kWindowGuard;
-    while (probe.translucent(window->id) && std::chrono::steady_clock::now() < deadline) {
+    while ((colour = probe.pixel(window->id, 600, 400)) != "32,64,128" && std::chrono::steady_clock::now() < deadline) {
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    EXPECT_FALSE(probe.translucent(window->id)) << "case: " << c.name;
-    if (c.paints) {
-      EXPECT_TRUE(session.child().wait_for_line(is_probe, kWindowGuard)) << "case: " << c.name << "\n"
-                                                                         << session.output();
-    } else {
-      EXPECT_FALSE(std::ranges::any_of(session.child().stdout_lines(), is_probe)) << "case: " << c.name;
-    }
-    // The fixture page has no colour of its own: the view's shows through.
-    EXPECT_EQ(probe.pixel(window->id, 600, 400), "32,64,128") << "case: " << c.name;
+    EXPECT_EQ(colour, "32,64,128") << "case: " << c.name;
 
     probe.request_close(window->id);
     EXPECT_EQ(session.child().wait_exit(kWindowGuard), 0) << "case: " << c.name << "\n" << session.output();
   }
 }
+
+}  // namespace
+}  // namespace vantel::test

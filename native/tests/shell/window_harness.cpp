@@ -58,6 +58,8 @@ shell::Context fixture_context(const std::string& scenario) {
   window.height = 444;
   window.resizable = false;
   if (scenario == "paints" || scenario == "stalled") window.background_rgb = kViewColour;
+  // Long enough that only the first frame shows the window.
+  if (scenario == "paints") window.first_frame_wait = std::chrono::minutes(2);
   if (scenario == "stalled") window.url = "stalled.html";
   shell::Context context;
   context.identity = {.product_name = "shell-fixture", .version = "1.2.3", .identifier = "test.shell.fixture"};

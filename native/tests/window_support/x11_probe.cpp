@@ -129,16 +129,6 @@ void X11Probe::request_close(unsigned long window) {
   XFlush(display);
 }
 
-bool X11Probe::translucent(unsigned long window) {
-  auto* display = as_display(m_display);
-  int format = 0;
-  unsigned long items = 0;
-  auto bytes = property_bytes(display, window, XInternAtom(display, "_NET_WM_WINDOW_OPACITY", False), XA_CARDINAL,
-                              format, items);
-  if (format != 32 || items != 1) return false;
-  return static_cast<unsigned long>(*reinterpret_cast<const long*>(bytes.data())) < 0xffffffffUL;
-}
-
 std::string X11Probe::pixel(unsigned long window, int x, int y) {
   auto* display = as_display(m_display);
   XImage* image = XGetImage(display, window, x, y, 1, 1, AllPlanes, ZPixmap);

@@ -34,9 +34,6 @@ class X11Probe {
   // Asks the window to close as a window manager's close button does
   // (WM_PROTOCOLS / WM_DELETE_WINDOW).
   void request_close(unsigned long window);
-  // Whether the window asks a compositor to draw it transparent
-  // (_NET_WM_WINDOW_OPACITY below fully opaque).
-  bool translucent(unsigned long window);
   // The colour of one pixel of the window's contents, as "r,g,b".
   std::string pixel(unsigned long window, int x, int y);
 

@@ -109,7 +109,7 @@ Result<void> CocoaWindow::build(const NativeWindowSpec& spec, VantelAssetSchemeH
       // not on screen may not render one.
       [window setAlphaValue:0.0];
       std::weak_ptr<CocoaWindow*> token = m_token;
-      post_to_main_after(kFirstFrameWait, [token] {
+      post_to_main_after(config.first_frame_wait, [token] {
         if (auto self = token.lock()) (*self)->reveal();
       });
     }
@@ -151,6 +151,7 @@ void CocoaWindow::reveal() {
   if (m_revealed || !m_alive) return;
   m_revealed = true;
   [m_window.get() setAlphaValue:1.0];
+  note_window_shown();
 }
 
 void CocoaWindow::detach() {

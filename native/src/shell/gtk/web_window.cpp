@@ -1,5 +1,7 @@
 #include "shell/gtk/web_window.hpp"
 
+#include <cstdio>
+
 #include "shell/first_frame.hpp"
 #include "shell/gtk/first_frame_watcher.hpp"
 #include "shell/gtk/navigation.hpp"
@@ -11,6 +13,18 @@ namespace {
 constexpr const char* kMessageChannel = "vantel";
 
 WebWindow& self_of(gpointer data) { return *static_cast<WebWindow*>(data); }
+
+// Until the view has its first frame it draws nothing and the window's own
+// background shows through.
+void paint_background(GtkWidget* window, std::uint32_t rgb) {
+  char css[64];
+  std::snprintf(css, sizeof css, "window { background-color: #%06x; }", static_cast<unsigned>(rgb & 0xffffff));
+  auto* provider = gtk_css_provider_new();
+  gtk_css_provider_load_from_data(provider, css, -1, nullptr);
+  gtk_style_context_add_provider(gtk_widget_get_style_context(window), GTK_STYLE_PROVIDER(provider),
+                                 GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  g_object_unref(provider);
+}
 
 }  // namespace
 
@@ -49,7 +63,7 @@ Result<void> WebWindow::build(WebKitWebContext* context, const NativeWindowSpec&
   webkit_user_content_manager_add_script(manager, script);
   webkit_user_script_unref(script);
   if (m_config.visible && watch_first_frame(manager, on_first_frame, this)) {
-    m_first_frame_wait = g_timeout_add(static_cast<guint>(kFirstFrameWait.count()), on_first_frame_wait_over, this);
+    m_first_frame_wait = g_timeout_add(static_cast<guint>(m_config.first_frame_wait.count()), on_first_frame_wait_over, this);
     m_revealed = false;
   }
 
@@ -71,6 +85,7 @@ Result<void> WebWindow::build(WebKitWebContext* context, const NativeWindowSpec&
 
   auto* window_widget = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   m_window = GTK_WINDOW(window_widget);
+  paint_background(window_widget, m_config.background_rgb);
   gtk_window_set_title(m_window, m_config.title.c_str());
   gtk_window_set_decorated(m_window, m_config.decorations);
   gtk_window_set_deletable(m_window, m_config.closable);
@@ -113,7 +128,9 @@ void WebWindow::reveal() {
   m_revealed = true;
   if (m_first_frame_wait) g_source_remove(m_first_frame_wait);
   m_first_frame_wait = 0;
-  if (m_window) gtk_widget_set_opacity(GTK_WIDGET(m_window), 1.0);
+  if (!m_window) return;
+  gtk_widget_set_opacity(GTK_WIDGET(m_window), 1.0);
+  note_window_shown();
 }
 
 void WebWindow::evaluate(const std::string& script) {
