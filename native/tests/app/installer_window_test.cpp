@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/child_process.hpp"
 #include "support/scratch_dir.hpp"
-#include "window_support/window_child.hpp"
 #include "window_support/window_session.hpp"
 #include "window_support/x11_probe.hpp"
 
@@ -13,13 +13,14 @@ namespace {
 
 TEST(InstallerWindow, WithoutADisplayTheProgramExits101WithOneLineOnStandardError) {
   ScratchDir dir("vantel-no-display");
-  WindowChild::Options options;
+  ChildProcess::Options options;
   options.argv = {VANTEL_INSTALLER};
-  options.directory = dir.path();
+  options.stdout_file = dir / "stdout.txt";
+  options.stderr_file = dir / "stderr.txt";
   options.set_env = {"HOME=" + dir.path().string(), "XDG_CONFIG_HOME=" + dir.path().string(),
                      "TMPDIR=" + dir.path().string()};
   options.unset_env = {"DISPLAY", "WAYLAND_DISPLAY"};
-  WindowChild child(options);
+  ChildProcess child(options);
   EXPECT_EQ(child.wait_exit(kWindowGuard), 101);
   EXPECT_EQ(child.stderr_text(), "error while running the application: cannot open a display\n");
   EXPECT_EQ(child.stdout_text(), "");

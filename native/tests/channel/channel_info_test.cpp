@@ -2,17 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-
+#include "support/files.hpp"
 #include "support/scratch_dir.hpp"
 
 namespace vantel::channel {
 namespace {
 
-void write(const std::filesystem::path& path, const std::string& bytes) {
-  std::filesystem::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << bytes;
-}
+using test::write_bytes;
 
 TEST(GetChannelInfo, AnswersWithTheChannelsEntryOrTheDefaultOne) {
   const std::string table =
@@ -38,8 +34,8 @@ TEST(GetChannelInfo, AnswersWithTheChannelsEntryOrTheDefaultOne) {
   for (const Case& c : cases) {
     test::ScratchDir dir("vantel-channel");
     const ResourceLocations locations{dir / "native", dir / "bundle/Contents"};
-    if (c.marker) write(locations.development_root / "assets/.campaign", *c.marker);
-    write(locations.development_root / "assets/campaigns.json", c.table);
+    if (c.marker) write_bytes(locations.development_root / "assets/.campaign", *c.marker);
+    write_bytes(locations.development_root / "assets/campaigns.json", c.table);
     auto info = get_channel_info(locations);
     EXPECT_EQ(info ? to_json(*info).dump() : info.error(), c.expected) << "case: " << c.name;
   }

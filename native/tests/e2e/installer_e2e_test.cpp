@@ -54,9 +54,8 @@ class InstallerEndToEnd : public ::testing::Test {
     char name[] = "/tmp/vantel-e2e-XXXXXX";
     ASSERT_NE(::mkdtemp(name), nullptr);
     m_work = name;
-    auto xvfb = Xvfb::start(m_work / "xvfb.log");
-    ASSERT_TRUE(xvfb) << xvfb.error();
-    m_xvfb = std::move(*xvfb);
+    m_xvfb = std::make_unique<test::XvfbServer>();
+    ASSERT_FALSE(m_xvfb->display().empty()) << m_xvfb->error();
   }
 
   void TearDown() override {
@@ -84,7 +83,7 @@ class InstallerEndToEnd : public ::testing::Test {
       std::mt19937 random(7);
       std::string weight(256 * 1024, '\0');
       for (auto& c : weight) c = static_cast<char>(random());
-      write_file(app / "Contents/Resources/payload.bin", weight);
+      write_bytes(app / "Contents/Resources/payload.bin", weight);
       EXPECT_EQ(fixture_script("sign-app-bundle", {app.string()}), 0);
       m_app = app;
     }
@@ -137,17 +136,15 @@ class InstallerEndToEnd : public ::testing::Test {
     for (auto& arg : standin) argv.insert(argv.end(), {"--standin", arg});
     argv.insert(argv.end(), {"--", spec.executable.string()});
 
-    auto env = environment_with(
-        {"PATH=" + (spec.tools_first.empty() ? std::string() : spec.tools_first.string() + ":") +
+    std::vector<std::string> env = {"PATH=" + (spec.tools_first.empty() ? std::string() : spec.tools_first.string() + ":") +
              (fake_tools_dir() / "bin").string() + ":" + std::getenv("PATH"),
          "DISPLAY=" + m_xvfb->display(),
          "GDK_BACKEND=x11", "HOME=" + (m_work / "home").string(), "XDG_CONFIG_HOME=" + (m_work / "config").string(),
          "XDG_CACHE_HOME=" + (m_work / "cache").string(), "XDG_DATA_HOME=" + (m_work / "data").string(),
          "TMPDIR=" + (m_work / "tmp").string(), "FAKE_OPEN_LOG=" + (dir / "opened.txt").string(),
-         "FAKE_INSTALLER_LOG=" + (dir / "installer-args").string(), "VANTEL_API_SECRET=" + m_settings.api_secret},
-        {"WAYLAND_DISPLAY"});
+         "FAKE_INSTALLER_LOG=" + (dir / "installer-args").string(), "VANTEL_API_SECRET=" + m_settings.api_secret};
     for (auto sub : {"home", "config", "cache", "data", "tmp"}) fs::create_directories(m_work / sub);
-    auto process = Process::start(argv, env, dir / "installer.log");
+    auto process = start_process(argv, env, dir / "installer.log", {"WAYLAND_DISPLAY"});
     EXPECT_TRUE(process) << process.error();
     return std::make_unique<InstallerRun>(dir, process ? std::move(*process) : nullptr);
   }
@@ -163,6 +160,17 @@ class InstallerEndToEnd : public ::testing::Test {
           return eventually(done, 2s);
         },
         kRunGuard);
+  }
+
+  // Saves the installer's visible window as the PNG `shot`; false when it has
+  // no window yet.
+  bool screenshot(pid_t pid, const fs::path& shot) {
+    auto taken = start_process({"/bin/sh", "-c",
+                                "id=$(xdotool search --onlyvisible --pid " + std::to_string(pid) +
+                                    " | head -n 1) && [ -n \"$id\" ] && import -window \"$id\" '" + shot.string() +
+                                    "'"},
+                               {"DISPLAY=" + m_xvfb->display()}, m_work / "shot.log");
+    return taken && (*taken)->wait_exit(kRunGuard) == 0;
   }
 
   // Each expected text starts a line of `lines`, in this order.
@@ -183,7 +191,7 @@ class InstallerEndToEnd : public ::testing::Test {
   std::string m_port;
   fs::path m_work;
   fs::path m_app;
-  std::unique_ptr<Xvfb> m_xvfb;
+  std::unique_ptr<test::XvfbServer> m_xvfb;
 };
 
 std::string queue_text_or_none(const fs::path& queue) {
@@ -371,7 +379,7 @@ TEST_F(InstallerEndToEnd, FastDownloadThenSlowAttachShowsTheBarFull) {
   const fs::path attaching = m_work / "attaching";
   const fs::path release = m_work / "release-attach";
   // Waits for the test's word, bounded so that a failed test never leaves it hanging.
-  write_file(tools / "hdiutil", "#!/bin/bash\nif [[ $1 == attach ]]; then\n  : > '" + attaching.string() +
+  write_bytes(tools / "hdiutil", "#!/bin/bash\nif [[ $1 == attach ]]; then\n  : > '" + attaching.string() +
                                     "'\n  for _ in $(seq 1200); do [[ -e '" + release.string() +
                                     "' ]] && break; /bin/sleep 0.1; done\nfi\nexec '" +
                                     (fake_tools_dir() / "bin/hdiutil").string() + "' \"$@\"\n");
@@ -385,21 +393,15 @@ TEST_F(InstallerEndToEnd, FastDownloadThenSlowAttachShowsTheBarFull) {
 
   const fs::path shot = binary_dir() / "test-artifacts/e2e-installing-phase.png";
   fs::create_directories(shot.parent_path());
-  const auto env = environment_with({"DISPLAY=" + m_xvfb->display()});
   std::string bar_end;
   bool full = eventually(
       [&] {
-        auto found = Process::start({"/bin/sh", "-c",
-                                     "id=$(xdotool search --onlyvisible --pid " + std::to_string(*pid) +
-                                         " | head -n 1) && [ -n \"$id\" ] && import -window \"$id\" '" +
-                                         shot.string() + "'"},
-                                    env, m_work / "shot.log");
-        if (!found || (*found)->wait_exit(kRunGuard) != 0) return false;
+        if (!screenshot(*pid, shot)) return false;
         bar_end = pixel(shot, 580, 408);
         return bar_end == "0,111,238";
       },
       60s);
-  write_file(release, "");
+  write_bytes(release, "");
   EXPECT_TRUE(full) << "the bar's right end is " << bar_end << ", not the fill colour\n" << run->diagnostics();
 
   auto status = run->wait_exit();
@@ -415,7 +417,7 @@ TEST_F(InstallerEndToEnd, CancelledPromptThenTryAgainAsksAgainWithoutFetchingThe
   const fs::path tools = m_work / "cancel-once";
   const fs::path prompts = m_work / "prompts";
   const fs::path cancelled = m_work / "cancelled-once";
-  write_file(tools / "osascript", "#!/bin/bash\necho called >> '" + prompts.string() + "'\nif [[ ! -e '" +
+  write_bytes(tools / "osascript", "#!/bin/bash\necho called >> '" + prompts.string() + "'\nif [[ ! -e '" +
                                       cancelled.string() + "' ]]; then\n  : > '" + cancelled.string() +
                                       "'\n  echo '0:0: execution error: User canceled. (-128)' >&2\n  exit 1\nfi\n"
                                       "exec '" + (fake_tools_dir() / "bin/osascript").string() + "' \"$@\"\n");
@@ -503,7 +505,7 @@ TEST_F(InstallerEndToEnd, ClosingDuringASlowCopyFinishesItAndLaunchesNothing) {
   const fs::path copy_started = m_work / "copy-started";
   const std::string real_cp = fs::exists("/usr/bin/cp") ? "/usr/bin/cp" : "/bin/cp";
   // Longer than the exit's grace for reports, so only the wait for the copy keeps the process.
-  write_file(tools / "cp", "#!/bin/bash\n: > '" + copy_started.string() + "'\n/bin/sleep 6\nexec " + real_cp + " \"$@\"\n");
+  write_bytes(tools / "cp", "#!/bin/bash\n: > '" + copy_started.string() + "'\n/bin/sleep 6\nexec " + real_cp + " \"$@\"\n");
   fs::permissions(tools / "cp", fs::perms::owner_all);
   const fs::path dir = m_work / "run";
   ASSERT_EQ(fixture_script("make-app-bundle", {(dir / "Applications/Vantel.app").string(), "1.0.0"}), 0);
@@ -571,8 +573,8 @@ TEST_F(InstallerEndToEnd, CopyInsideAnAppBundleReportsTheBundlesChannel) {
   fs::path bundle = m_work / "X.app/Contents";
   fs::create_directories(bundle / "MacOS");
   fs::copy_file(installer_path(), bundle / "MacOS/vantel_installer");
-  write_file(bundle / "Resources/assets/.campaign", "  facebook\n");
-  write_file(bundle / "Resources/assets/campaigns.json",
+  write_bytes(bundle / "Resources/assets/.campaign", "  facebook\n");
+  write_bytes(bundle / "Resources/assets/campaigns.json",
              R"({"default":{"name":"Vantel","download_url":"https://example.invalid/d"},)"
              R"("facebook":{"name":"Vantel for Facebook","download_url":"https://example.invalid/f"}})");
 
@@ -624,15 +626,9 @@ TEST_F(InstallerEndToEnd, EmbeddedPageRendersTheDefaultSlidesAndTheProgressPanel
   // for the first slide's picture, so the panel is waited for as well.
   const fs::path shot = binary_dir() / "test-artifacts/e2e-installer-page.png";
   fs::create_directories(shot.parent_path());
-  const auto env = environment_with({"DISPLAY=" + m_xvfb->display()});
   bool painted = eventually(
       [&] {
-        auto found = Process::start({"/bin/sh", "-c",
-                                     "id=$(xdotool search --onlyvisible --pid " + std::to_string(*pid) +
-                                         " | head -n 1) && [ -n \"$id\" ] && import -window \"$id\" '" +
-                                         shot.string() + "'"},
-                                    env, m_work / "shot.log");
-        return found && (*found)->wait_exit(kRunGuard) == 0 && pixel(shot, 5, 5) == "226,239,253" &&
+        return screenshot(*pid, shot) && pixel(shot, 5, 5) == "226,239,253" &&
                pixel(shot, 5, 400) == "255,255,255";
       },
       60s);

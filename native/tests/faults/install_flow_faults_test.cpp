@@ -6,30 +6,24 @@
 // earlier run. After every run: the flow's exact error text (or success), the
 // reports and their remarks, the files left behind, no report lost, and the
 // API secret absent from everything printed and queued.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
 
 #include <algorithm>
-#include <fstream>
+#include <cstdlib>
 #include <functional>
-#include <map>
-#include <mutex>
 #include <optional>
 #include <set>
 
-#include "install/exit_holds.hpp"
 #include "install/install_flow.hpp"
 #include "platform/utf8_text.hpp"
-#include "platform/clock.hpp"
 #include "support/analytics_collector.hpp"
+#include "support/files.hpp"
+#include "support/install_flow_fixture.hpp"
 #include "support/loopback_http_server.hpp"
 #include "support/loopback_raw_server.hpp"
-#include "support/macos_sandbox.hpp"
-#include "support/output_capture.hpp"
 #include "support/private_tmpfs.hpp"
-#include "support/recording_window.hpp"
-#include "support/scratch_dir.hpp"
-#include "support/state_dir_fixture.hpp"
 #include "tracking/payload.hpp"
 #include "tracking/pending_queue.hpp"
 
@@ -42,21 +36,7 @@ using namespace std::chrono_literals;
 constexpr const char* kSecret = "FaultQm3RxTa7Lp9WnZc2H";
 const std::string kNotFound = "No such file or directory (os error 2)";
 
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  for (size_t start = 0; start < text.size();) {
-    size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    lines.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  return lines;
-}
-
-std::string file_bytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
+using test::read_file;
 
 struct Report {
   std::string eid;
@@ -82,38 +62,21 @@ std::string fail_remark(const std::string& error, const std::string& progress, c
 
 // The flow's world. The clock stands still, so remarks carry no duration part
 // and the download sends one progress event, at its end.
-class FlowFaults : public ::testing::Test {
+class FlowFaults : public test::InstallFlowFixture {
  protected:
+  FlowFaults() : InstallFlowFixture("vantel-faults", Time::frozen) {}
+
   void SetUp() override {
-    auto roots = test::PrivateMacosRoots::mount();
-    if (!roots) GTEST_SKIP() << "needs root for a private mount namespace: " << roots.error();
-    m_roots.emplace(std::move(*roots));
-    const platform::Instant frozen = platform::monotonic_now();
-    platform::set_monotonic_clock([frozen] { return frozen; });
-
-    m_path.emplace("PATH", fake_bin().string() + ":" + std::getenv("PATH"));
-    m_tmpdir.emplace("TMPDIR", tmpdir().string());
-    m_open_log.emplace("FAKE_OPEN_LOG", (m_scratch / "open.log").string());
-    m_osascript_exit.emplace("FAKE_OSASCRIPT_EXIT", "");
-    ::unsetenv("FAKE_OSASCRIPT_EXIT");
-    fs::create_directories(tmpdir());
-    fs::create_directories(m_scratch / "dev/assets");
-    std::ofstream(m_scratch / "dev/assets/.campaign") << "facebook\n";
-
-    m_settings.resources = {m_scratch / "dev", m_scratch / "bundle"};
-    m_settings.api_base = m_server.url();
-    m_settings.tracking = {m_collector.endpoint(), "G-FAULTS0001", kSecret, {2s, 5s}, 1ms, m_state_dir.installer_dir()};
-    m_settings.network.first_pause = 1ms;
+    InstallFlowFixture::SetUp();
+    if (IsSkipped()) return;
+    m_settings.tracking.measurement_id = "G-FAULTS0001";
+    m_settings.tracking.api_secret = kSecret;
+    m_settings.tracking.timeouts = {2s, 5s};
     m_settings.network.stall = 2s;
 
     m_earlier = tracking::payload_json(tracking::build_payload("cid-earlier-run", "installer_cancel", "duration=3s", "facebook"));
     fs::create_directories(m_state_dir.installer_dir());
     test::write_bytes(queue_path(), m_earlier + "\n");
-  }
-
-  void TearDown() override {
-    m_state->exit_holds().wait(30s);  // no report task may outlive the collector
-    platform::set_monotonic_clock(nullptr);
   }
 
   fs::path queue_path() const { return tracking::pending_events_path(m_state_dir.installer_dir()); }
@@ -126,72 +89,14 @@ class FlowFaults : public ::testing::Test {
 
   void requeue_earlier_report() { test::write_bytes(queue_path(), m_earlier + "\n"); }
 
-  // A fresh window and state, fresh /Volumes and /Applications, an empty
-  // temporary directory and launch log.
-  void reset_machine() {
-    m_window = std::make_shared<test::RecordingWindow>();
-    m_state = std::make_shared<InstallState>();
-    m_roots.reset();
-    auto roots = test::PrivateMacosRoots::mount();
-    ASSERT_TRUE(roots) << roots.error();
-    m_roots.emplace(std::move(*roots));
-    fs::remove_all(tmpdir());
-    fs::create_directories(tmpdir());
-    fs::remove(m_scratch / "open.log");
-  }
-
-  static fs::path fake_bin() { return test::fake_macos_tools_dir() / "bin"; }
-  fs::path tmpdir() const { return m_scratch / "tmp"; }
-
-  // Serves a signed (or unsigned) Vantel.app in a disk image, or an installer
-  // package, under /packages/<file>; the version endpoint then names it.
-  void publish(const std::string& file, bool signed_app = true) {
-    const fs::path built = m_scratch / "built" / file;
-    fs::create_directories(built.parent_path());
-    const fs::path work = m_scratch / "work" / file;
-    fs::remove_all(work);
-    if (file.ends_with(".pkg")) {
-      fs::create_directories(work / "Applications");
-      ASSERT_TRUE(test::run_fixture_script("make-app-bundle", {(work / "Applications").string(), "2.4.1"}));
-      ASSERT_TRUE(test::run_fixture_script("sign-app-bundle", {(work / "Applications/Vantel.app").string()}));
-      ASSERT_TRUE(test::run_fixture_script("make-pkg", {work.string(), built.string()}));
-    } else {
-      const fs::path volume = work / "Vantel 2.4.1";
-      fs::create_directories(volume);
-      ASSERT_TRUE(test::run_fixture_script("make-app-bundle", {(volume / "Vantel.app").string(), "2.4.1"}));
-      if (signed_app) {
-        ASSERT_TRUE(test::run_fixture_script("sign-app-bundle", {(volume / "Vantel.app").string()}));
-      }
-      ASSERT_TRUE(test::run_fixture_script("make-dmg", {volume.string(), built.string()}));
-    }
-    std::lock_guard lock(m_mutex);
-    m_packages[file] = file_bytes(built);
-    m_download_url = m_server.url("/packages/" + file);
-  }
-
-  void set_download_url(std::string url) {
-    std::lock_guard lock(m_mutex);
-    m_download_url = std::move(url);
-  }
-
   // A PATH directory with only these fake tools (and the real cp when named).
   std::string path_with_only(const std::vector<std::string>& tools) {
     return test::path_with_only_tools(m_scratch / "partial-bin", tools).string();
   }
 
-  struct Run {
-    Result<void> result;
-    std::string output;  // standard output and error of the flow, its reports and the tools
-  };
-
   Run run_flow() {
     m_first_body = m_collector.bodies().size();
-    test::OutputCapture capture;
-    auto result = download_app(m_window, m_state, m_settings);
-    const bool reports_ended = m_state->exit_holds().wait(30s);
-    std::string output = capture.finish();
-    EXPECT_TRUE(reports_ended) << "a report task still runs";
-    return {std::move(result), std::move(output)};
+    return InstallFlowFixture::run_flow();
   }
 
   std::optional<std::string> queue_content() const {
@@ -200,7 +105,7 @@ class FlowFaults : public ::testing::Test {
   }
   std::vector<std::string> queue_lines() const {
     auto content = queue_content();
-    return content ? lines_of(*content) : std::vector<std::string>{};
+    return content ? test::split_lines(*content) : std::vector<std::string>{};
   }
 
   // What every run must keep: nothing printed or queued shows the secret, and
@@ -243,31 +148,8 @@ class FlowFaults : public ::testing::Test {
     return reports;
   }
 
-  test::ScratchDir m_scratch{"vantel-faults"};
-  test::StateDirFixture m_state_dir;
-  std::optional<test::PrivateMacosRoots> m_roots;
-  std::optional<test::ScopedEnv> m_path, m_tmpdir, m_open_log, m_osascript_exit;
-  test::AnalyticsCollector m_collector;
-  std::mutex m_mutex;
-  std::map<std::string, std::string> m_packages;
-  std::string m_download_url;
   std::string m_earlier;
   size_t m_first_body = 0;
-  test::LoopbackHttpServer m_server{[this](httplib::Server& server) {
-    server.Get("/api/new-version", [this](const httplib::Request&, httplib::Response& response) {
-      std::lock_guard lock(m_mutex);
-      response.set_content(nlohmann::json{{"success", true}, {"data", m_download_url}}.dump(), "application/json");
-    });
-    server.Get(R"(/packages/(.*))", [this](const httplib::Request& request, httplib::Response& response) {
-      std::lock_guard lock(m_mutex);
-      auto found = m_packages.find(request.matches[1]);
-      response.set_content(found == m_packages.end() ? std::string(64, 'p') : found->second,
-                           "application/octet-stream");
-    });
-  }};
-  FlowSettings m_settings;
-  std::shared_ptr<test::RecordingWindow> m_window = std::make_shared<test::RecordingWindow>();
-  SharedInstallState m_state = std::make_shared<InstallState>();
 };
 
 // The version endpoint fails: the flow ends before the download phase, so
@@ -321,14 +203,18 @@ TEST_F(FlowFaults, VersionEndpointFailureEndsTheRunBeforeTheDownloadPhase) {
 
     ASSERT_FALSE(run.result.has_value()) << "case: " << c.name;
     const std::string& error = run.result.error();
-    EXPECT_TRUE(error.starts_with(c.prefix) && error.size() > c.prefix.size()) << "case: " << c.name << ": " << error;
+    EXPECT_THAT(error, testing::StartsWith(c.prefix)) << "case: " << c.name;
+    EXPECT_GT(error.size(), c.prefix.size()) << "case: " << c.name << ": nothing after the prefix";
     EXPECT_TRUE(error.ends_with(c.suffix)) << "case: " << c.name << ": " << error;
     const Report fail{"installer_fail", fail_remark(error, "0.00", "")};
     EXPECT_EQ(delivered(), std::vector<Report>{fail}) << "case: " << c.name;
     EXPECT_EQ(queue_lines(), std::vector<std::string>{}) << "case: " << c.name << ": the queue was flushed";
 
     const auto state = m_state->snapshot();
-    EXPECT_FALSE(state.start_time || state.version || state.progress || state.finished) << "case: " << c.name;
+    EXPECT_FALSE(state.start_time) << "case: " << c.name;
+    EXPECT_FALSE(state.version) << "case: " << c.name;
+    EXPECT_FALSE(state.progress) << "case: " << c.name;
+    EXPECT_FALSE(state.finished) << "case: " << c.name;
     EXPECT_TRUE(fs::is_empty(tmpdir())) << "case: " << c.name;
     EXPECT_EQ(m_window->close_requests(), 0) << "case: " << c.name;
     expect_nothing_lost_or_leaked(c.name, run, {fail});
@@ -377,7 +263,7 @@ TEST_F(FlowFaults, PackageFailureReportsTheStartAndTheFailureWithoutProgress) {
       {"TMPDIR not writable", m_server.url("/packages/Vantel-2.4.1.dmg"),
        [this] {
          ASSERT_TRUE(m_roots->make_applications_read_only());
-         ::setenv("TMPDIR", "/Applications", 1);
+         m_env.set("TMPDIR", "/Applications");
        },
        "Read-only file system (os error 30)", "2.4.1.", {}, {}, FailureKind::Permission},
       {"no room for the package", m_server.url("/packages/Vantel-2.4.1.dmg"),
@@ -396,7 +282,7 @@ TEST_F(FlowFaults, PackageFailureReportsTheStartAndTheFailureWithoutProgress) {
   };
   for (const Case& c : cases) {
     reset_machine();
-    ::setenv("TMPDIR", tmpdir().c_str(), 1);
+    m_env.set("TMPDIR", tmpdir().string());
     set_download_url(c.url);
     if (c.prepare) c.prepare();
     const Run run = run_flow();
@@ -404,7 +290,8 @@ TEST_F(FlowFaults, PackageFailureReportsTheStartAndTheFailureWithoutProgress) {
     ASSERT_FALSE(run.result.has_value()) << "case: " << c.name;
     const std::string& error = run.result.error();
     if (c.error.ends_with(": ")) {
-      EXPECT_TRUE(error.starts_with(c.error) && error.size() > c.error.size()) << "case: " << c.name << ": " << error;
+      EXPECT_THAT(error, testing::StartsWith(c.error)) << "case: " << c.name;
+      EXPECT_GT(error.size(), c.error.size()) << "case: " << c.name << ": nothing after the prefix";
     } else {
       EXPECT_EQ(error, c.error) << "case: " << c.name;
     }
@@ -431,7 +318,7 @@ TEST_F(FlowFaults, PackageFailureReportsTheStartAndTheFailureWithoutProgress) {
     for (const auto& entry : fs::directory_iterator(tmpdir())) files.push_back(entry.path().filename());
     EXPECT_EQ(files, c.files_left) << "case: " << c.name;
     if (c.partial) {
-      EXPECT_EQ(file_bytes(tmpdir() / c.files_left.front()), *c.partial) << "case: " << c.name;
+      EXPECT_EQ(read_file(tmpdir() / c.files_left.front()), *c.partial) << "case: " << c.name;
     }
     EXPECT_FALSE(fs::exists(m_scratch / "elsewhere")) << "case: " << c.name << ": a link was followed";
     expect_nothing_lost_or_leaked(c.name, run, {start, fail});
@@ -478,18 +365,18 @@ TEST_F(FlowFaults, InstallationFailureAfterACompleteDownloadReportsSuccessThenFa
       {"application signature fails", "Vantel-2.4.1.dmg", {}, {}, app_check + "exit status: 1", false},
       {"copy fails", "Vantel-2.4.1.dmg", {}, [this] { ASSERT_TRUE(m_roots->make_applications_read_only()); },
        "复制到 Applications 失败: exit status: 1"},
-      {"administrator prompt cancelled", "Vantel-2.4.1.pkg", {}, [] { ::setenv("FAKE_OSASCRIPT_EXIT", "1", 1); },
+      {"administrator prompt cancelled", "Vantel-2.4.1.pkg", {}, [this] { m_env.set("FAKE_OSASCRIPT_EXIT", "1"); },
        "pkg 安装失败"},
   };
   const std::string full_path = std::getenv("PATH");
   for (const Case& c : cases) {
     reset_machine();
-    ::unsetenv("FAKE_OSASCRIPT_EXIT");
+    m_env.unset("FAKE_OSASCRIPT_EXIT");
     publish(c.file, c.signed_app);
     if (c.prepare) c.prepare();
-    ::setenv("PATH", c.tools.empty() ? full_path.c_str() : path_with_only(c.tools).c_str(), 1);
+    m_env.set("PATH", c.tools.empty() ? full_path : path_with_only(c.tools));
     const Run run = run_flow();
-    ::setenv("PATH", full_path.c_str(), 1);
+    m_env.set("PATH", full_path);
 
     ASSERT_FALSE(run.result.has_value()) << "case: " << c.name;
     EXPECT_EQ(run.result.error(), c.error) << "case: " << c.name;
@@ -503,7 +390,7 @@ TEST_F(FlowFaults, InstallationFailureAfterACompleteDownloadReportsSuccessThenFa
 
     EXPECT_TRUE(m_state->snapshot().finished) << "case: " << c.name;
     EXPECT_EQ(m_window->close_requests(), 0) << "case: " << c.name;
-    EXPECT_EQ(file_bytes(tmpdir() / c.file), m_packages.at(c.file)) << "case: " << c.name << ": the package stays";
+    EXPECT_EQ(read_file(tmpdir() / c.file), m_packages.at(c.file)) << "case: " << c.name << ": the package stays";
     expect_nothing_lost_or_leaked(c.name, run, {start, success, fail});
     requeue_earlier_report();
   }
@@ -558,7 +445,7 @@ TEST_F(FlowFaults, UnreachableCollectorLeavesEveryReportQueuedAndTheRunGoesOn) {
     EXPECT_EQ(queued, (std::multiset<Report>{*report_of(m_earlier), start, success})) << "case: " << c.name;
     if (c.collector) {
       for (const auto& body : c.collector->bodies()) {
-        EXPECT_TRUE(std::ranges::count(lines, body) == 1) << "case: " << c.name << ": sent what is not queued: " << body;
+        EXPECT_EQ(std::ranges::count(lines, body), 1) << "case: " << c.name << ": sent what is not queued: " << body;
       }
     }
     expect_nothing_lost_or_leaked(c.name, run, {start, success});

@@ -1,16 +1,15 @@
 #include "install/apple_script.hpp"
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include "platform/process.hpp"
+#include "support/files.hpp"
 #include "support/macos_sandbox.hpp"
+#include "support/scoped_env.hpp"
+#include "support/scratch_dir.hpp"
 
 namespace vantel {
 namespace {
@@ -52,14 +51,12 @@ TEST(AppleScript, PrivilegedInstallScriptIsOneStatement) {
 // the command to /bin/sh, which calls the fake installer: the path must arrive
 // as one unchanged argument. The packages do not exist, so nothing is installed.
 TEST(AppleScript, PackagePathReachesInstallerUnchanged) {
-  char dir_name[] = "/tmp/vantel-applescript-XXXXXX";
-  ASSERT_NE(::mkdtemp(dir_name), nullptr);
-  const fs::path dir = dir_name;
+  const test::ScratchDir dir("vantel-applescript");
   const fs::path log = dir / "installer.log";
-  const std::string saved_path = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
-  ::setenv("PATH", ((test::fake_macos_tools_dir() / "bin").string() + ":" + saved_path).c_str(), 1);
-  ::setenv("FAKE_INSTALLER_LOG", log.c_str(), 1);
-  ::unsetenv("FAKE_OSASCRIPT_EXIT");
+  test::ScopedEnv env;
+  env.prepend_path((test::fake_macos_tools_dir() / "bin").string());
+  env.set("FAKE_INSTALLER_LOG", log.string());
+  env.unset("FAKE_OSASCRIPT_EXIT");
 
   const std::string paths[] = {
       "/tmp/Vantel.pkg",
@@ -78,15 +75,9 @@ TEST(AppleScript, PackagePathReachesInstallerUnchanged) {
     fs::remove(log);
     auto run = platform::run_to_completion("osascript", {"-e", privileged_install_script(path)});
     ASSERT_TRUE(run) << "case: " << path << ": " << run.error();
-    std::ifstream in(log, std::ios::binary);
-    const std::string recorded{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    EXPECT_EQ(recorded, "-pkg" + std::string(1, '\0') + path + '\0' + "-target" + '\0' + "/" + '\0')
+    EXPECT_EQ(test::read_file(log), "-pkg" + std::string(1, '\0') + path + '\0' + "-target" + '\0' + "/" + '\0')
         << "case: " << path;
   }
-
-  ::setenv("PATH", saved_path.c_str(), 1);
-  ::unsetenv("FAKE_INSTALLER_LOG");
-  fs::remove_all(dir);
 }
 
 }  // namespace

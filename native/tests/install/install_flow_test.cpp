@@ -1,45 +1,24 @@
 #include "install/install_flow.hpp"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
 
 #include <algorithm>
-#include <atomic>
-#include <fstream>
 #include <thread>
 
 #include "install/exit_holds.hpp"
-#include "platform/clock.hpp"
 #include "support/analytics_collector.hpp"
-#include "support/loopback_http_server.hpp"
-#include "support/macos_sandbox.hpp"
+#include "support/files.hpp"
+#include "support/install_flow_fixture.hpp"
 #include "support/output_capture.hpp"
 #include "support/recording_window.hpp"
-#include "support/scratch_dir.hpp"
-#include "support/state_dir_fixture.hpp"
 
 namespace vantel {
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-std::vector<std::string> split_lines(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    lines.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  return lines;
-}
 
 // The eid and remark of each report the collector received, in order.
 std::vector<std::pair<std::string, std::string>> reports(const test::AnalyticsCollector& collector) {
@@ -51,102 +30,20 @@ std::vector<std::pair<std::string, std::string>> reports(const test::AnalyticsCo
   return out;
 }
 
-// The real clock plus an offset that a test can move forward.
-std::atomic<long long> g_clock_offset_seconds{0};
-
 // The whole flow against loopback servers, the fake macOS tools and private
-// /Volumes and /Applications: version endpoint and package host in one server,
-// a collector beside it.
-class InstallFlow : public ::testing::Test {
+// /Volumes and /Applications, on the real clock.
+class InstallFlow : public test::InstallFlowFixture {
  protected:
-  void SetUp() override {
-    auto roots = test::PrivateMacosRoots::mount();
-    if (!roots) GTEST_SKIP() << "needs root for a private mount namespace: " << roots.error();
-    m_roots.emplace(std::move(*roots));
-    g_clock_offset_seconds = 0;
-    platform::set_monotonic_clock(
-        [] { return std::chrono::steady_clock::now() + std::chrono::seconds(g_clock_offset_seconds.load()); });
+  InstallFlow() : InstallFlowFixture("vantel-flow", Time::real) {}
 
-    m_path.emplace("PATH", (test::fake_macos_tools_dir() / "bin").string() + ":" + std::getenv("PATH"));
-    m_tmpdir.emplace("TMPDIR", (m_scratch / "tmp").string());
-    m_open_log.emplace("FAKE_OPEN_LOG", (m_scratch / "open.log").string());
-    fs::create_directories(m_scratch / "tmp");
-    fs::create_directories(m_scratch / "dev/assets");
-    std::ofstream(m_scratch / "dev/assets/.campaign") << "facebook\n";
-
-    m_settings.resources = {m_scratch / "dev", m_scratch / "bundle"};
-    m_settings.api_base = m_server.url();
-    m_settings.tracking = {m_collector.endpoint(), "G-FLOWTEST01", "FlowSecret000000000000", {2s, 3s}, 1ms,
-                           m_state_dir.installer_dir()};
-    m_settings.network.first_pause = 1ms;
-  }
-
-  void TearDown() override {
-    // Report tasks of this test must not outlive its collector.
-    m_state->exit_holds().wait(20s);
-    platform::set_monotonic_clock(nullptr);
-  }
-
-  // A signed Vantel.app inside a disk image named `file`, served at /packages/.
-  void publish_disk_image(const std::string& file) {
-    const fs::path volume = m_scratch / "volume" / "Vantel 2.4.1";
-    fs::create_directories(volume);
-    ASSERT_TRUE(test::run_fixture_script("make-app-bundle", {(volume / "Vantel.app").string(), "2.4.1"}));
-    ASSERT_TRUE(test::run_fixture_script("sign-app-bundle", {(volume / "Vantel.app").string()}));
-    ASSERT_TRUE(test::run_fixture_script("make-dmg", {volume.string(), (m_scratch / file).string()}));
-    std::lock_guard lock(m_mutex);
-    m_packages[file] = read_file(m_scratch / file);
-    m_download_url = m_server.url("/packages/" + file);
-  }
-
-  void set_version_reply(int status, std::string body) {
-    std::lock_guard lock(m_mutex);
-    m_version_status = status;
-    m_version_body = std::move(body);
-  }
-
-  struct Run {
+  struct Lines {
     Result<void> result;
     std::vector<std::string> lines;
   };
 
-  Run run_download_app() {
-    test::OutputCapture capture;
-    auto result = download_app(m_window, m_state, m_settings);
-    m_state->exit_holds().wait(20s);
-    return {std::move(result), split_lines(capture.finish())};
-  }
-
-  void route(httplib::Server& server) {
-    server.Get("/api/new-version", [this](const httplib::Request& request, httplib::Response& response) {
-      std::lock_guard lock(m_mutex);
-      m_campaigns.push_back(request.get_param_value("campaignName"));
-      std::string body = m_version_body.empty()
-                             ? nlohmann::json{{"success", true}, {"data", m_download_url}}.dump()
-                             : m_version_body;
-      response.status = m_version_status;
-      response.set_content(body, "application/json");
-    });
-    server.Get(R"(/packages/(.+))", [this](const httplib::Request& request, httplib::Response& response) {
-      std::lock_guard lock(m_mutex);
-      auto found = m_packages.find(request.matches[1]);
-      if (found == m_packages.end()) {
-        response.status = 404;
-        return;
-      }
-      response.set_content(found->second, "application/octet-stream");
-    });
-    // 8000 bytes declared, 3000 sent 300 ms after the head, then the
-    // connection drops 12 s later on the flow's clock.
-    server.Get("/broken/Vantel-2.1.0.dmg", [](const httplib::Request&, httplib::Response& response) {
-      response.set_content_provider(8000, "application/octet-stream", [](size_t, size_t, httplib::DataSink& sink) {
-        std::this_thread::sleep_for(300ms);
-        sink.write(std::string(3000, 'x').data(), 3000);
-        std::this_thread::sleep_for(300ms);
-        g_clock_offset_seconds += 12;
-        return false;
-      });
-    });
+  Lines run_download_app() {
+    auto run = run_flow();
+    return {std::move(run.result), test::split_lines(run.output)};
   }
 
   // Every status the page would hear, from now on.
@@ -172,22 +69,7 @@ class InstallFlow : public ::testing::Test {
     return m_statuses;
   }
 
-  test::ScratchDir m_scratch{"vantel-flow"};
-  test::StateDirFixture m_state_dir;
-  std::optional<test::PrivateMacosRoots> m_roots;
-  std::optional<test::ScopedEnv> m_path, m_tmpdir, m_open_log;
-  test::AnalyticsCollector m_collector;
-  std::mutex m_mutex;
-  std::map<std::string, std::string> m_packages;
-  std::string m_download_url;
-  int m_version_status = 200;
-  std::string m_version_body;
-  std::vector<std::string> m_campaigns;
   std::vector<InstallStatus> m_statuses;
-  test::LoopbackHttpServer m_server{[this](httplib::Server& server) { route(server); }};
-  FlowSettings m_settings;
-  std::shared_ptr<test::RecordingWindow> m_window = std::make_shared<test::RecordingWindow>();
-  SharedInstallState m_state = std::make_shared<InstallState>();
 };
 
 // Lines of `lines` that start with one of `prefixes`, in order.
@@ -205,7 +87,7 @@ std::vector<std::string> milestones(const std::vector<std::string>& lines) {
 }
 
 TEST_F(InstallFlow, SuccessfulRunReportsDownloadsInstallsAndCloses) {
-  publish_disk_image("Vantel-2.4.1.dmg");
+  publish("Vantel-2.4.1.dmg");
   auto run = run_download_app();
   ASSERT_TRUE(run.result) << run.result.error();
 
@@ -221,11 +103,11 @@ TEST_F(InstallFlow, SuccessfulRunReportsDownloadsInstallsAndCloses) {
                                        "应用已启动",
                                        "[RUST] install_success",
                                    }));
-  EXPECT_EQ(m_campaigns, std::vector<std::string>{"facebook"});
+  EXPECT_EQ(campaigns(), std::vector<std::string>{"facebook"});
   EXPECT_TRUE(fs::exists("/Applications/Vantel.app/Contents/Info.plist"));
   // open is started, not waited for.
-  for (int i = 0; i < 100 && read_file(m_scratch / "open.log").empty(); ++i) std::this_thread::sleep_for(50ms);
-  EXPECT_EQ(read_file(m_scratch / "open.log"), "/Applications/Vantel.app\n");
+  for (int i = 0; i < 100 && test::read_file(open_log()).empty(); ++i) std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(test::read_file(open_log()), "/Applications/Vantel.app\n");
   EXPECT_EQ(m_window->close_requests(), 1);
   auto progress = m_window->payloads("download_progress");
   ASSERT_FALSE(progress.empty());
@@ -239,19 +121,19 @@ TEST_F(InstallFlow, SuccessfulRunReportsDownloadsInstallsAndCloses) {
   auto sent = reports(m_collector);
   ASSERT_EQ(sent.size(), 2u);
   // The start report runs beside the download, so only its presence is fixed.
-  EXPECT_TRUE(std::ranges::count(sent, std::pair<std::string, std::string>{"installer_start", "version=2.4.1."}));
-  EXPECT_TRUE(std::ranges::count(sent, std::pair<std::string, std::string>{"installer_success", "duration=0s, version=2.4.1."}));
+  EXPECT_THAT(sent, testing::Contains(std::pair<std::string, std::string>{"installer_start", "version=2.4.1."}));
+  EXPECT_THAT(sent, testing::Contains(std::pair<std::string, std::string>{"installer_success", "duration=0s, version=2.4.1."}));
 }
 
 TEST_F(InstallFlow, StatusFollowsTheRunWithTheBarFullAfterTheDownload) {
-  publish_disk_image("Vantel-2.4.1.dmg");
+  publish("Vantel-2.4.1.dmg");
   record_statuses();
   auto run = run_download_app();
   ASSERT_TRUE(run.result) << run.result.error();
 
   EXPECT_EQ(phases_heard(), (std::vector<std::string_view>{"downloading", "verifying", "installing", "opening"}));
   const auto heard = statuses();
-  const auto size = fs::file_size(m_scratch / "Vantel-2.4.1.dmg");
+  const auto size = fs::file_size(built_package("Vantel-2.4.1.dmg"));
   auto last_download = std::find_if(heard.rbegin(), heard.rend(), [](const InstallStatus& s) {
     return s.phase == InstallPhase::Downloading;
   });
@@ -270,7 +152,7 @@ TEST_F(InstallFlow, StatusFollowsTheRunWithTheBarFullAfterTheDownload) {
 }
 
 TEST_F(InstallFlow, FailedLookupShowsAFailureAndASecondRunStartsAfresh) {
-  publish_disk_image("Vantel-2.4.1.dmg");
+  publish("Vantel-2.4.1.dmg");
   set_version_reply(500, "{}");
   record_statuses();
   auto failed = run_download_app();
@@ -286,15 +168,11 @@ TEST_F(InstallFlow, FailedLookupShowsAFailureAndASecondRunStartsAfresh) {
   EXPECT_EQ(phases_heard(), (std::vector<std::string_view>{"retrying", "checking", "retrying", "checking", "retrying",
                                                            "checking", "retrying", "checking", "failed", "checking",
                                                            "downloading", "verifying", "installing", "opening"}));
-  std::lock_guard lock(m_mutex);
-  EXPECT_EQ(m_campaigns, std::vector<std::string>(6, "facebook")) << "five lookups, then one";
+  EXPECT_EQ(campaigns(), std::vector<std::string>(6, "facebook")) << "five lookups, then one";
 }
 
 TEST_F(InstallFlow, SecondRunDuringARunIsRefusedWithoutOutputOrReports) {
-  {
-    std::lock_guard lock(m_mutex);
-    m_download_url = m_server.url("/broken/Vantel-2.1.0.dmg");
-  }
+  set_download_url(broken_download_url());
   m_settings.network.max_attempts = 1;  // the first run ends at the break
   std::thread first([this] { (void)download_app(m_window, m_state, m_settings); });
   bool downloading = false;
@@ -313,10 +191,7 @@ TEST_F(InstallFlow, SecondRunDuringARunIsRefusedWithoutOutputOrReports) {
   ASSERT_FALSE(second);
   EXPECT_EQ(second.error(), kFlowAlreadyRunning);
   EXPECT_EQ(printed.find("[RUST] download_app 调用开始"), std::string::npos) << printed;
-  {
-    std::lock_guard lock(m_mutex);
-    EXPECT_EQ(m_campaigns.size(), 1u);
-  }
+  EXPECT_EQ(campaigns().size(), 1u);
   auto sent = reports(m_collector);
   EXPECT_EQ(sent.size(), 2u);
   EXPECT_EQ(std::ranges::count_if(sent, [](const auto& r) { return r.first == "installer_fail"; }), 1);
@@ -324,13 +199,13 @@ TEST_F(InstallFlow, SecondRunDuringARunIsRefusedWithoutOutputOrReports) {
 }
 
 TEST_F(InstallFlow, AddressWithoutVersionGivesEmptyStartRemarkAndDurationOnlySuccess) {
-  publish_disk_image("Vantel.dmg");
+  publish("Vantel.dmg");
   auto run = run_download_app();
   ASSERT_TRUE(run.result) << run.result.error();
   EXPECT_EQ(m_state->snapshot().version, "");
   auto sent = reports(m_collector);
-  EXPECT_TRUE(std::ranges::count(sent, std::pair<std::string, std::string>{"installer_start", ""}));
-  EXPECT_TRUE(std::ranges::count(sent, std::pair<std::string, std::string>{"installer_success", "duration=0s"}));
+  EXPECT_THAT(sent, testing::Contains(std::pair<std::string, std::string>{"installer_start", ""}));
+  EXPECT_THAT(sent, testing::Contains(std::pair<std::string, std::string>{"installer_success", "duration=0s"}));
 }
 
 TEST_F(InstallFlow, VersionLookupFailureLeavesStateUntouchedAndReportsThreeParts) {
@@ -351,10 +226,7 @@ TEST_F(InstallFlow, VersionLookupFailureLeavesStateUntouchedAndReportsThreeParts
 }
 
 TEST_F(InstallFlow, DownloadBrokenPartWayReportsProgressDurationAndVersion) {
-  {
-    std::lock_guard lock(m_mutex);
-    m_download_url = m_server.url("/broken/Vantel-2.1.0.dmg");
-  }
+  set_download_url(broken_download_url());
   m_settings.network.max_attempts = 1;  // the remark of the first break
   auto run = run_download_app();
   ASSERT_FALSE(run.result);
@@ -364,15 +236,14 @@ TEST_F(InstallFlow, DownloadBrokenPartWayReportsProgressDurationAndVersion) {
 
   auto sent = reports(m_collector);
   ASSERT_EQ(sent.size(), 2u);
-  EXPECT_TRUE(std::ranges::count(sent, std::pair<std::string, std::string>{"installer_start", "version=2.1.0."}));
-  EXPECT_TRUE(std::ranges::count(
-      sent, std::pair<std::string, std::string>{
+  EXPECT_THAT(sent, testing::Contains(std::pair<std::string, std::string>{"installer_start", "version=2.1.0."}));
+  EXPECT_THAT(sent, testing::Contains(std::pair<std::string, std::string>{
                 "installer_fail", "Error_Code=unknown; Error_Message=" + run.result.error() +
                                       "; Progress=37.50; Duration=12s; version=2.1.0."}));
 }
 
 TEST_F(InstallFlow, InstallationFailureAfterDownloadReportsSuccessThenFailure) {
-  publish_disk_image("Vantel-2.4.1.DMG");
+  publish("Vantel-2.4.1.DMG");
   auto run = run_download_app();
   ASSERT_FALSE(run.result);
   EXPECT_EQ(run.result.error(), "不支持的安装包类型: Some(\"DMG\")");
@@ -381,18 +252,18 @@ TEST_F(InstallFlow, InstallationFailureAfterDownloadReportsSuccessThenFailure) {
 
   auto sent = reports(m_collector);
   ASSERT_EQ(sent.size(), 3u);
-  EXPECT_EQ(sent[1].first == "installer_success" || sent[0].first == "installer_success", true);
+  EXPECT_THAT((std::vector{sent[0].first, sent[1].first}), testing::Contains("installer_success"));
   EXPECT_EQ(sent.back().first, "installer_fail");
   EXPECT_EQ(sent.back().second, "Error_Code=unknown; Error_Message=不支持的安装包类型: Some(\"DMG\"); "
                                 "Progress=100.00; version=2.4.1.");
 }
 
 TEST_F(InstallFlow, UndeliverableSuccessReportIsQueuedAndInstallationGoesOn) {
-  publish_disk_image("Vantel-2.4.1.dmg");
+  publish("Vantel-2.4.1.dmg");
   m_collector.set_rule([](size_t, const test::CollectedRequest&) { return 503; });
   auto run = run_download_app();
   ASSERT_TRUE(run.result) << run.result.error();
-  EXPECT_TRUE(std::ranges::count(run.lines,
+  EXPECT_THAT(run.lines, testing::Contains(
                                  "[TRACK] installer_success queued (will retry), err=track_install_event pending "
                                  "not fully flushed"));
   EXPECT_TRUE(fs::exists("/Applications/Vantel.app"));
@@ -403,7 +274,7 @@ TEST_F(InstallFlow, UndeliverableSuccessReportIsQueuedAndInstallationGoesOn) {
 // success report only within its budget, installs, and both reports stay
 // queued in the order they were made.
 TEST_F(InstallFlow, CollectorThatNeverAnswersDoesNotHoldUpTheInstallation) {
-  publish_disk_image("Vantel-2.4.1.dmg");
+  publish("Vantel-2.4.1.dmg");
   test::SilentListener silent;
   m_settings.tracking.collect_endpoint = silent.endpoint();
   m_settings.tracking.timeouts = {1s, 1s};
@@ -425,7 +296,7 @@ TEST_F(InstallFlow, CollectorThatNeverAnswersDoesNotHoldUpTheInstallation) {
                                    }));
   EXPECT_TRUE(fs::exists("/Applications/Vantel.app/Contents/Info.plist"));
   std::vector<std::string> queued_eids;
-  for (const auto& line : split_lines(read_file(m_state_dir.installer_dir() / "pending_events.jsonl"))) {
+  for (const auto& line : test::split_lines(test::read_file(m_state_dir.installer_dir() / "pending_events.jsonl"))) {
     queued_eids.push_back(nlohmann::json::parse(line)["events"][0]["params"]["eid"]);
   }
   EXPECT_EQ(queued_eids, (std::vector<std::string>{"installer_start", "installer_success"}));
@@ -435,7 +306,7 @@ TEST_F(InstallFlow, CollectorThatNeverAnswersDoesNotHoldUpTheInstallation) {
 // delivery races the flow, the collector hears start before success, run
 // after run.
 TEST_F(InstallFlow, ReportsArriveInTheOrderTheyWereMadeOverManyQuickRuns) {
-  publish_disk_image("Vantel-2.4.1.dmg");
+  publish("Vantel-2.4.1.dmg");
   constexpr int kRuns = 8;
   for (int i = 0; i < kRuns; ++i) {
     m_window = std::make_shared<test::RecordingWindow>();
@@ -454,7 +325,7 @@ TEST_F(InstallFlow, ReportsArriveInTheOrderTheyWereMadeOverManyQuickRuns) {
 }
 
 TEST_F(InstallFlow, FailedCloseRequestEndsTheFlowWithItsText) {
-  publish_disk_image("Vantel-2.4.1.dmg");
+  publish("Vantel-2.4.1.dmg");
   m_window->fail_close("window is gone");
   auto run = run_download_app();
   ASSERT_FALSE(run.result);

@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-
 #include "install/exit_holds.hpp"
 #include "platform/clock.hpp"
 #include "support/analytics_collector.hpp"
+#include "support/fake_clock.hpp"
+#include "support/files.hpp"
 #include "support/scratch_dir.hpp"
 #include "support/state_dir_fixture.hpp"
 
@@ -20,10 +20,7 @@ const platform::Instant kNow{1000s};
 
 class FrozenClock : public ::testing::Test {
  protected:
-  void SetUp() override {
-    platform::set_monotonic_clock([] { return kNow; });
-  }
-  void TearDown() override { platform::set_monotonic_clock(nullptr); }
+  test::FakeClock m_clock{kNow};
 };
 
 using FailRemark = FrozenClock;
@@ -71,9 +68,7 @@ TEST(DurationRemark, CarriesZeroSecondsAndOnlyANonEmptyVersion) {
 class WindowEventHook : public FrozenClock {
  protected:
   void SetUp() override {
-    FrozenClock::SetUp();
-    std::filesystem::create_directories(m_scratch / "dev/assets");
-    std::ofstream(m_scratch / "dev/assets/.campaign") << "ytd";
+    test::write_bytes(m_scratch / "dev/assets/.campaign", "ytd");
     m_settings.resources = {m_scratch / "dev", m_scratch / "bundle"};
     m_settings.tracking = {m_collector.endpoint(), "G-HOOKTEST01", "HookSecret000000000000", {2s, 3s}, 1ms,
                            m_state_dir.installer_dir()};

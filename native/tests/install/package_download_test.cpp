@@ -13,14 +13,16 @@
 
 #include "install/retry_schedule.hpp"
 
-#include "platform/clock.hpp"
 #include "platform/utf8_text.hpp"
 #include "support/analytics_collector.hpp"
+#include "support/fake_clock.hpp"
+#include "support/files.hpp"
 #include "support/loopback_http_server.hpp"
 #include "support/loopback_raw_server.hpp"
 #include "support/output_capture.hpp"
 #include "support/recording_window.hpp"
 #include "support/private_tmpfs.hpp"
+#include "support/scoped_env.hpp"
 #include "support/scratch_dir.hpp"
 
 namespace vantel {
@@ -29,26 +31,6 @@ namespace {
 using test::LoopbackHttpServer;
 using test::LoopbackRawServer;
 using test::RawConnection;
-
-std::string file_bytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
-    lines.push_back(text.substr(start, end - start));
-  return lines;
-}
-
-// Replaces the monotonic clock for one test and restores the real one after.
-class FakeClock {
- public:
-  explicit FakeClock(std::function<platform::Instant()> now) { platform::set_monotonic_clock(std::move(now)); }
-  ~FakeClock() { platform::set_monotonic_clock({}); }
-};
 
 // Short pauses and limits, so that a run of retries takes well under a second
 // of waiting.
@@ -76,7 +58,7 @@ class DownloadFixture {
     platform::HttpClient client;
     test::OutputCapture capture;
     auto result = download_package(client, url, m_window, m_state, m_limits);
-    return {std::move(result), lines_of(capture.finish())};
+    return {std::move(result), test::complete_lines(capture.finish())};
   }
   NetworkLimits& limits() { return m_limits; }
   InstallState& state() { return m_state; }
@@ -131,15 +113,14 @@ LoopbackHttpServer::Routes package_routes(size_t total) {
 TEST(DownloadPackage, FastDownloadWritesTheFileAndSendsOneEventAtTheEnd) {
   const size_t total = 300'000;
   LoopbackHttpServer server(package_routes(total));
-  const platform::Instant frozen = platform::monotonic_now();
-  FakeClock clock([frozen] { return frozen; });  // no time passes during the transfer
+  test::FakeClock clock;  // no time passes during the transfer
   DownloadFixture fixture;
 
   auto outcome = fixture.download(server.url("/mac/Vantel-2.4.1.dmg"));
   ASSERT_TRUE(outcome.result.has_value()) << outcome.result.error().text;
   const auto expected_path = fixture.tmpdir() / "Vantel-2.4.1.dmg";
   EXPECT_EQ(*outcome.result, expected_path);
-  EXPECT_EQ(file_bytes(expected_path), std::string(total, 'p'));
+  EXPECT_EQ(test::read_file(expected_path), std::string(total, 'p'));
   EXPECT_EQ(fixture.events(), std::vector<double>{100.0});
   EXPECT_EQ(fixture.window().events().at(0).payload.dump(), "100.0");
   EXPECT_EQ(fixture.recorded_progress(), 100.0);
@@ -193,7 +174,7 @@ TEST(DownloadPackage, SendsAtMostOneEventPerTwoHundredWholeMilliseconds) {
       return ::stat(package.c_str(), &s) == 0 ? static_cast<size_t>(s.st_size) : size_t{0};
     };
     const platform::Instant origin = std::chrono::steady_clock::now();
-    FakeClock clock([&] { return origin + c.step * static_cast<long>(file_size() / kPiece); });
+    test::FakeClock clock([&] { return origin + c.step * static_cast<long>(file_size() / kPiece); });
     LoopbackRawServer server([&](RawConnection& connection) {
       connection.read_request_head();
       connection.send("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(kPiece * kPieces) + "\r\n\r\n");
@@ -224,7 +205,7 @@ TEST(DownloadPackage, RefusesAnEmptyPackageAndLeavesEarlierFiles) {
   auto empty = fixture.download(server.url("/dl/empty.dmg"));
   ASSERT_FALSE(empty.result.has_value());
   EXPECT_EQ(empty.result.error().text, "下载请求失败: 200 OK (响应为空)");
-  EXPECT_EQ(file_bytes(fixture.tmpdir() / "empty.dmg"), "an earlier download");
+  EXPECT_EQ(test::read_file(fixture.tmpdir() / "empty.dmg"), "an earlier download");
   EXPECT_TRUE(fixture.events().empty());
 }
 
@@ -234,7 +215,7 @@ TEST(DownloadPackage, SavesASignedAddressWithoutItsQuery) {
   auto outcome = fixture.download(server.url("/mac/Vantel-2.4.1.dmg?sig=9&exp=1#part"));
   ASSERT_TRUE(outcome.result.has_value()) << outcome.result.error().text;
   EXPECT_EQ(*outcome.result, fixture.tmpdir() / "Vantel-2.4.1.dmg");
-  EXPECT_EQ(file_bytes(*outcome.result), std::string(10, 'p'));
+  EXPECT_EQ(test::read_file(*outcome.result), std::string(10, 'p'));
 }
 
 size_t retry_lines(const std::vector<std::string>& log) {
@@ -254,8 +235,7 @@ TEST(DownloadPackage, FailsWithTheTextOfEachFault) {
   });
   test::RefusingPort refusing;
   // Only the last byte sends an event, so an event failure leaves a whole file.
-  const platform::Instant frozen = platform::monotonic_now();
-  FakeClock clock([frozen] { return frozen; });
+  test::FakeClock clock;
 
   struct Case {
     std::string name;
@@ -313,7 +293,7 @@ TEST(DownloadPackage, FailsWithTheTextOfEachFault) {
     const auto name = std::filesystem::path(c.url.substr(0, c.url.find('?'))).filename();
     const auto path = fixture.tmpdir() / name;
     if (c.file_left) {
-      EXPECT_EQ(file_bytes(path), *c.file_left) << "case: " << c.name;
+      EXPECT_EQ(test::read_file(path), *c.file_left) << "case: " << c.name;
     } else if (!name.empty()) {
       EXPECT_FALSE(std::filesystem::exists(path)) << "case: " << c.name;
     }
@@ -333,7 +313,7 @@ TEST(DownloadPackage, DoesNotFollowASymbolicLinkAtThePackagePath) {
   auto outcome = fixture.download(server.url("/Vantel.dmg"));
   ASSERT_FALSE(outcome.result.has_value());
   EXPECT_EQ(outcome.result.error().text, "Too many levels of symbolic links (os error 40)");
-  EXPECT_EQ(file_bytes(target), "keep me");
+  EXPECT_EQ(test::read_file(target), "keep me");
   EXPECT_TRUE(std::filesystem::is_symlink(fixture.tmpdir() / "Vantel.dmg"));
 }
 
@@ -351,6 +331,10 @@ class ScriptedPackageHost {
   struct Seen {
     std::string range;
     std::string if_range;
+    bool operator==(const Seen&) const = default;
+    friend std::ostream& operator<<(std::ostream& out, const Seen& seen) {
+      return out << "{Range: " << seen.range << ", If-Range: " << seen.if_range << "}";
+    }
   };
 
   // `before_cut(offset)` runs before a reset or a stall, once the host sent
@@ -492,13 +476,10 @@ TEST(DownloadPackage, RetriesTransientFaultsAndResumesThePartialFile) {
 
     auto outcome = fixture.download(host.url("/mac/Vantel-2.4.1.dmg"));
     ASSERT_TRUE(outcome.result.has_value()) << "case: " << c.name << ": " << outcome.result.error().text;
-    EXPECT_TRUE(file_bytes(path) == package) << "case: " << c.name << ": the file differs from the package";
+    EXPECT_TRUE(test::read_file(path) == package) << "case: " << c.name << ": the file differs from the package";
     const auto seen = host.seen();
     ASSERT_EQ(seen.size(), c.requests.size()) << "case: " << c.name;
-    for (size_t i = 0; i < seen.size(); ++i) {
-      EXPECT_EQ(seen[i].range, c.requests[i].range) << "case: " << c.name << ", request " << i;
-      EXPECT_EQ(seen[i].if_range, c.requests[i].if_range) << "case: " << c.name << ", request " << i;
-    }
+    EXPECT_EQ(seen, c.requests) << "case: " << c.name;
 
     // One retry line per retry, naming the attempt and the byte it resumes from.
     std::vector<std::string> retries;
@@ -568,7 +549,7 @@ TEST(DownloadPackage, ALaterRunGoesOnFromWhatTheRunBeforeLeft) {
       {"whole and untouched", {{}}, 5, nullptr, {{"", ""}}, true},
       {"whole, then rewritten", {{}, {}}, 5,
        [](const std::filesystem::path& path) {
-         std::string bytes = file_bytes(path);
+         std::string bytes = test::read_file(path);
          bytes[0] = 'X';
          std::this_thread::sleep_for(std::chrono::milliseconds(20));
          std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
@@ -593,13 +574,10 @@ TEST(DownloadPackage, ALaterRunGoesOnFromWhatTheRunBeforeLeft) {
     auto second = fixture.download(url);
     ASSERT_TRUE(second.result.has_value()) << "case: " << c.name << ": " << second.result.error().text;
 
-    EXPECT_TRUE(file_bytes(path) == package) << "case: " << c.name << ": the file differs from the package";
+    EXPECT_TRUE(test::read_file(path) == package) << "case: " << c.name << ": the file differs from the package";
     const auto seen = host.seen();
     ASSERT_EQ(seen.size(), c.requests.size()) << "case: " << c.name;
-    for (size_t i = 0; i < seen.size(); ++i) {
-      EXPECT_EQ(seen[i].range, c.requests[i].range) << "case: " << c.name << ", request " << i;
-      EXPECT_EQ(seen[i].if_range, c.requests[i].if_range) << "case: " << c.name << ", request " << i;
-    }
+    EXPECT_EQ(seen, c.requests) << "case: " << c.name;
     EXPECT_EQ(std::ranges::count_if(second.log, [](const std::string& l) { return l.starts_with("使用已下载的安装包: "); }),
               c.reused ? 1 : 0)
         << "case: " << c.name;

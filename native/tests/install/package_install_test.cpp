@@ -19,7 +19,10 @@
 
 #include "platform/utf8_text.hpp"
 #include "platform/process.hpp"
+#include "support/files.hpp"
 #include "support/macos_sandbox.hpp"
+#include "support/scoped_env.hpp"
+#include "support/scratch_dir.hpp"
 
 namespace vantel {
 namespace {
@@ -37,12 +40,7 @@ const std::string kPublisherCheck = "安装包发布者校验失败 (pkgutil --c
 const std::string kBusy = "exit status: 16: hdiutil: couldn't unmount \"disk4\" - Resource busy";
 const InstallOptions kPinned{.team_id = kTeam};
 
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void write_file(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+using test::read_file;
 
 void expect_ok(const Result<void>& result) { EXPECT_TRUE(result) << result.error(); }
 
@@ -81,27 +79,12 @@ class PackageInstall : public ::testing::Test {
     auto roots = test::PrivateMacosRoots::mount();
     if (!roots) GTEST_SKIP() << "needs root for a private mount namespace: " << roots.error();
     m_roots.emplace(std::move(*roots));
-    char name[] = "/tmp/vantel-install-XXXXXX";
-    ASSERT_NE(::mkdtemp(name), nullptr);
-    m_scratch = name;
     m_saved_path = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
     set_path(fake_bin().string() + ":" + m_saved_path);
-    ::setenv("FAKE_OPEN_LOG", open_log().c_str(), 1);
-    ::setenv("FAKE_INSTALLER_LOG", installer_log().c_str(), 1);
-    ::setenv("FAKE_OSASCRIPT_PROMPT_LOG", prompt_log().c_str(), 1);
-    for (const char* name : kFakeEnvironment) ::unsetenv(name);
-  }
-
-  void TearDown() override {
-    if (m_scratch.empty()) return;
-    set_path(m_saved_path);
-    ::unsetenv("FAKE_OPEN_LOG");
-    ::unsetenv("FAKE_INSTALLER_LOG");
-    ::unsetenv("FAKE_OSASCRIPT_PROMPT_LOG");
-    for (const char* name : kFakeEnvironment) ::unsetenv(name);
-    m_roots.reset();
-    std::error_code ignored;
-    fs::remove_all(m_scratch, ignored);
+    m_env.set("FAKE_OPEN_LOG", open_log().string());
+    m_env.set("FAKE_INSTALLER_LOG", installer_log().string());
+    m_env.set("FAKE_OSASCRIPT_PROMPT_LOG", prompt_log().string());
+    for (const char* name : kFakeEnvironment) m_env.unset(name);
   }
 
   // Fresh roots and logs between the cases of one test.
@@ -113,11 +96,11 @@ class PackageInstall : public ::testing::Test {
     fs::remove(open_log());
     fs::remove(installer_log());
     fs::remove(prompt_log());
-    for (const char* name : kFakeEnvironment) ::unsetenv(name);
+    for (const char* name : kFakeEnvironment) m_env.unset(name);
   }
 
   static fs::path fake_bin() { return test::fake_macos_tools_dir() / "bin"; }
-  static void set_path(const std::string& path) { ::setenv("PATH", path.c_str(), 1); }
+  void set_path(const std::string& path) { m_env.set("PATH", path); }
   fs::path open_log() const { return m_scratch / "open.log"; }
   fs::path installer_log() const { return m_scratch / "installer.log"; }
   fs::path prompt_log() const { return m_scratch / "prompt.log"; }
@@ -131,7 +114,7 @@ class PackageInstall : public ::testing::Test {
     fs::create_directories(dir);
     add_bundle(dir / bundle, version, signing);
     fs::create_directory_symlink("/Applications", dir / "Applications");
-    write_file(dir / "README.txt", "Drag Vantel to Applications.\n");
+    test::write_bytes(dir / "README.txt", "Drag Vantel to Applications.\n");
     return dir;
   }
 
@@ -145,8 +128,8 @@ class PackageInstall : public ::testing::Test {
 
   // Attaches an image as an earlier run (or another program) left it.
   static void attach_beforehand(const fs::path& image) {
-    auto attached = platform::run_to_completion("hdiutil", {"attach", image.string(), "-nobrowse"});
-    ASSERT_TRUE(attached && attached->success()) << image;
+    auto attached = test::run_tool("hdiutil", {"attach", image.string(), "-nobrowse"});
+    ASSERT_TRUE(attached) << image << ": " << attached.error();
   }
 
   fs::path make_dmg(const fs::path& volume_dir, const fs::path& image) {
@@ -187,12 +170,7 @@ class PackageInstall : public ::testing::Test {
     outcome.phases = std::move(phases);
     ::dup2(saved, STDOUT_FILENO);
     ::close(saved);
-    std::string text = read_file(captured);
-    for (size_t start = 0; start < text.size();) {
-      const size_t end = text.find('\n', start);
-      outcome.lines.push_back(text.substr(start, end - start));
-      start = end == std::string::npos ? text.size() : end + 1;
-    }
+    outcome.lines = test::split_lines(read_file(captured));
     return outcome;
   }
 
@@ -213,7 +191,7 @@ class PackageInstall : public ::testing::Test {
     const fs::path script = dir / "hdiutil";
     const fs::path count = m_scratch / ("hdiutil-" + verb + "-runs");
     fs::remove(count);
-    write_file(script, "#!/bin/bash\n\"" + (fake_bin() / "hdiutil").string() + "\" \"$@\"\nstatus=$?\n" +
+    test::write_bytes(script, "#!/bin/bash\n\"" + (fake_bin() / "hdiutil").string() + "\" \"$@\"\nstatus=$?\n" +
                            "if [[ $1 == " + verb + " ]]; then echo >> \"" + count.string() + "\"\n" +
                            "  (( $(/usr/bin/wc -l < \"" + count.string() + "\") >= " + std::to_string(nth) +
                            " )) && /bin/rm -f -- \"" + script.string() + "\"\nfi\nexit $status\n");
@@ -226,14 +204,15 @@ class PackageInstall : public ::testing::Test {
     const fs::path dir = m_scratch / "slow-cp";
     fs::create_directories(dir);
     const std::string real_cp = fs::exists("/usr/bin/cp") ? "/usr/bin/cp" : "/bin/cp";
-    write_file(dir / "cp", "#!/bin/bash\n: > \"" + marker.string() + "\"\n/bin/sleep " + std::to_string(seconds) +
+    test::write_bytes(dir / "cp", "#!/bin/bash\n: > \"" + marker.string() + "\"\n/bin/sleep " + std::to_string(seconds) +
                                "\nexec " + real_cp + " \"$@\"\n");
     fs::permissions(dir / "cp", fs::perms::owner_all);
     set_path(dir.string() + ":" + fake_bin().string() + ":" + m_saved_path);
   }
 
   std::optional<test::PrivateMacosRoots> m_roots;
-  fs::path m_scratch;
+  test::ScratchDir m_scratch{"vantel-install"};
+  test::ScopedEnv m_env;
   std::string m_saved_path;
   int m_next_id = 0;
 };
@@ -349,7 +328,7 @@ TEST_F(PackageInstall, MountFailuresInstallAndLaunchNothing) {
       {"a failed attach beside an old volume",
        [this] {
          attach_beforehand(make_dmg(make_volume("Vantel 2.0.0", "2.0.0"), m_scratch / "Vantel-2.0.0.dmg"));
-         write_file(m_scratch / "Vantel-2.5.0.dmg", "<html>404 Not Found</html>");
+         test::write_bytes(m_scratch / "Vantel-2.5.0.dmg", "<html>404 Not Found</html>");
          return m_scratch / "Vantel-2.5.0.dmg";
        },
        nullptr, "挂载失败: exit status: 1: hdiutil: attach failed - image not recognized", {"Vantel 2.0.0"}},
@@ -371,7 +350,7 @@ TEST_F(PackageInstall, MountFailuresInstallAndLaunchNothing) {
   for (const auto& c : cases) {
     reset_machine();
     const fs::path package = c.prepare();
-    if (c.busy_volume != nullptr) ::setenv("FAKE_HDIUTIL_BUSY", c.busy_volume, 1);
+    if (c.busy_volume != nullptr) m_env.set("FAKE_HDIUTIL_BUSY", c.busy_volume);
     const Outcome outcome = install(package, kPinned);
     ASSERT_FALSE(outcome.result) << "case: " << c.name;
     EXPECT_EQ(outcome.error(), c.error) << "case: " << c.name;
@@ -388,7 +367,7 @@ TEST_F(PackageInstall, MountFailuresInstallAndLaunchNothing) {
 
 TEST_F(PackageInstall, DetachFailingAfterTheCopyIsLoggedAndTheInstallationGoesOn) {
   const fs::path image = make_dmg(make_volume("Vantel 2.5.0", "2.5.0"), m_scratch / "Vantel-2.5.0.dmg");
-  ::setenv("FAKE_HDIUTIL_BUSY", "/Volumes/Vantel 2.5.0", 1);
+  m_env.set("FAKE_HDIUTIL_BUSY", "/Volumes/Vantel 2.5.0");
   const Outcome outcome = install(image, kPinned);
   ASSERT_TRUE(outcome.result) << outcome.error();
   expect_lines_in_order(outcome.lines, {"已复制到 /Applications", "卸载 dmg 失败: " + kBusy, "应用已启动"}, "busy");
@@ -424,7 +403,7 @@ TEST_F(PackageInstall, BundleIsVantelAppElseTheOnlyAppAndARealDirectory) {
          fs::create_directory_symlink(elsewhere, volume / "Vantel.app");
        },
        "app 是符号链接: \"/Volumes/Vantel 2.5.0/Vantel.app\""},
-      {"Vantel.app a file", [](const fs::path& volume) { write_file(volume / "Vantel.app", "x"); },
+      {"Vantel.app a file", [](const fs::path& volume) { test::write_bytes(volume / "Vantel.app", "x"); },
        "app 不是目录: \"/Volumes/Vantel 2.5.0/Vantel.app\""},
   };
   for (const auto& c : cases) {
@@ -454,9 +433,9 @@ TEST_F(PackageInstall, ImageWithoutAppFailsAndStaysAttached) {
   const fs::path volume = m_scratch / "volume" / "Vantel 2.4.1";
   fs::create_directories(volume / "Vantel");
   fs::create_directories(volume / "Vantel.app.d");
-  write_file(volume / ".app", "hidden file, no extension");
-  write_file(volume / "Vantel.APP", "upper case");
-  write_file(volume / "README.txt", "no application here");
+  test::write_bytes(volume / ".app", "hidden file, no extension");
+  test::write_bytes(volume / "Vantel.APP", "upper case");
+  test::write_bytes(volume / "README.txt", "no application here");
   const fs::path image = make_dmg(volume, m_scratch / "Vantel-2.4.1.dmg");
 
   const Outcome outcome = install(image);
@@ -474,8 +453,8 @@ TEST_F(PackageInstall, AppFailingSignatureCheckIsNeitherCopiedNorLaunched) {
   };
   const Case cases[] = {
       {"unsigned", [](const fs::path& app) { fs::remove(app / "Contents/_CodeSignature/CodeResources"); }},
-      {"changed file", [](const fs::path& app) { write_file(app / "Contents/MacOS/Vantel", "#!/bin/sh\necho evil\n"); }},
-      {"added file", [](const fs::path& app) { write_file(app / "Contents/MacOS/helper", "extra"); }},
+      {"changed file", [](const fs::path& app) { test::write_bytes(app / "Contents/MacOS/Vantel", "#!/bin/sh\necho evil\n"); }},
+      {"added file", [](const fs::path& app) { test::write_bytes(app / "Contents/MacOS/helper", "extra"); }},
       {"removed file", [](const fs::path& app) { fs::remove(app / "Contents/Resources/version.txt"); }},
   };
   for (const auto& c : cases) {
@@ -553,7 +532,7 @@ TEST_F(PackageInstall, FailedCopyIsReportedAndNothingIsLaunched) {
   for (const auto& c : cases) {
     reset_machine();
     const fs::path image = make_dmg(make_volume("Vantel 2.4.1", "2.4.1"), m_scratch / "Vantel-2.4.1.dmg");
-    if (c.file_in_the_way) write_file("/Applications/Vantel.app", "not a bundle");
+    if (c.file_in_the_way) test::write_bytes("/Applications/Vantel.app", "not a bundle");
     if (c.read_only_applications) expect_ok(m_roots->make_applications_read_only());
     const std::string error = c.file_in_the_way ? "复制到 Applications 失败: Read-only file system (os error 30)"
                                                 : "复制到 Applications 失败: exit status: 1";
@@ -599,11 +578,11 @@ TEST_F(PackageInstall, PackageFailingSignatureCheckNeverReachesThePrompt) {
   const fs::path tampered = make_pkg(m_scratch / "tampered.pkg", "2.4.1");
   const fs::path unpacked = m_scratch / "unpacked";
   fs::create_directories(unpacked);
-  auto unpack = platform::run_to_completion("tar", {"-xzf", tampered.string(), "-C", unpacked.string()});
-  ASSERT_TRUE(unpack && unpack->success());
-  write_file(unpacked / "Payload/Applications/Vantel.app/Contents/MacOS/Vantel", "#!/bin/sh\necho evil\n");
-  auto repack = platform::run_to_completion("tar", {"-czf", tampered.string(), "-C", unpacked.string(), "Payload", "Signature"});
-  ASSERT_TRUE(repack && repack->success());
+  auto unpack = test::run_tool("tar", {"-xzf", tampered.string(), "-C", unpacked.string()});
+  ASSERT_TRUE(unpack) << unpack.error();
+  test::write_bytes(unpacked / "Payload/Applications/Vantel.app/Contents/MacOS/Vantel", "#!/bin/sh\necho evil\n");
+  auto repack = test::run_tool("tar", {"-czf", tampered.string(), "-C", unpacked.string(), "Payload", "Signature"});
+  ASSERT_TRUE(repack) << repack.error();
 
   for (const fs::path& package : {unsigned_package, tampered}) {
     const Outcome outcome = install(package);
@@ -632,7 +611,7 @@ TEST_F(PackageInstall, FailedPrivilegedInstallLaunchesNothingAndTellsACancelledP
     reset_machine();
     const fs::path package = make_pkg(m_scratch / "Vantel-2.4.1.pkg", "2.4.1");
     if (c.cancel_prompt) {
-      ::setenv("FAKE_OSASCRIPT_EXIT", "1", 1);
+      m_env.set("FAKE_OSASCRIPT_EXIT", "1");
     } else {
       expect_ok(m_roots->make_applications_read_only());
     }
@@ -665,7 +644,7 @@ TEST_F(PackageInstall, LaunchIsWaitedForAndOnlyASuccessIsLogged) {
     reset_machine();
     const fs::path package = c.disk_image ? make_dmg(make_volume("Vantel 2.5.0", "2.5.0"), m_scratch / "Vantel.dmg")
                                           : make_pkg(m_scratch / "Vantel.pkg", "2.5.0");
-    ::setenv(c.variable, "1", 1);
+    m_env.set(c.variable, "1");
     InstallOptions options = kPinned;
     options.launch_limit = std::chrono::seconds(1);
     const Outcome outcome = install(package, options);
@@ -696,7 +675,7 @@ TEST_F(PackageInstall, ClosingDuringTheInstallationFinishesTheStepAndLaunchesNot
     reset_machine();
     const fs::path marker = m_scratch / "closed";
     fs::remove(marker);
-    if (c.closed_from_the_start) write_file(marker, "");
+    if (c.closed_from_the_start) test::write_bytes(marker, "");
     expect_ok(test::run_fixture_script("make-app-bundle", {"/Applications/Vantel.app", "1.0.0"}));
     fs::path package;
     if (c.disk_image) {
@@ -705,7 +684,7 @@ TEST_F(PackageInstall, ClosingDuringTheInstallationFinishesTheStepAndLaunchesNot
     } else {
       package = make_pkg(m_scratch / "Vantel.pkg", "2.5.0");
       // The installer runs after the prompt; the close comes while it runs.
-      if (!c.closed_from_the_start) write_file(m_scratch / "closing-installer", "");
+      if (!c.closed_from_the_start) test::write_bytes(m_scratch / "closing-installer", "");
     }
     InstallOptions options = kPinned;
     const bool closing_with_installer = !c.disk_image && !c.closed_from_the_start;
@@ -726,8 +705,8 @@ TEST_F(PackageInstall, ClosingDuringTheInstallationFinishesTheStepAndLaunchesNot
     EXPECT_EQ(applications, std::vector<std::string>{"Vantel.app"}) << "case: " << c.name << ": no hidden copy";
     EXPECT_FALSE(attached("Vantel 2.5.0")) << "case: " << c.name << ": nothing left attached";
     if (!c.closed_from_the_start && c.disk_image) {
-      auto verified = platform::run_to_completion("codesign", {"--verify", "--deep", "--strict", "/Applications/Vantel.app"});
-      EXPECT_TRUE(verified && verified->success()) << "case: " << c.name << ": a complete bundle";
+      auto verified = test::run_tool("codesign", {"--verify", "--deep", "--strict", "/Applications/Vantel.app"});
+      EXPECT_TRUE(verified) << "case: " << c.name << ": not a complete bundle: " << verified.error();
       expect_lines_in_order(outcome.lines, {"已复制到 /Applications", "已卸载镜像", "窗口已关闭，不启动应用"}, c.name);
     }
   }
@@ -738,7 +717,7 @@ TEST_F(PackageInstall, PackagePathThatIsNotUtf8IsRefused) {
   const Outcome outcome = install(package);
   ASSERT_FALSE(outcome.result);
   EXPECT_EQ(outcome.error(), "无效 pkg 路径");
-  expect_lines_in_order(outcome.lines, {"开始 pkg 安装: \"" + m_scratch.string() + "/Vantel-\\xFF.pkg\""}, "not UTF-8");
+  expect_lines_in_order(outcome.lines, {"开始 pkg 安装: \"" + m_scratch.path().string() + "/Vantel-\\xFF.pkg\""}, "not UTF-8");
   EXPECT_FALSE(fs::exists(installer_log()));
   EXPECT_TRUE(applications_empty());
 }

@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <variant>
 
+#include "support/files.hpp"
 #include "support/scratch_dir.hpp"
 
 namespace vantel {
@@ -22,10 +22,6 @@ class ResourceFixture {
   std::filesystem::path dev_table() const { return m_locations.development_root / "assets/campaigns.json"; }
   std::filesystem::path bundle_table() const { return m_locations.bundle_root / "Resources/assets/campaigns.json"; }
 
-  static void write(const std::filesystem::path& path, const std::string& bytes) {
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << bytes;
-  }
   // A directory where the file should be: it exists but cannot be read as a file.
   static void make_unreadable(const std::filesystem::path& path) { std::filesystem::create_directories(path); }
 
@@ -63,9 +59,9 @@ TEST(ReadChannelFromFile, TrimsTheFirstReadableMarkerElseDefault) {
   };
   for (const Case& c : cases) {
     ResourceFixture fixture;
-    if (c.dev) fixture.write(fixture.dev_marker(), *c.dev);
+    if (c.dev) test::write_bytes(fixture.dev_marker(), *c.dev);
     if (c.dev_is_directory) fixture.make_unreadable(fixture.dev_marker());
-    if (c.bundle) fixture.write(fixture.bundle_marker(), *c.bundle);
+    if (c.bundle) test::write_bytes(fixture.bundle_marker(), *c.bundle);
     EXPECT_EQ(read_channel_from_file(fixture.locations()), c.channel) << "case: " << c.name;
   }
 }
@@ -113,9 +109,9 @@ TEST(ReadCampaignConfig, ReadsEveryEntryOfTheChosenTable) {
   };
   for (const Case& c : cases) {
     ResourceFixture fixture;
-    if (c.dev) fixture.write(fixture.dev_table(), *c.dev);
+    if (c.dev) test::write_bytes(fixture.dev_table(), *c.dev);
     if (c.dev_is_directory) fixture.make_unreadable(fixture.dev_table());
-    if (c.bundle) fixture.write(fixture.bundle_table(), *c.bundle);
+    if (c.bundle) test::write_bytes(fixture.bundle_table(), *c.bundle);
     auto table = read_campaign_config(fixture.locations());
     if (const auto* error = std::get_if<std::string>(&c.expected)) {
       ASSERT_FALSE(table.has_value()) << "case: " << c.name;
@@ -129,7 +125,7 @@ TEST(ReadCampaignConfig, ReadsEveryEntryOfTheChosenTable) {
   }
 
   ResourceFixture trailing;
-  trailing.write(trailing.dev_table(), good + " x");
+  test::write_bytes(trailing.dev_table(), good + " x");
   auto refused = read_campaign_config(trailing.locations());
   ASSERT_FALSE(refused.has_value());
   EXPECT_TRUE(refused.error().starts_with("解析配置失败: parse error")) << refused.error();

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "support/analytics_collector.hpp"
+#include "support/files.hpp"
 #include "support/loopback_http_server.hpp"
 #include "support/loopback_raw_server.hpp"
 #include "support/output_capture.hpp"
@@ -93,8 +94,8 @@ Lookup run_lookup(std::string_view base, std::string_view channel, const Network
 // The log without the retry lines.
 std::string without_retry_lines(const std::string& log) {
   std::string kept;
-  for (size_t start = 0, end; (end = log.find('\n', start)) != std::string::npos; start = end + 1)
-    if (!log.substr(start).starts_with("版本接口重试: ")) kept += log.substr(start, end - start + 1);
+  for (const auto& line : test::complete_lines(log))
+    if (!line.starts_with("版本接口重试: ")) kept += line + "\n";
   return kept;
 }
 

@@ -8,32 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include "support/scoped_env.hpp"
+
 namespace vantel::platform {
 namespace {
-
-// Sets or unsets one environment variable for the life of the object.
-class EnvValue {
- public:
-  EnvValue(const char* name, std::optional<std::string> value) : m_name(name) {
-    if (const char* old = std::getenv(name)) m_saved = old;
-    if (value) {
-      ::setenv(name, value->c_str(), 1);
-    } else {
-      ::unsetenv(name);
-    }
-  }
-  ~EnvValue() {
-    if (m_saved) {
-      ::setenv(m_name, m_saved->c_str(), 1);
-    } else {
-      ::unsetenv(m_name);
-    }
-  }
-
- private:
-  const char* m_name;
-  std::optional<std::string> m_saved;
-};
 
 TEST(PerUserBaseDir, PrefersAnAbsoluteXdgConfigHomeThenHomeConfig) {
   const std::filesystem::path account_home = ::getpwuid(::getuid())->pw_dir;
@@ -52,8 +30,8 @@ TEST(PerUserBaseDir, PrefersAnAbsoluteXdgConfigHomeThenHomeConfig) {
       {"relative HOME: the account's home", std::nullopt, "rel", account_home / ".config"},
   };
   for (const auto& c : cases) {
-    EnvValue xdg("XDG_CONFIG_HOME", c.xdg);
-    EnvValue home("HOME", c.home);
+    test::ScopedEnv xdg("XDG_CONFIG_HOME", c.xdg);
+    test::ScopedEnv home("HOME", c.home);
     EXPECT_EQ(per_user_base_dir(), c.expected) << "case: " << c.name;
   }
 }

@@ -16,31 +16,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "support/files.hpp"
+#include "support/scoped_env.hpp"
+#include "support/scratch_dir.hpp"
+
 namespace vantel::platform {
 namespace {
 
 namespace fs = std::filesystem;
-
-class TempDir {
- public:
-  TempDir() {
-    char name[] = "/tmp/vantel-process-XXXXXX";
-    if (::mkdtemp(name) != nullptr) m_path = name;
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    if (!m_path.empty()) fs::remove_all(m_path, ignored);
-  }
-  const fs::path& path() const { return m_path; }
-
- private:
-  fs::path m_path;
-};
-
-void write_file(const fs::path& path, const std::string& text, fs::perms perms = fs::perms::owner_read | fs::perms::owner_write) {
-  std::ofstream(path, std::ios::binary) << text;
-  fs::permissions(path, perms);
-}
 
 // Children of this process that exist at all, zombies included.
 int count_own_children() {
@@ -155,14 +138,12 @@ TEST(Process, WatchedRunKeepsTheStartOfStandardErrorAndStopsAtItsLimit) {
 }
 
 TEST(Process, ChildInheritsEnvironmentAndWorkingDirectory) {
-  TempDir dir;
-  ASSERT_FALSE(dir.path().empty());
+  const test::ScratchDir dir("vantel-process");
   const fs::path previous = fs::current_path();
-  ::setenv("VANTEL_PROCESS_PROBE", "probe value", 1);
+  const test::ScopedEnv probe("VANTEL_PROCESS_PROBE", "probe value");
   fs::current_path(dir.path());
   auto run = run_captured("sh", {"-c", "printf '%s|%s' \"$VANTEL_PROBE_UNSET$VANTEL_PROCESS_PROBE\" \"$(pwd -P)\""});
   fs::current_path(previous);
-  ::unsetenv("VANTEL_PROCESS_PROBE");
   ASSERT_TRUE(run) << run.error();
   EXPECT_EQ(run->standard_output, "probe value|" + fs::canonical(dir.path()).string());
 }
@@ -179,22 +160,20 @@ TEST(Process, ChildGetsDefaultSignalDispositions) {
 }
 
 TEST(Process, ProgramIsLookedUpOnPath) {
-  TempDir dir;
-  ASSERT_FALSE(dir.path().empty());
-  write_file(dir.path() / "vantel-probe", "#!/bin/sh\necho found \"$@\"\n", fs::perms::owner_all);
-  const std::string saved = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
-  ::setenv("PATH", (dir.path().string() + ":" + saved).c_str(), 1);
+  const test::ScratchDir dir("vantel-process");
+  test::write_bytes(dir / "vantel-probe", "#!/bin/sh\necho found \"$@\"\n");
+  fs::permissions(dir / "vantel-probe", fs::perms::owner_all);
+  test::ScopedEnv path;
+  path.prepend_path(dir.path().string());
   auto run = run_captured("vantel-probe", {"a b"});
-  ::setenv("PATH", saved.c_str(), 1);
   ASSERT_TRUE(run) << run.error();
   EXPECT_EQ(run->standard_output, "found a b\n");
 }
 
 TEST(Process, StartFailureCarriesTheOsErrorText) {
-  TempDir dir;
-  ASSERT_FALSE(dir.path().empty());
+  const test::ScratchDir dir("vantel-process");
   const std::string not_executable = (dir.path() / "not-executable").string();
-  write_file(not_executable, "#!/bin/sh\n");
+  test::write_bytes(not_executable, "#!/bin/sh\n");
   struct Case {
     const char* name;
     std::string program;
@@ -219,8 +198,7 @@ TEST(Process, StartFailureCarriesTheOsErrorText) {
 }
 
 TEST(Process, DetachedChildIsNotWaitedForAndLeavesNoZombie) {
-  TempDir dir;
-  ASSERT_FALSE(dir.path().empty());
+  const test::ScratchDir dir("vantel-process");
   const fs::path go = dir.path() / "go";
   const fs::path done = dir.path() / "done";
   ASSERT_EQ(count_own_children(), 0);
@@ -231,7 +209,7 @@ TEST(Process, DetachedChildIsNotWaitedForAndLeavesNoZombie) {
   ASSERT_TRUE(started) << started.error();
   EXPECT_FALSE(fs::exists(done)) << "start_detached waited for the child";
   EXPECT_EQ(count_own_children(), 1);
-  write_file(go, "");
+  test::write_bytes(go, "");
   ASSERT_TRUE(eventually([&] { return fs::exists(done); }));
   EXPECT_TRUE(eventually([] { return count_own_children() == 0; })) << "the ended child was never reaped";
 }

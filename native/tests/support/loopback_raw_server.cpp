@@ -1,32 +1,39 @@
 // Linux only: Linux socket flags.
 #include "support/loopback_raw_server.hpp"
 
-#include <arpa/inet.h>
 #include <cerrno>
-#include <netinet/in.h>
 #include <poll.h>
-#include <stdexcept>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include "support/loopback_socket.hpp"
 
 namespace vantel::test {
 namespace {
 constexpr int kPollMs = 50;
 constexpr int kHeadGuardMs = 30'000;
+
+// Waits until `fd` is readable (true) or the wait failed or `guard_ms` passed
+// (false), counting the time in `waited`.
+bool wait_readable(int fd, int& waited, int guard_ms) {
+  while (waited < guard_ms) {
+    pollfd p{fd, POLLIN, 0};
+    const int ready = ::poll(&p, 1, kPollMs);
+    if (ready > 0) return true;
+    if (ready == 0) waited += kPollMs;
+    else if (errno != EINTR) return false;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::string RawConnection::read_request_head() {
   std::string head;
   char buffer[4096];
-  for (int waited = 0; head.find("\r\n\r\n") == std::string::npos && waited < kHeadGuardMs;) {
-    pollfd p{m_fd, POLLIN, 0};
-    const int ready = ::poll(&p, 1, kPollMs);
-    if (ready == 0) {
-      waited += kPollMs;
-      continue;
-    }
-    if (ready < 0 && errno == EINTR) continue;
-    const ssize_t got = ready > 0 ? ::recv(m_fd, buffer, sizeof buffer, 0) : -1;
+  for (int waited = 0; head.find("\r\n\r\n") == std::string::npos;) {
+    if (!wait_readable(m_fd, waited, kHeadGuardMs)) break;
+    const ssize_t got = ::recv(m_fd, buffer, sizeof buffer, 0);
     if (got <= 0) return {};
     head.append(buffer, static_cast<size_t>(got));
   }
@@ -46,15 +53,8 @@ bool RawConnection::send(std::string_view bytes) {
 
 void RawConnection::hold_until_peer_leaves() {
   char buffer[4096];
-  for (int waited = 0; waited < kHeadGuardMs * 2;) {
-    pollfd p{m_fd, POLLIN, 0};
-    const int ready = ::poll(&p, 1, kPollMs);
-    if (ready == 0) {
-      waited += kPollMs;
-      continue;
-    }
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready < 0 || ::recv(m_fd, buffer, sizeof buffer, 0) <= 0) return;
+  for (int waited = 0; wait_readable(m_fd, waited, kHeadGuardMs * 2);) {
+    if (::recv(m_fd, buffer, sizeof buffer, 0) <= 0) return;
   }
 }
 
@@ -65,20 +65,7 @@ void RawConnection::reset() {
 }
 
 LoopbackRawServer::LoopbackRawServer(Handler handler) : m_handler(std::move(handler)) {
-  m_listen_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (m_listen_fd < 0) throw std::runtime_error("socket failed");
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = 0;
-  socklen_t length = sizeof address;
-  if (::bind(m_listen_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-      ::listen(m_listen_fd, 16) != 0 ||
-      ::getsockname(m_listen_fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-    ::close(m_listen_fd);
-    throw std::runtime_error("loopback raw server could not listen");
-  }
-  m_port = ntohs(address.sin_port);
+  m_listen_fd = bind_loopback(true, m_port);
   m_thread = std::thread([this] { serve(); });
 }
 
@@ -89,7 +76,7 @@ LoopbackRawServer::~LoopbackRawServer() {
 }
 
 std::string LoopbackRawServer::url(std::string_view path) const {
-  return "http://127.0.0.1:" + std::to_string(m_port) + std::string(path);
+  return loopback_endpoint(m_port) + std::string(path);
 }
 
 void LoopbackRawServer::serve() {

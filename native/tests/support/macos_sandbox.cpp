@@ -38,12 +38,15 @@ std::filesystem::path fake_macos_tools_dir() {
   return std::filesystem::path(VANTEL_TEST_DIR) / "fake-macos-tools";
 }
 
-Result<void> run_fixture_script(std::string_view script, const std::vector<std::string>& args) {
-  const auto program = (fake_macos_tools_dir() / "fixtures" / script).string();
+Result<void> run_tool(const std::string& program, const std::vector<std::string>& args) {
   auto status = platform::run_to_completion(program, args);
   if (!status) return fail(program + ": " + status.error());
   if (!status->success()) return fail(program + ": " + platform::describe_exit_status(*status));
   return {};
+}
+
+Result<void> run_fixture_script(std::string_view script, const std::vector<std::string>& args) {
+  return run_tool((fake_macos_tools_dir() / "fixtures" / script).string(), args);
 }
 
 Result<PrivateMacosRoots> PrivateMacosRoots::mount() {

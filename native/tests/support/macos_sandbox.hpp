@@ -18,6 +18,10 @@ std::filesystem::path fake_macos_tools_dir();
 // plus the real cp when "cp" is listed; returns `dir`.
 std::filesystem::path path_with_only_tools(const std::filesystem::path& dir, const std::vector<std::string>& tools);
 
+// Runs `program` (looked up on PATH) with `args`; an error naming the program
+// and how it ended unless it exits 0.
+Result<void> run_tool(const std::string& program, const std::vector<std::string>& args);
+
 // Runs fake-macos-tools/fixtures/<script> with `args`; an error unless it exits 0.
 Result<void> run_fixture_script(std::string_view script, const std::vector<std::string>& args);
 

@@ -27,19 +27,4 @@ ScratchDir::~ScratchDir() {
   std::filesystem::remove_all(m_path, ignored);
 }
 
-ScopedEnv::ScopedEnv(std::string name, const std::string& value) : m_name(std::move(name)) {
-  if (const char* previous = std::getenv(m_name.c_str())) {
-    m_had_value = true;
-    m_previous = previous;
-  }
-  ::setenv(m_name.c_str(), value.c_str(), 1);
-}
-
-ScopedEnv::~ScopedEnv() {
-  if (m_had_value)
-    ::setenv(m_name.c_str(), m_previous.c_str(), 1);
-  else
-    ::unsetenv(m_name.c_str());
-}
-
 }  // namespace vantel::test

@@ -22,19 +22,4 @@ class ScratchDir {
   std::filesystem::path m_path;
 };
 
-// Sets an environment variable for the object's lifetime and restores the
-// previous value (or its absence) afterwards. Not for threaded tests.
-class ScopedEnv {
- public:
-  ScopedEnv(std::string name, const std::string& value);
-  ~ScopedEnv();
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  std::string m_name;
-  bool m_had_value = false;
-  std::string m_previous;
-};
-
 }  // namespace vantel::test

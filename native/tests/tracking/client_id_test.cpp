@@ -2,13 +2,13 @@
 
 #include <regex>
 #include <set>
-#include <sstream>
 #include <sys/wait.h>
 
 #include <gtest/gtest.h>
 
 #include "platform/uuid.hpp"
-#include "support/child_runner.hpp"
+#include "support/child_process.hpp"
+#include "support/files.hpp"
 #include "support/output_capture.hpp"
 #include "support/state_dir_fixture.hpp"
 
@@ -92,13 +92,14 @@ TEST(ClientId, ConcurrentFirstCallersInAProcessGetOneIdentifier) {
   StateDirFixture state;
   auto run_child = [&](const char* output_name) {
     auto output = state.base() / output_name;
-    auto pid = test::spawn_child({VANTEL_TRACKING_CHILD, "client-id-race", "16"},
-                                 {state.child_env()}, output);
-    int status = test::wait_child(pid);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    test::ChildProcess child({.argv = {VANTEL_TRACKING_CHILD, "client-id-race", "16"},
+                              .set_env = {state.child_env()},
+                              .stdout_file = output});
+    const int status = child.wait();
+    EXPECT_TRUE(WIFEXITED(status)) << "status " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "status " << status;
     std::multiset<std::string> ids;
-    std::istringstream lines(read_bytes(output).value_or(""));
-    for (std::string line; std::getline(lines, line);) {
+    for (const auto& line : test::split_lines(test::read_file(output))) {
       if (line.starts_with("id ")) ids.insert(line.substr(3));
     }
     return ids;

@@ -1,11 +1,12 @@
 #include "tracking/delivery.hpp"
 
 #include <memory>
-#include <sstream>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "support/analytics_collector.hpp"
+#include "support/files.hpp"
 #include "support/output_capture.hpp"
 
 namespace vantel::tracking {
@@ -16,13 +17,6 @@ using test::AnalyticsCollector;
 
 constexpr const char* kMeasurementId = "G-DELIVERY00";
 constexpr const char* kSecret = "Qm3RxTa7Lp9WnZc2Hv5YbE";
-
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
 
 TEST(CollectAddress, PutsTheValuesIntoTheQueryAsTheyAre) {
   EXPECT_EQ(collect_address("https://collect.example", "G-ABCDEFGHIJ", "Qm3RxTa7Lp9WnZc2Hv5YbE"),
@@ -96,12 +90,13 @@ TEST(SendPayloadWithRetry, AttemptsLogsAndOutcomeAgainstLoopbackEndpoints) {
     if (!result) {
       EXPECT_EQ(result.error(), "track_install_event failed after retries") << "case: " << c.name;
     }
-    auto lines = lines_of(output);
+    auto lines = test::split_lines(output);
     ASSERT_EQ(lines.size(), c.lines.size()) << "case: " << c.name << "\n" << output;
     for (std::size_t i = 0; i < lines.size(); ++i) {
       if (c.lines[i].ends_with(": ")) {
-        EXPECT_TRUE(lines[i].starts_with(c.lines[i]) && lines[i].size() > c.lines[i].size())
-            << "case: " << c.name << ", line " << i << ": " << lines[i];
+        EXPECT_THAT(lines[i], testing::StartsWith(c.lines[i])) << "case: " << c.name << ", line " << i;
+        EXPECT_GT(lines[i].size(), c.lines[i].size()) << "case: " << c.name << ", line " << i << ": nothing after "
+                                                      << c.lines[i];
       } else {
         EXPECT_EQ(lines[i], c.lines[i]) << "case: " << c.name << ", line " << i;
       }

@@ -2,11 +2,11 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <sstream>
 
 #include <gtest/gtest.h>
 
 #include "support/analytics_collector.hpp"
+#include "support/files.hpp"
 #include "support/output_capture.hpp"
 #include "support/state_dir_fixture.hpp"
 #include "support/macos_sandbox.hpp"
@@ -292,13 +292,6 @@ TEST(PersistPending, AppendsOneLineAndFailsWithTheSystemErrorWhenTheDirectoryCan
   EXPECT_EQ(refused.error(), "Not a directory (os error 20)");
 }
 
-std::vector<std::string> output_lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string l; std::getline(in, l);) lines.push_back(l);
-  return lines;
-}
-
 TEST(TrackInstallEvent, FirstReportOnlineQueuesSendsAndRemovesTheFile) {
   StateDirFixture state;
   const auto queue = pending_events_path(state.installer_dir());
@@ -317,7 +310,7 @@ TEST(TrackInstallEvent, FirstReportOnlineQueuesSendsAndRemovesTheFile) {
   EXPECT_EQ(read_bytes(queue), std::nullopt);
   EXPECT_EQ(collector.bodies(), std::vector{own});
   EXPECT_EQ(
-      output_lines(output),
+      test::split_lines(output),
       (std::vector<std::string>{"[TRACK] payload, eid=installer_start, remark=, site_version=installer, source_id=" +
                                     client_id(state.installer_dir()) + ", ext2=default",
                                 "[TRACK] send success, status=204 No Content"}));

@@ -9,7 +9,6 @@
 #include <map>
 #include <random>
 #include <set>
-#include <sstream>
 #include <poll.h>
 #include <sys/inotify.h>
 #include <sys/wait.h>
@@ -19,7 +18,8 @@
 #include <gtest/gtest.h>
 
 #include "support/analytics_collector.hpp"
-#include "support/child_runner.hpp"
+#include "support/child_process.hpp"
+#include "support/files.hpp"
 #include "support/output_capture.hpp"
 #include "support/state_dir_fixture.hpp"
 #include "tracking/pending_queue.hpp"
@@ -44,13 +44,6 @@ std::map<std::string, int> remarks_received(const AnalyticsCollector& collector)
     if (payload && !payload->events.empty()) ++counts[payload->events[0].params.remark];
   }
   return counts;
-}
-
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
 }
 
 Result<bool> final_flush(const AnalyticsCollector& collector, const std::filesystem::path& state_dir) {
@@ -120,15 +113,17 @@ TEST(QueueConcurrency, TwoProcessesReportingAtOnceLoseNothing) {
   StateDirFixture state;
   AnalyticsCollector collector;
   const int kPerProcess = 25;
-  std::vector<pid_t> children;
+  std::vector<std::unique_ptr<test::ChildProcess>> children;
   for (const char* prefix : {"a", "b"}) {
-    children.push_back(test::spawn_child(
-        {VANTEL_TRACKING_CHILD, "report", collector.endpoint(), prefix, std::to_string(kPerProcess)},
-        {state.child_env()}, state.base() / (std::string(prefix) + ".out")));
+    children.push_back(std::make_unique<test::ChildProcess>(test::ChildProcess::Options{
+        .argv = {VANTEL_TRACKING_CHILD, "report", collector.endpoint(), prefix, std::to_string(kPerProcess)},
+        .set_env = {state.child_env()},
+        .stdout_file = state.base() / (std::string(prefix) + ".out")}));
   }
-  for (pid_t pid : children) {
-    int status = test::wait_child(pid);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  for (auto& child : children) {
+    const int status = child->wait();
+    EXPECT_TRUE(WIFEXITED(status)) << "status " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "status " << status;
   }
 
   auto received = remarks_received(collector);
@@ -138,7 +133,7 @@ TEST(QueueConcurrency, TwoProcessesReportingAtOnceLoseNothing) {
       EXPECT_EQ(received[remark], 1) << "case: " << remark;
     }
     auto output = read_bytes(state.base() / (std::string(prefix) + ".out")).value_or("");
-    for (const auto& line : lines_of(output)) {
+    for (const auto& line : test::split_lines(output)) {
       if (line.starts_with("result ")) {
         EXPECT_TRUE(line.ends_with(" ok")) << line;
       }
@@ -234,9 +229,11 @@ TEST(QueueConcurrency, KillingAReporterAtRandomMomentsNeverTearsTheQueueOrLosesA
         }
       });
     }
-    pid_t pid = test::spawn_child(
-        {VANTEL_TRACKING_CHILD, "queue-loop", collector.endpoint(), "k" + std::to_string(round) + "-"},
-        {state.child_env()}, output_file);
+    test::ChildProcess child({
+        .argv = {VANTEL_TRACKING_CHILD, "queue-loop", collector.endpoint(), "k" + std::to_string(round) + "-"},
+        .set_env = {state.child_env()},
+        .stdout_file = output_file});
+    const pid_t pid = child.pid();
     send_cue->child = pid;
     if (aim == Aim::Anywhere) {
       // Counted from the child's first queued payload, so that slow start-ups
@@ -255,19 +252,20 @@ TEST(QueueConcurrency, KillingAReporterAtRandomMomentsNeverTearsTheQueueOrLosesA
       for (int waited = 0; waited < 30000 && !has_ended(pid); ++waited) std::this_thread::sleep_for(1ms);
     }
     ::kill(pid, SIGKILL);
-    int status = test::wait_child(pid);
+    const int status = child.wait();
     collector.set_on_request({});
     if (send_cue->killed) ++in_a_send;
     ::close(watch);
     ASSERT_TRUE(WIFSIGNALED(status)) << "round " << round << ", status " << status;
 
-    for (const auto& line : lines_of(read_bytes(output_file).value_or(""))) {
+    for (const auto& line : test::split_lines(read_bytes(output_file).value_or(""))) {
       if (line.starts_with("QUEUED ")) queued.insert(line.substr(7));
     }
     const auto content = read_bytes(queue).value_or("");
-    ASSERT_TRUE(content.empty() || content.ends_with("\n")) << "seed " << seed << ", round " << round;
+    ASSERT_TRUE(content.empty() || content.ends_with("\n"))
+        << "seed " << seed << ", round " << round << ": the queue ends in a torn line";
     std::set<std::string> distinct;
-    for (const auto& line : lines_of(content)) {
+    for (const auto& line : test::split_lines(content)) {
       EXPECT_TRUE(read_payload(line).has_value()) << "seed " << seed << ", round " << round << ": " << line;
       EXPECT_TRUE(distinct.insert(line).second) << "seed " << seed << ", round " << round << " twice: " << line;
     }

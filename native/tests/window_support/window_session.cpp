@@ -2,10 +2,11 @@
 #include "window_support/window_session.hpp"
 
 #include <cstdlib>
-#include <optional>
 #include <fstream>
-#include <sstream>
+#include <optional>
 #include <stdexcept>
+
+#include "support/files.hpp"
 
 namespace vantel::test {
 
@@ -38,9 +39,10 @@ WindowSession::WindowSession(std::vector<std::string> argv) {
   fs::permissions(bin / "xdg-open", fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read);
 
   const char* path = std::getenv("PATH");
-  WindowChild::Options options;
+  ChildProcess::Options options;
   options.argv = std::move(argv);
-  options.directory = m_dir.path();
+  options.stdout_file = m_dir / "stdout.txt";
+  options.stderr_file = m_dir / "stderr.txt";
   options.set_env = {
       "DISPLAY=" + m_xvfb.display(),
       "GDK_BACKEND=x11",
@@ -52,14 +54,11 @@ WindowSession::WindowSession(std::vector<std::string> argv) {
       "PATH=" + bin.string() + ":" + (path ? path : "/usr/bin:/bin"),
   };
   options.unset_env = {"WAYLAND_DISPLAY"};
-  m_child = std::make_unique<WindowChild>(options);
+  m_child = std::make_unique<ChildProcess>(options);
 }
 
 std::vector<std::string> WindowSession::opened_addresses() const {
-  std::ifstream in(m_dir / "opened.txt");
-  std::vector<std::string> addresses;
-  for (std::string line; std::getline(in, line);) addresses.push_back(line);
-  return addresses;
+  return split_lines(read_file(m_dir / "opened.txt"));
 }
 
 std::string WindowSession::output() const {

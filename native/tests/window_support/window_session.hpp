@@ -9,8 +9,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "support/child_process.hpp"
 #include "support/scratch_dir.hpp"
-#include "window_support/window_child.hpp"
 #include "window_support/xvfb_server.hpp"
 
 namespace vantel::test {
@@ -26,7 +26,7 @@ class WindowSession {
   explicit WindowSession(std::vector<std::string> argv);
 
   const XvfbServer& xvfb() const { return m_xvfb; }
-  WindowChild& child() { return *m_child; }
+  ChildProcess& child() { return *m_child; }
   // Addresses handed to xdg-open so far.
   std::vector<std::string> opened_addresses() const;
   // Standard output and error, for failure messages.
@@ -38,7 +38,7 @@ class WindowSession {
  private:
   ScratchDir m_dir{"vantel-window"};
   XvfbServer m_xvfb;
-  std::unique_ptr<WindowChild> m_child;
+  std::unique_ptr<ChildProcess> m_child;
 };
 
 }  // namespace vantel::test
