@@ -11,17 +11,16 @@ namespace {
 
 using namespace std::chrono_literals;
 
-TEST(InstallState, StartsWithNothingRecorded) {
-  InstallState state;
-  auto snapshot = state.snapshot();
-  EXPECT_FALSE(snapshot.progress);
-  EXPECT_FALSE(snapshot.version);
-  EXPECT_FALSE(snapshot.start_time);
-  EXPECT_FALSE(snapshot.finished);
-}
-
+// Nothing is recorded before the download phase; a version-less begin records
+// an empty version, not none.
 TEST(InstallState, BeginWithoutVersionStoresEmptyVersionAndZeroProgress) {
   InstallState state;
+  auto before = state.snapshot();
+  EXPECT_FALSE(before.progress);
+  EXPECT_FALSE(before.version);
+  EXPECT_FALSE(before.start_time);
+  EXPECT_FALSE(before.finished);
+
   platform::Instant start{10s};
   state.begin_download_phase(start, "");
   auto snapshot = state.snapshot();

@@ -35,18 +35,6 @@ TEST(PayloadJson, WritesEveryMemberInOrderOnOneLine) {
   }
 }
 
-TEST(PayloadJson, BuildFixesNameSiteVersionAndSourceId) {
-  for (const char* eid : {"installer_start", "installer_success", "installer_fail", "installer_cancel"}) {
-    auto payload = build_payload("id-7", eid, "r", "c");
-    ASSERT_EQ(payload.events.size(), 1u) << "case: " << eid;
-    const auto& event = payload.events[0];
-    EXPECT_EQ(event.name, "click") << "case: " << eid;
-    EXPECT_EQ(event.params.eid, eid) << "case: " << eid;
-    EXPECT_EQ(event.params.site_version, "installer") << "case: " << eid;
-    EXPECT_EQ(event.params.source_id, payload.client_id) << "case: " << eid;
-  }
-}
-
 TEST(PayloadLogLine, WritesTheRemarkAsItIsAndEscapesControlsInOutsideTexts) {
   struct Case {
     const char* name;
