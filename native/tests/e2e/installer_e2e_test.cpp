@@ -12,6 +12,7 @@
 #include <regex>
 
 #include "e2e/e2e_harness.hpp"
+#include "support/scratch_dir.hpp"
 
 namespace vantel::e2e {
 namespace {
@@ -51,17 +52,14 @@ class InstallerEndToEnd : public ::testing::Test {
     for (auto& path : {installer_path(), standin_path(), close_window_path()}) {
       ASSERT_TRUE(fs::exists(path)) << "not built: " << path;
     }
-    char name[] = "/tmp/vantel-e2e-XXXXXX";
-    ASSERT_NE(::mkdtemp(name), nullptr);
-    m_work = name;
+    m_work = m_work_dir.emplace("vantel-e2e").path();
     m_xvfb = std::make_unique<test::XvfbServer>();
     ASSERT_FALSE(m_xvfb->display().empty()) << m_xvfb->error();
   }
 
   void TearDown() override {
     m_xvfb.reset();
-    std::error_code ignored;
-    if (!m_work.empty()) fs::remove_all(m_work, ignored);
+    m_work_dir.reset();
   }
 
   fs::path state_dir() const { return m_work / "config/vantel-installer"; }
@@ -189,6 +187,7 @@ class InstallerEndToEnd : public ::testing::Test {
 
   BuildSettings m_settings;
   std::string m_port;
+  std::optional<test::ScratchDir> m_work_dir;
   fs::path m_work;
   fs::path m_app;
   std::unique_ptr<test::XvfbServer> m_xvfb;
