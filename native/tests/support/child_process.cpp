@@ -83,7 +83,9 @@ Result<std::unique_ptr<ChildProcess>> ChildProcess::start(const Options& options
 ChildProcess::~ChildProcess() {
   if (m_pid <= 0 || m_raw_status) return;
   ::kill(m_group ? -m_pid : m_pid, SIGKILL);
-  wait();
+  int status = 0;
+  while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
+  }
 }
 
 void ChildProcess::poll() {
