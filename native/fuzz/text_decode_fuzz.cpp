@@ -9,9 +9,8 @@
 #include <string_view>
 
 #include "fuzz_check.hpp"
-#include "platform/utf8_text.hpp"
 #include "platform/text_decode.hpp"
-#include "platform/text_decode.hpp"
+#include "platform/utf8.hpp"
 #include "platform/utf8_text.hpp"
 
 namespace {

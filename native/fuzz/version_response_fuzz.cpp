@@ -7,7 +7,7 @@
 
 #include "fuzz_check.hpp"
 #include "install/version_lookup.hpp"
-#include "platform/text_decode.hpp"
+#include "platform/utf8.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view body(reinterpret_cast<const char*>(data), size);

@@ -2,8 +2,8 @@
 
 #include <string_view>
 
+#include "platform/utf8.hpp"
 #include "platform/utf8_text.hpp"
-#include "platform/text_decode.hpp"
 
 namespace vantel {
 

@@ -7,7 +7,7 @@
 #include "install/signature_check.hpp"
 #include "platform/log.hpp"
 #include "platform/process.hpp"
-#include "platform/text_decode.hpp"
+#include "platform/utf8.hpp"
 #include "platform/utf8_text.hpp"
 
 namespace vantel {

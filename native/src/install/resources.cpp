@@ -6,7 +6,7 @@
 #include "platform/json_read.hpp"
 #include "platform/os_error.hpp"
 #include "platform/system.hpp"
-#include "platform/text_decode.hpp"
+#include "platform/utf8.hpp"
 #include "platform/utf8_text.hpp"
 
 namespace vantel {

@@ -1,5 +1,6 @@
 #include "install/tool_failure.hpp"
 
+#include "platform/utf8.hpp"
 #include "platform/utf8_text.hpp"
 
 namespace vantel {

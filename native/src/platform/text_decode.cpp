@@ -5,6 +5,8 @@
 #include <iconv.h>
 #include <initializer_list>
 
+#include "platform/utf8.hpp"
+
 namespace vantel::platform {
 namespace {
 
@@ -133,67 +135,6 @@ void append_code_point(std::string& out, char32_t cp) {
   }
 }
 
-// Walks UTF-8 with the standard's decoder: each maximal ill-formed subpart
-// becomes one U+FFFD. Returns true when nothing was replaced.
-bool walk_utf8(std::string_view in, std::string* out) {
-  bool clean = true;
-  size_t i = 0;
-  const size_t n = in.size();
-  while (i < n) {
-    const auto b = static_cast<unsigned char>(in[i]);
-    if (b < 0x80) {
-      if (out) out->push_back(static_cast<char>(b));
-      ++i;
-      continue;
-    }
-    int need = 0;
-    unsigned lower = 0x80, upper = 0xBF;
-    if (b >= 0xC2 && b <= 0xDF) {
-      need = 1;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-      need = 2;
-      if (b == 0xE0) lower = 0xA0;
-      if (b == 0xED) upper = 0x9F;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-      need = 3;
-      if (b == 0xF0) lower = 0x90;
-      if (b == 0xF4) upper = 0x8F;
-    }
-    size_t j = i + 1;
-    bool ok = need > 0;
-    for (int k = 0; ok && k < need; ++k, ++j) {
-      if (j >= n) {
-        ok = false;
-        break;
-      }
-      const auto c = static_cast<unsigned char>(in[j]);
-      if (c < lower || c > upper) {
-        ok = false;
-        break;
-      }
-      lower = 0x80;
-      upper = 0xBF;
-    }
-    if (!ok) {
-      clean = false;
-      if (!out) return false;
-      out->append(kReplacement);
-      i = need > 0 ? j : i + 1;
-      continue;
-    }
-    if (out) out->append(in.substr(i, j - i));
-    i = j;
-  }
-  return clean;
-}
-
-std::string decode_utf8(std::string_view in) {
-  std::string out;
-  out.reserve(in.size());
-  walk_utf8(in, &out);
-  return out;
-}
-
 std::string decode_utf16(std::string_view in, bool little_endian) {
   std::string out;
   out.reserve(in.size());
@@ -253,7 +194,7 @@ class IconvHandle {
 
 std::string decode_legacy(std::string_view in, const char* iconv_name) {
   IconvHandle cd(iconv_name);
-  if (!cd.valid()) return decode_utf8(in);
+  if (!cd.valid()) return utf8_lossy(in);
   std::string out;
   std::array<char, 16384> buffer;
   char* src = const_cast<char*>(in.data());  // iconv's signature; the input is not written
@@ -284,8 +225,6 @@ std::string decode_legacy(std::string_view in, const char* iconv_name) {
 }
 
 }  // namespace
-
-bool is_valid_utf8(std::string_view bytes) { return walk_utf8(bytes, nullptr); }
 
 std::string charset_parameter(std::string_view content_type) {
   const std::string_view ct = content_type;
@@ -320,7 +259,7 @@ std::string charset_parameter(std::string_view content_type) {
 }
 
 std::string decode_text(std::string_view bytes, std::string_view content_type) {
-  if (bytes.starts_with("\xEF\xBB\xBF")) return decode_utf8(bytes.substr(3));
+  if (bytes.starts_with("\xEF\xBB\xBF")) return utf8_lossy(bytes.substr(3));
   if (bytes.starts_with("\xFF\xFE")) return decode_utf16(bytes.substr(2), true);
   if (bytes.starts_with("\xFE\xFF")) return decode_utf16(bytes.substr(2), false);
 
@@ -328,7 +267,7 @@ std::string decode_text(std::string_view bytes, std::string_view content_type) {
   const Kind kind = encoding ? encoding->kind : Kind::Utf8;
   switch (kind) {
     case Kind::Utf8:
-      return decode_utf8(bytes);
+      return utf8_lossy(bytes);
     case Kind::Utf16Le:
       return decode_utf16(bytes, true);
     case Kind::Utf16Be:
@@ -340,7 +279,7 @@ std::string decode_text(std::string_view bytes, std::string_view content_type) {
     case Kind::Legacy:
       return decode_legacy(bytes, encoding->iconv_name);
   }
-  return decode_utf8(bytes);
+  return utf8_lossy(bytes);
 }
 
 }  // namespace vantel::platform

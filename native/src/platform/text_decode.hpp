@@ -14,6 +14,4 @@ std::string decode_text(std::string_view bytes, std::string_view content_type);
 // quotes; empty when there is none.
 std::string charset_parameter(std::string_view content_type);
 
-bool is_valid_utf8(std::string_view bytes);
-
 }  // namespace vantel::platform

@@ -1,53 +1,11 @@
 #include "platform/utf8_text.hpp"
 
-#include "platform/text_decode.hpp"
+#include "platform/utf8.hpp"
 
 #include <cstdio>
 
 namespace vantel::platform {
 namespace {
-
-struct Utf8Step {
-  bool valid;
-  size_t length;  // of the sequence, or of the maximal ill-formed subpart
-  char32_t code_point;
-};
-
-// Well-formed sequences per the Unicode table of UTF-8 byte ranges.
-Utf8Step next_step(std::string_view bytes, size_t at) {
-  const auto lead = static_cast<unsigned char>(bytes[at]);
-  if (lead < 0x80) return {true, 1, lead};
-  size_t continuations = 0;
-  char32_t code_point = 0;
-  unsigned char low = 0x80;
-  unsigned char high = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    continuations = 1;
-    code_point = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    continuations = 2;
-    code_point = lead & 0x0F;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    continuations = 3;
-    code_point = lead & 0x07;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return {false, 1, 0};
-  }
-  size_t next = at + 1;
-  for (size_t k = 0; k < continuations; ++k, ++next) {
-    if (next >= bytes.size()) return {false, next - at, 0};
-    const auto byte = static_cast<unsigned char>(bytes[next]);
-    if (byte < low || byte > high) return {false, next - at, 0};
-    code_point = (code_point << 6) | (byte & 0x3F);
-    low = 0x80;
-    high = 0xBF;
-  }
-  return {true, continuations + 1, code_point};
-}
 
 bool is_white_space(char32_t c) {
   return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
@@ -61,32 +19,13 @@ std::string hex_escape(const char* format, unsigned value) {
   return buffer;
 }
 
-}  // namespace
-
-std::string utf8_lossy(std::string_view bytes) {
-  std::string text;
-  text.reserve(bytes.size());
-  for (size_t at = 0; at < bytes.size();) {
-    const auto step = next_step(bytes, at);
-    if (step.valid) {
-      text.append(bytes.substr(at, step.length));
-    } else {
-      text.append("\xEF\xBF\xBD");
-    }
-    at += step.length;
-  }
-  return text;
-}
-
-namespace {
-
 // Control characters (C0, DEL, C1) and bytes that are not UTF-8 escaped;
 // with `quote`, also the quotation mark and the backslash.
 std::string escaped(std::string_view bytes, bool quote) {
   std::string out;
   out.reserve(bytes.size());
   for (size_t at = 0; at < bytes.size();) {
-    const auto step = next_step(bytes, at);
+    const auto step = utf8_step(bytes, at);
     if (!step.valid) {
       for (size_t k = 0; k < step.length; ++k) {
         out += hex_escape("\\x%02X", static_cast<unsigned char>(bytes[at + k]));
@@ -135,14 +74,14 @@ std::string quote_at_most(std::string_view text, size_t max_bytes) {
 
 std::string_view trim_unicode_whitespace(std::string_view text) {
   while (!text.empty()) {
-    const auto step = next_step(text, 0);
+    const auto step = utf8_step(text, 0);
     if (!step.valid || !is_white_space(step.code_point)) break;
     text.remove_prefix(step.length);
   }
   while (!text.empty()) {
     size_t start = text.size() - 1;
     while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
-    const auto step = next_step(text, start);
+    const auto step = utf8_step(text, start);
     if (!step.valid || start + step.length != text.size() || !is_white_space(step.code_point)) break;
     text.remove_suffix(text.size() - start);
   }

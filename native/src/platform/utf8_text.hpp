@@ -5,9 +5,6 @@
 
 namespace vantel::platform {
 
-// Each maximal ill-formed subsequence becomes one U+FFFD.
-std::string utf8_lossy(std::string_view bytes);
-
 // `text` without leading and trailing characters that have the Unicode
 // White_Space property; trimming stops at the first byte that is not UTF-8.
 std::string_view trim_unicode_whitespace(std::string_view text);

@@ -6,7 +6,7 @@
 #include "platform/log.hpp"
 #include "platform/uuid.hpp"
 #include "platform/file_io.hpp"
-#include "platform/text_decode.hpp"
+#include "platform/utf8.hpp"
 #include "platform/utf8_text.hpp"
 
 namespace vantel::tracking {

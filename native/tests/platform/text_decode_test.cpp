@@ -1,4 +1,5 @@
 #include "platform/text_decode.hpp"
+#include "platform/utf8.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,5 @@
 #include "platform/utf8_text.hpp"
+#include "platform/utf8.hpp"
 
 #include <string>
 
