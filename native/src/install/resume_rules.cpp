@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "install/retry_schedule.hpp"
+#include "platform/ascii_case.hpp"
 
 namespace vantel {
 namespace {
@@ -25,9 +26,7 @@ std::optional<std::uint64_t> number(std::string_view text) {
 // "bytes 10-99/100", "bytes */100" or "bytes 10-99/*".
 std::optional<ContentRange> parse_content_range(std::optional<std::string_view> value) {
   constexpr std::string_view kUnit = "bytes ";
-  if (!value || value->size() < kUnit.size()) return std::nullopt;
-  for (size_t i = 0; i < kUnit.size(); ++i)
-    if (((*value)[i] | 0x20) != (kUnit[i] | 0x20)) return std::nullopt;
+  if (!value || !platform::starts_with_ignoring_ascii_case(*value, kUnit)) return std::nullopt;
   std::string_view rest = value->substr(kUnit.size());
   const size_t slash = rest.find('/');
   if (slash == std::string_view::npos) return std::nullopt;

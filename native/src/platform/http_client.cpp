@@ -8,6 +8,7 @@
 
 #include <curl/curl.h>
 
+#include "platform/ascii_case.hpp"
 #include "platform/system_network.hpp"
 #include "platform/text_decode.hpp"
 #include "platform/url_normalize.hpp"
@@ -30,19 +31,6 @@ struct SlistDeleter {
   void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
 using SlistPtr = std::unique_ptr<curl_slist, SlistDeleter>;
-
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool equal_ignoring_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (lower(a[i]) != lower(b[i])) return false;
-  return true;
-}
-
-bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() && equal_ignoring_case(text.substr(0, prefix.size()), prefix);
-}
 
 std::string_view trimmed(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
@@ -160,7 +148,7 @@ size_t on_header(char* data, size_t size, size_t count, void* user) noexcept {
       if (space != std::string_view::npos)
         for (size_t i = space + 1; i < line.size() && line[i] >= '0' && line[i] <= '9'; ++i)
           transfer->head_status = transfer->head_status * 10 + (line[i] - '0');
-    } else if (starts_with_ignoring_case(line, "location:")) {
+    } else if (starts_with_ignoring_ascii_case(line, "location:")) {
       transfer->head_has_location = true;
     } else if (line == "\r\n" || line == "\n") {
       const int status = transfer->head_status;
@@ -211,7 +199,7 @@ int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) noex
 
 std::optional<std::string_view> ResponseHead::header(std::string_view name) const {
   for (const auto& [key, value] : headers)
-    if (equal_ignoring_case(key, name)) return std::string_view(value);
+    if (equals_ignoring_ascii_case(key, name)) return std::string_view(value);
   return std::nullopt;
 }
 

@@ -5,17 +5,11 @@
 #include <charconv>
 #include <cstdint>
 
+#include "platform/ascii_case.hpp"
+
 namespace vantel::platform {
 
 namespace {
-
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string lowered(std::string_view text) {
-  std::string out(text);
-  std::ranges::transform(out, out.begin(), lower);
-  return out;
-}
 
 std::string_view scheme_of(std::string_view url) {
   auto colon = url.find(':');
@@ -69,7 +63,7 @@ bool matches_range(std::string_view host, std::string_view pattern) {
 }
 
 bool matches_exception(std::string_view host, std::string pattern) {
-  pattern = lowered(pattern);
+  pattern = ascii_lowered(pattern);
   while (!pattern.empty() && pattern.back() == ' ') pattern.pop_back();
   while (!pattern.empty() && pattern.front() == ' ') pattern.erase(0, 1);
   if (pattern.empty()) return false;
@@ -101,9 +95,9 @@ std::string url_host(std::string_view url) {
   if (auto at = rest.rfind('@'); at != std::string_view::npos) rest.remove_prefix(at + 1);
   if (rest.starts_with('[')) {
     auto close = rest.find(']');
-    return close == std::string_view::npos ? std::string{} : lowered(rest.substr(1, close - 1));
+    return close == std::string_view::npos ? std::string{} : ascii_lowered(rest.substr(1, close - 1));
   }
-  return lowered(rest.substr(0, rest.find(':')));
+  return ascii_lowered(rest.substr(0, rest.find(':')));
 }
 
 bool bypasses_proxy(const SystemProxySettings& settings, std::string_view host) {
@@ -120,7 +114,7 @@ bool bypasses_proxy(const SystemProxySettings& settings, std::string_view host) 
 }
 
 std::vector<ProxyEntry> fixed_proxies_for(const SystemProxySettings& settings, std::string_view url) {
-  const auto scheme = lowered(scheme_of(url));
+  const auto scheme = ascii_lowered(scheme_of(url));
   if (bypasses_proxy(settings, url_host(url))) return {ProxyEntry{}};
   const auto& own = scheme == "https" ? settings.https : scheme == "http" ? settings.http : std::nullopt;
   if (own && !own->host.empty()) {

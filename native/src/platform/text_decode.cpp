@@ -5,6 +5,7 @@
 #include <iconv.h>
 #include <initializer_list>
 
+#include "platform/ascii_case.hpp"
 #include "platform/utf8.hpp"
 
 namespace vantel::platform {
@@ -102,15 +103,8 @@ std::string_view trim_ascii(std::string_view s) {
   return s;
 }
 
-std::string ascii_lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
-
 const Encoding* encoding_for_label(std::string_view label) {
-  const std::string key = ascii_lower(trim_ascii(label));
+  const std::string key = ascii_lowered(trim_ascii(label));
   for (const Encoding& encoding : kEncodings)
     for (std::string_view candidate : encoding.labels)
       if (candidate == key) return &encoding;
@@ -239,7 +233,7 @@ std::string charset_parameter(std::string_view content_type) {
       i = name_end;
       continue;
     }
-    const std::string name = ascii_lower(trim_ascii(ct.substr(i, name_end - i)));
+    const std::string name = ascii_lowered(trim_ascii(ct.substr(i, name_end - i)));
     size_t j = name_end + 1;
     while (j < n && is_ascii_space(ct[j])) ++j;
     std::string value;

@@ -4,6 +4,7 @@
 #include <array>
 #include <utility>
 
+#include "platform/ascii_case.hpp"
 #include "shell/brotli_decode.hpp"
 
 namespace vantel::shell {
@@ -20,13 +21,6 @@ std::string_view extension_of(std::string_view path) {
   auto name = slash == std::string_view::npos ? path : path.substr(slash + 1);
   auto dot = name.rfind('.');
   return dot == std::string_view::npos ? std::string_view{} : name.substr(dot + 1);
-}
-
-bool iequals(std::string_view a, std::string_view b) {
-  return std::ranges::equal(a, b, [](char x, char y) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    return lower(x) == lower(y);
-  });
 }
 
 }  // namespace
@@ -66,7 +60,7 @@ std::string_view content_type_for(std::string_view path) {
   }};
   auto extension = extension_of(path);
   for (const auto& [name, type] : kTypes) {
-    if (iequals(name, extension)) return type;
+    if (platform::equals_ignoring_ascii_case(name, extension)) return type;
   }
   return "application/octet-stream";
 }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include "platform/ascii_case.hpp"
+
 namespace vantel::shell {
 
 namespace {
@@ -11,24 +13,17 @@ std::string ascii_json(const nlohmann::json& value) {
   return value.dump(-1, ' ', true, nlohmann::json::error_handler_t::replace);
 }
 
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool starts_with_nocase(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() &&
-         std::ranges::equal(text.substr(0, prefix.size()), prefix, {}, lower, lower);
-}
-
 }  // namespace
 
 bool is_app_origin(std::string_view url) {
-  if (!starts_with_nocase(url, kAppOrigin)) return false;
+  if (!platform::starts_with_ignoring_ascii_case(url, kAppOrigin)) return false;
   auto rest = url.substr(kAppOrigin.size());
   return rest.empty() || rest.front() == '/' || rest.front() == '?' || rest.front() == '#';
 }
 
 bool opener_scheme_allowed(std::string_view url) {
   for (std::string_view scheme : {"http:", "https:", "mailto:", "tel:"}) {
-    if (starts_with_nocase(url, scheme)) return true;
+    if (platform::starts_with_ignoring_ascii_case(url, scheme)) return true;
   }
   return false;
 }
