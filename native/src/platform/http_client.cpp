@@ -76,12 +76,6 @@ HttpError::Cause cause_of(CURLcode code) {
   }
 }
 
-std::string_view query_of(std::string_view url) {
-  url = url.substr(0, url.find('#'));
-  const size_t question = url.find('?');
-  return question == std::string_view::npos ? std::string_view() : url.substr(question + 1);
-}
-
 // One transfer's bookkeeping, shared with libcurl's callbacks through their
 // user-data pointer. Lives on the stack of the request call.
 struct Transfer {
@@ -234,7 +228,7 @@ struct HttpClient::Impl {
       text += ": ";
       text += detail;
     }
-    return without_url_queries(without_url_queries(std::move(text), query_of(url)), query_of(target));
+    return without_url_queries(without_url_queries(std::move(text), url_query(url)), url_query(target));
   }
 
   // Performs one request; `customize` adds the method and body. The sink sees

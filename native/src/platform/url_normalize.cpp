@@ -61,6 +61,12 @@ std::string normalize_url(std::string_view url) {
   return out;
 }
 
+std::string_view url_query(std::string_view url) {
+  url = url.substr(0, url.find('#'));
+  const size_t question = url.find('?');
+  return question == std::string_view::npos ? std::string_view() : url.substr(question + 1);
+}
+
 std::string without_url_queries(std::string text, std::string_view query) {
   if (!query.empty()) {
     for (size_t at = text.find(query); at != std::string::npos; at = text.find(query, at)) text.erase(at, query.size());

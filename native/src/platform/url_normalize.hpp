@@ -16,4 +16,7 @@ std::string normalize_url(std::string_view url);
 // literal copy of `query`: error texts may echo addresses that carry secrets.
 std::string without_url_queries(std::string text, std::string_view query = {});
 
+// The query string of `url` (after "?", before any "#"); empty when none.
+std::string_view url_query(std::string_view url);
+
 }  // namespace vantel::platform

@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "platform/log.hpp"
+#include "platform/url_normalize.hpp"
 
 namespace vantel::tracking {
 namespace {
@@ -10,13 +11,7 @@ namespace {
 // The HTTP layer already keeps queries out of its descriptions; this keeps the
 // secret out of the log even if a description ever echoes the address.
 std::string without_query(std::string description, const std::string& address) {
-  auto query_start = address.find('?');
-  if (query_start == std::string::npos || query_start + 1 == address.size()) return description;
-  std::string_view query = std::string_view(address).substr(query_start + 1);
-  for (auto at = description.find(query); at != std::string::npos; at = description.find(query, at)) {
-    description.replace(at, query.size(), "…");
-  }
-  return description;
+  return platform::without_url_queries(std::move(description), platform::url_query(address));
 }
 
 }  // namespace
