@@ -5,7 +5,7 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/file_io.hpp"
+#include "platform/unique_fd.hpp"
 
 namespace vantel {
 

@@ -7,20 +7,9 @@
 
 #include "platform/os_error.hpp"
 #include "platform/system.hpp"
+#include "platform/unique_fd.hpp"
 
 namespace vantel::platform {
-
-void UniqueFd::reset(int fd) {
-  if (m_fd >= 0) ::close(m_fd);
-  m_fd = fd;
-}
-
-Result<void> UniqueFd::close() {
-  int fd = m_fd;
-  m_fd = -1;
-  if (::close(fd) != 0 && errno != EINTR) return fail(last_os_error_text());
-  return {};
-}
 
 Result<void> write_all(int fd, std::string_view bytes) {
   while (!bytes.empty()) {

@@ -4,33 +4,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 
 #include "platform/result.hpp"
 
 namespace vantel::platform {
-
-// Owns a file descriptor; closes it when it goes.
-class UniqueFd {
- public:
-  UniqueFd() = default;
-  explicit UniqueFd(int fd) : m_fd(fd) {}
-  UniqueFd(const UniqueFd&) = delete;
-  UniqueFd& operator=(const UniqueFd&) = delete;
-  UniqueFd(UniqueFd&& other) noexcept : m_fd(other.m_fd) { other.m_fd = -1; }
-  UniqueFd& operator=(UniqueFd&& other) noexcept {
-    if (this != &other) reset(std::exchange(other.m_fd, -1));
-    return *this;
-  }
-  ~UniqueFd() { reset(-1); }
-  int get() const { return m_fd; }
-  void reset(int fd);
-  // Closes now so that a failing close (deferred write errors) is reported.
-  Result<void> close();
-
- private:
-  int m_fd = -1;
-};
 
 // Writes all of `bytes`, retrying short writes and interruptions.
 Result<void> write_all(int fd, std::string_view bytes);

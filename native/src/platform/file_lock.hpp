@@ -1,7 +1,9 @@
 #pragma once
 #include <filesystem>
+#include <utility>
 
 #include "platform/result.hpp"
+#include "platform/unique_fd.hpp"
 
 namespace vantel::platform {
 
@@ -15,15 +17,13 @@ class FileLock {
   // Blocks until the lock is held; the error is the OS description.
   static Result<FileLock> acquire(const std::filesystem::path& lock_file);
 
-  FileLock(FileLock&& other) noexcept : m_fd(other.m_fd) { other.m_fd = -1; }
-  FileLock& operator=(FileLock&& other) noexcept;
-  FileLock(const FileLock&) = delete;
-  FileLock& operator=(const FileLock&) = delete;
-  ~FileLock();
+  // Moving hands the lock over; closing the descriptor releases it.
+  FileLock(FileLock&&) noexcept = default;
+  FileLock& operator=(FileLock&&) noexcept = default;
 
  private:
-  explicit FileLock(int fd) : m_fd(fd) {}
-  int m_fd = -1;
+  explicit FileLock(UniqueFd fd) : m_fd(std::move(fd)) {}
+  UniqueFd m_fd;
 };
 
 }  // namespace vantel::platform

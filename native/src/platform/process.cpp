@@ -15,45 +15,23 @@
 #include <unistd.h>
 
 #include "platform/os_error.hpp"
+#include "platform/unique_fd.hpp"
 
 extern char** environ;
 
 namespace vantel::platform {
 namespace {
 
-class Descriptor {
- public:
-  Descriptor() = default;
-  explicit Descriptor(int fd) : m_fd(fd) {}
-  Descriptor(Descriptor&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
-  Descriptor& operator=(Descriptor&& other) noexcept {
-    if (this != &other) {
-      reset();
-      m_fd = std::exchange(other.m_fd, -1);
-    }
-    return *this;
-  }
-  ~Descriptor() { reset(); }
-  int get() const { return m_fd; }
-  void reset() {
-    if (m_fd >= 0) ::close(m_fd);
-    m_fd = -1;
-  }
-
- private:
-  int m_fd = -1;
-};
-
 struct Pipe {
-  Descriptor read_end;
-  Descriptor write_end;
+  UniqueFd read_end;
+  UniqueFd write_end;
 };
 
 // Both ends close-on-exec, so a child only ever holds the end it is given by dup2.
 Result<Pipe> open_pipe() {
   int fds[2];
   if (::pipe(fds) != 0) return fail(last_os_error_text());
-  Pipe pipe{Descriptor(fds[0]), Descriptor(fds[1])};
+  Pipe pipe{UniqueFd(fds[0]), UniqueFd(fds[1])};
   for (int fd : fds) {
     if (::fcntl(fd, F_SETFD, FD_CLOEXEC) != 0) return fail(last_os_error_text());
   }

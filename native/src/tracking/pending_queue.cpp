@@ -15,6 +15,7 @@
 #include "platform/log.hpp"
 #include "platform/os_error.hpp"
 #include "platform/system.hpp"
+#include "platform/unique_fd.hpp"
 #include "platform/utf8.hpp"
 #include "platform/utf8_text.hpp"
 #include "tracking/queue_line_reader.hpp"

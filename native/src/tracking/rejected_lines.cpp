@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "platform/file_io.hpp"
+#include "platform/unique_fd.hpp"
 
 namespace vantel::tracking {
 
