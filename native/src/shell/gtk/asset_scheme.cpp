@@ -4,6 +4,7 @@
 
 #include <libsoup/soup.h>
 
+#include "shell/gtk/glib_ptr.hpp"
 #include "shell/gtk/gobject_ref.hpp"
 #include "shell/page_protocol.hpp"
 
@@ -12,19 +13,14 @@ namespace vantel::shell::gtk {
 namespace {
 
 void finish_not_found(WebKitURISchemeRequest* request, const std::string& text) {
-  GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, text.c_str());
-  webkit_uri_scheme_request_finish_error(request, error);
-  g_error_free(error);
+  const GErrorPtr error(g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, text.c_str()));
+  webkit_uri_scheme_request_finish_error(request, error.get());
 }
 
 std::string decoded_path(WebKitURISchemeRequest* request) {
   const char* raw = webkit_uri_scheme_request_get_path(request);
   std::string path = raw ? raw : "/";
-  char* decoded = g_uri_unescape_string(path.c_str(), nullptr);
-  if (decoded) {
-    path = decoded;
-    g_free(decoded);
-  }
+  if (const GLibString decoded{g_uri_unescape_string(path.c_str(), nullptr)}) path = decoded.get();
   return path;
 }
 
@@ -46,11 +42,10 @@ void serve(WebKitURISchemeRequest* request, gpointer data) {
     return;
   }
   auto* owned = new std::string(std::move(*bytes));
-  GBytes* body = g_bytes_new_with_free_func(owned->data(), owned->size(),
-                                            [](gpointer text) { delete static_cast<std::string*>(text); }, owned);
-  auto stream = GObjectRef<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(body));
-  const auto length = static_cast<gint64>(g_bytes_get_size(body));
-  g_bytes_unref(body);
+  const GLibPtr<GBytes, g_bytes_unref> body(g_bytes_new_with_free_func(
+      owned->data(), owned->size(), [](gpointer text) { delete static_cast<std::string*>(text); }, owned));
+  auto stream = GObjectRef<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(body.get()));
+  const auto length = static_cast<gint64>(g_bytes_get_size(body.get()));
   auto response = GObjectRef<WebKitURISchemeResponse>::adopt(webkit_uri_scheme_response_new(stream.get(), length));
   const std::string type(content_type_for(asset->path));
   webkit_uri_scheme_response_set_status(response.get(), 200, "OK");

@@ -1,6 +1,7 @@
 #include "shell/gtk/gtk_backend.hpp"
 
 #include "shell/gtk/asset_scheme.hpp"
+#include "shell/gtk/glib_ptr.hpp"
 #include "shell/gtk/gobject_ref.hpp"
 #include "shell/gtk/main_loop.hpp"
 #include "shell/gtk/navigation.hpp"
@@ -13,11 +14,10 @@ namespace {
 Result<void> set_default_icon(std::span<const unsigned char> png) {
   if (png.empty()) return {};
   auto loader = GObjectRef<GdkPixbufLoader>::adopt(gdk_pixbuf_loader_new());
-  GError* error = nullptr;
-  if (!gdk_pixbuf_loader_write(loader.get(), png.data(), png.size(), &error) ||
-      !gdk_pixbuf_loader_close(loader.get(), &error)) {
+  GErrorPtr error;
+  if (!gdk_pixbuf_loader_write(loader.get(), png.data(), png.size(), error_out(error)) ||
+      !gdk_pixbuf_loader_close(loader.get(), error_out(error))) {
     std::string text = error ? error->message : "unreadable image";
-    g_clear_error(&error);
     return fail("the window icon cannot be read: " + text);
   }
   gtk_window_set_default_icon(gdk_pixbuf_loader_get_pixbuf(loader.get()));

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "shell/gtk/glib_ptr.hpp"
+
 namespace vantel::shell::gtk {
 
 gboolean decide_navigation(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, WindowSink& sink) {
@@ -26,13 +28,12 @@ Result<void> open_external(std::string_view url) {
   std::string address(url);
   char program[] = "xdg-open";
   char* argv[] = {program, address.data(), nullptr};
-  GError* error = nullptr;
+  GErrorPtr error;
   if (!g_spawn_async(nullptr, argv, nullptr,
                      static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_STDOUT_TO_DEV_NULL |
                                               G_SPAWN_STDERR_TO_DEV_NULL),
-                     nullptr, nullptr, nullptr, &error)) {
+                     nullptr, nullptr, nullptr, error_out(error))) {
     std::string text = error ? error->message : "xdg-open could not be started";
-    g_clear_error(&error);
     return fail(text);
   }
   return {};

@@ -4,6 +4,7 @@
 
 #include "shell/first_frame.hpp"
 #include "shell/gtk/first_frame_watcher.hpp"
+#include "shell/gtk/glib_ptr.hpp"
 #include "shell/gtk/navigation.hpp"
 
 namespace vantel::shell::gtk {
@@ -235,9 +236,8 @@ void WebWindow::on_script_message(WebKitUserContentManager*, WebKitJavascriptRes
   if (!self.m_view) return;
   auto* value = webkit_javascript_result_get_js_value(result);
   if (!jsc_value_is_string(value)) return;
-  char* text = jsc_value_to_string(value);
-  std::string message(text ? text : "");
-  g_free(text);
+  std::string message;
+  if (const GLibString text{jsc_value_to_string(value)}) message = text.get();
   self.m_sink.page_message(message);
 }
 
