@@ -1,12 +1,12 @@
 #include "install/lifecycle_reports.hpp"
 
 #include <condition_variable>
-#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <optional>
 
 #include "install/exit_holds.hpp"
+#include "install/two_decimals.hpp"
 #include "platform/clock.hpp"
 
 namespace vantel {
@@ -19,10 +19,8 @@ std::string build_install_fail_remark(const InstallState& state, std::string_vie
 
   std::string remark = "Error_Code=unknown; Error_Message=";
   remark += error_text;
-  char progress_text[64];
-  std::snprintf(progress_text, sizeof progress_text, "%.2f", progress);
   remark += "; Progress=";
-  remark += progress_text;
+  append_two_decimals(remark, progress);
   if (seconds > 0) remark += "; Duration=" + std::to_string(seconds) + "s";
   if (!version.empty()) remark += "; version=" + version;
   return remark;
