@@ -23,11 +23,6 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view kBundleName = "Vantel.app";
 
-std::error_code& ignored_error() {
-  thread_local std::error_code error;
-  return error;
-}
-
 // The spellings hdiutil may list the image under: as given, absolute, and with
 // links resolved (the system's temporary folder lies behind one on macOS).
 std::vector<std::string> package_spellings(const fs::path& image) {
@@ -118,14 +113,18 @@ Result<fs::path> move_aside(const fs::path& destination) {
 }
 
 // Puts the earlier copy back after a failed copy, dropping what the copy left.
+// Best effort: the failed copy is what gets reported.
 void restore(const fs::path& aside, const fs::path& destination) {
   if (aside.empty()) return;
-  fs::remove_all(destination, ignored_error());
-  fs::rename(aside, destination, ignored_error());
+  std::error_code ignored;
+  fs::remove_all(destination, ignored);
+  fs::rename(aside, destination, ignored);
 }
 
+// A path that cannot be examined is no directory.
 bool is_real_directory(const fs::path& path) {
-  return fs::is_directory(fs::symlink_status(path, ignored_error()));
+  std::error_code error;
+  return fs::is_directory(fs::symlink_status(path, error));
 }
 
 // From the attached volume into /Applications: choose and verify the bundle,
@@ -156,7 +155,10 @@ std::expected<fs::path, InstallFailure> copy_from_volume(const fs::path& mount_p
     restore(*previous, destination);
     return install_failure("复制到 Applications 失败: " + failure);
   }
-  if (!previous->empty()) fs::remove_all(*previous, ignored_error());
+  if (!previous->empty()) {
+    std::error_code ignored;  // a leftover earlier copy costs disk space, not the installation
+    fs::remove_all(*previous, ignored);
+  }
   platform::log_line("已复制到 /Applications");
   return destination;
 }
