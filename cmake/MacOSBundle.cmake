@@ -42,7 +42,17 @@ if(APPLE)
 
   # AppKit + WKWebView backend, built without ARC (manual retain/release).
   function(vantel_cocoa_backend target)
-    file(GLOB_RECURSE cocoa_sources CONFIGURE_DEPENDS ${VANTEL_SRC}/shell/cocoa/*.mm)
+    set(cocoa_sources
+      app_delegate.mm
+      app_menu.mm
+      asset_scheme.mm
+      cocoa_backend.mm
+      gui_session.mm
+      main_loop.mm
+      navigation.mm
+      page_bridge.mm
+      web_window.mm)
+    list(TRANSFORM cocoa_sources PREPEND ${VANTEL_SRC}/shell/cocoa/)
     target_sources(${target} PRIVATE ${cocoa_sources})
     set_source_files_properties(${cocoa_sources} PROPERTIES COMPILE_OPTIONS "-fno-objc-arc")
     target_link_libraries(${target} PUBLIC "-framework Cocoa" "-framework WebKit" "-framework CoreGraphics")
