@@ -27,10 +27,10 @@ std::string collect_address(std::string_view endpoint, std::string_view measurem
 }
 
 Result<void> send_payload_with_retry(platform::HttpClient& client, const std::string& address,
-                                     const TrackPayload& payload, std::chrono::milliseconds pause_unit) {
+                                     const TrackPayload& payload, const RetryPolicy& policy) {
   const std::string body = payload_json(payload);
-  constexpr int kAttempts = 3;
-  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+  client.set_timeouts(policy.limits);
+  for (int attempt = 1; attempt <= policy.attempts; ++attempt) {
     auto status = client.post_json(address, body);
     if (!status) {
       platform::log_line("[TRACK] send error: " + without_query(std::move(status.error().description), address));
@@ -40,7 +40,7 @@ Result<void> send_payload_with_retry(platform::HttpClient& client, const std::st
     } else {
       platform::log_line("[TRACK] send failed, status=" + platform::status_line(*status));
     }
-    if (attempt + 1 < kAttempts) std::this_thread::sleep_for(pause_unit * (attempt + 1));
+    if (attempt < policy.attempts) std::this_thread::sleep_for(policy.pause_after(attempt));
   }
   return fail(std::string(kFailedAfterRetries));
 }

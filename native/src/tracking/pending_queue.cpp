@@ -348,7 +348,7 @@ Result<void> persist_pending(const std::filesystem::path& state_dir, const Track
 }
 
 Result<bool> flush_pending_events(platform::HttpClient& client, const std::filesystem::path& state_dir,
-                                  const std::string& request_address, std::chrono::milliseconds retry_pause_unit) {
+                                  const std::string& request_address, const RetryPolicy& policy) {
   const auto paths = paths_of(pending_events_path(state_dir));
   QueueLock flush_lock(flush_mutex(), paths.dir / kFlushLockName);
 
@@ -380,7 +380,7 @@ Result<bool> flush_pending_events(platform::HttpClient& client, const std::files
     auto more = reader.next(line);
     if (!more || !*more) break;
     auto payload = payload_of(line);
-    if (!payload || !send_payload_with_retry(client, request_address, *payload, retry_pause_unit)) break;
+    if (!payload || !send_payload_with_retry(client, request_address, *payload, policy)) break;
     prefix.add(raw_bytes(line));
     ++sent;
     const std::string text = marker_text(line.end, prefix.value);

@@ -1,5 +1,4 @@
 #pragma once
-#include <chrono>
 #include <cstddef>
 #include <filesystem>
 #include <string>
@@ -51,7 +50,6 @@ Result<void> persist_pending(const std::filesystem::path& state_dir, const Track
 // nothing is sent). Errors are the OS description of a failed rewrite; until
 // it succeeds nothing more is sent.
 Result<bool> flush_pending_events(platform::HttpClient& client, const std::filesystem::path& state_dir,
-                                  const std::string& request_address,
-                                  std::chrono::milliseconds retry_pause_unit = kRetryPauseUnit);
+                                  const std::string& request_address, const RetryPolicy& policy = {});
 
 }  // namespace vantel::tracking

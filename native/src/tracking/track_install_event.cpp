@@ -18,12 +18,12 @@ QueuedReport queue_report(const std::filesystem::path& state_dir, std::string ev
 
 Result<void> deliver_report(const TrackingSettings& settings, const QueuedReport& report) {
   const std::string address = collect_address(settings.collect_endpoint, settings.measurement_id, settings.api_secret);
-  platform::HttpClient client(settings.timeouts);
+  platform::HttpClient client(settings.retry.limits);
 
-  auto flushed = flush_pending_events(client, settings.state_dir, address, settings.retry_pause_unit);
+  auto flushed = flush_pending_events(client, settings.state_dir, address, settings.retry);
   // Not queued: the flush could not take it, so it goes out directly, whatever
   // the flush met.
-  if (!report.queued) return send_payload_with_retry(client, address, report.payload, settings.retry_pause_unit);
+  if (!report.queued) return send_payload_with_retry(client, address, report.payload, settings.retry);
   if (!flushed) return fail(flushed.error());
   if (!*flushed) return fail(kPendingNotFlushed);
   return {};

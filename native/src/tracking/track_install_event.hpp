@@ -1,11 +1,10 @@
 #pragma once
-#include <chrono>
 #include <filesystem>
 #include <string>
 
-#include "platform/http_client.hpp"
 #include "platform/result.hpp"
 #include "tracking/payload.hpp"
+#include "tracking/retry_policy.hpp"
 
 namespace vantel::tracking {
 
@@ -13,8 +12,7 @@ struct TrackingSettings {
   std::string collect_endpoint;  // scheme and host, no trailing slash
   std::string measurement_id;
   std::string api_secret;  // never logged
-  platform::HttpTimeouts timeouts{std::chrono::seconds(10), std::chrono::seconds(15)};
-  std::chrono::milliseconds retry_pause_unit{500};
+  RetryPolicy retry;
   std::filesystem::path state_dir;  // holds the client identifier and the pending queue
 };
 

@@ -277,7 +277,7 @@ TEST_F(InstallFlow, CollectorThatNeverAnswersDoesNotHoldUpTheInstallation) {
   publish("Vantel-2.4.1.dmg");
   test::SilentListener silent;
   m_settings.tracking.collect_endpoint = silent.endpoint();
-  m_settings.tracking.timeouts = {1s, 1s};
+  m_settings.tracking.retry.limits = {1s, 1s};
   m_settings.success_report_budget = 100ms;
   auto run = run_download_app();
   ASSERT_TRUE(run.result) << run.result.error();

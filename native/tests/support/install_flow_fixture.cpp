@@ -44,8 +44,8 @@ void InstallFlowFixture::SetUp() {
   m_settings.tracking.collect_endpoint = m_collector.endpoint();
   m_settings.tracking.measurement_id = "G-FLOWTEST01";
   m_settings.tracking.api_secret = "FlowSecret000000000000";
-  m_settings.tracking.timeouts = {2s, 3s};
-  m_settings.tracking.retry_pause_unit = 1ms;
+  m_settings.tracking.retry.limits = {2s, 3s};
+  m_settings.tracking.retry.pause_unit = 1ms;
   m_settings.tracking.state_dir = m_state_dir.installer_dir();
   m_settings.network.first_pause = 1ms;
 }

@@ -81,8 +81,8 @@ TEST(SendPayloadWithRetry, AttemptsLogsAndOutcomeAgainstLoopbackEndpoints) {
     test::OutputCapture capture;
     Result<void> result;
     {
-      platform::HttpClient client(c.timeouts);
-      result = send_payload_with_retry(client, address, payload, 1ms);
+      platform::HttpClient client;
+      result = send_payload_with_retry(client, address, payload, RetryPolicy{.pause_unit = 1ms, .limits = c.timeouts});
     }
     const std::string output = capture.finish();
 

@@ -48,12 +48,13 @@ std::vector<std::string> concat(Parts&&... parts) {
 }
 
 Result<bool> flush_against(const AnalyticsCollector& collector, const std::filesystem::path& state_dir) {
-  platform::HttpClient client(platform::HttpTimeouts{10s, 15s});
-  return flush_pending_events(client, state_dir, collect_address(collector.endpoint(), kMeasurementId, kSecret), 1ms);
+  platform::HttpClient client;
+  return flush_pending_events(client, state_dir, collect_address(collector.endpoint(), kMeasurementId, kSecret),
+                              RetryPolicy{.pause_unit = 1ms});
 }
 
 TrackingSettings settings_for(const std::string& endpoint, const std::filesystem::path& state_dir) {
-  return TrackingSettings{endpoint, kMeasurementId, kSecret, platform::HttpTimeouts{10s, 15s}, 1ms, state_dir};
+  return TrackingSettings{endpoint, kMeasurementId, kSecret, RetryPolicy{.pause_unit = 1ms}, state_dir};
 }
 
 TEST(FlushPendingEvents, SendsReadableLinesAndKeepsTheRestByteForByte) {

@@ -47,14 +47,15 @@ std::map<std::string, int> remarks_received(const AnalyticsCollector& collector)
 }
 
 Result<bool> final_flush(const AnalyticsCollector& collector, const std::filesystem::path& state_dir) {
-  platform::HttpClient client(platform::HttpTimeouts{10s, 15s});
-  return flush_pending_events(client, state_dir, collect_address(collector.endpoint(), kMeasurementId, kSecret), 1ms);
+  platform::HttpClient client;
+  return flush_pending_events(client, state_dir, collect_address(collector.endpoint(), kMeasurementId, kSecret),
+                              RetryPolicy{.pause_unit = 1ms});
 }
 
 // Runs `count` reports at once, each on its own thread; their results by remark.
 std::map<std::string, Result<void>> report_at_once(const std::string& endpoint, int count,
                                                    const std::filesystem::path& state_dir) {
-  const TrackingSettings settings{endpoint, kMeasurementId, kSecret, platform::HttpTimeouts{10s, 15s}, 1ms, state_dir};
+  const TrackingSettings settings{endpoint, kMeasurementId, kSecret, RetryPolicy{.pause_unit = 1ms}, state_dir};
   std::vector<Result<void>> results(count);
   std::latch start(count);
   std::vector<std::thread> threads;

@@ -48,7 +48,7 @@ int client_id_race(int threads) {
 int report(const std::string& endpoint, const std::string& prefix, int count) {
   tracking::TrackingSettings settings{endpoint, kMeasurementId, kApiSecret};
   settings.state_dir = tracking::installer_state_dir();
-  settings.retry_pause_unit = 1ms;
+  settings.retry.pause_unit = 1ms;
   for (int i = 0; i < count; ++i) {
     std::string remark = prefix + std::to_string(i);
     auto result = tracking::track_install_event(settings, "installer_start", remark, "default");
@@ -59,13 +59,13 @@ int report(const std::string& endpoint, const std::string& prefix, int count) {
 
 int queue_loop(const std::string& endpoint, const std::string& prefix) {
   const std::string address = tracking::collect_address(endpoint, kMeasurementId, kApiSecret);
-  platform::HttpClient client(platform::HttpTimeouts{10s, 15s});
+  platform::HttpClient client;
   const auto state_dir = tracking::installer_state_dir();
   for (long i = 0;; ++i) {
     std::string remark = prefix + std::to_string(i);
     auto payload = tracking::build_payload(tracking::client_id(state_dir), "installer_start", remark, "default");
     if (tracking::persist_pending(state_dir, payload)) platform::log_line("QUEUED " + remark);
-    (void)tracking::flush_pending_events(client, state_dir, address, 1ms);
+    (void)tracking::flush_pending_events(client, state_dir, address, tracking::RetryPolicy{.pause_unit = 1ms});
   }
 }
 
