@@ -4,7 +4,7 @@ import { defineConfig } from 'vitest/config';
 export default defineConfig({
   plugins: [preact()],
   clearScreen: false,
-  // The native development run loads the page from this address instead of the embedded copy.
+  // `npm run dev` only, for work on the page in a browser; the program always shows the embedded copy.
   server: { host: '127.0.0.1', port: 1420, strictPort: true },
   build: {
     // The native build embeds every file of this directory.

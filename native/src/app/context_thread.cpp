@@ -23,7 +23,7 @@ void* create_context(void* data) {
   platform::name_this_thread("create-context");
   auto& job = *static_cast<Job*>(data);
   try {
-    job.context = generated_context();
+    job.context = fixed_context();
   } catch (...) {
     // Reported by the waiting thread.
   }

@@ -78,7 +78,7 @@ std::vector<std::string> page_permissions() {
 
 }  // namespace
 
-shell::Context generated_context() {
+shell::Context fixed_context() {
   shell::Context context;
   context.identity = {.product_name = "vantel-installer",
                       .version = "0.1.0",

@@ -47,12 +47,13 @@ void set_phase_after_download(InstallState& state, InstallPhase phase) {
   });
 }
 
+// The flow itself: lookup, download, success report, installation, close.
 // `closing_hold` is engaged right before the close request, so that the exit
 // that follows the close still lets the entry print its closing line.
 // `failure` is set where a failure's kind is known; it stays Other otherwise.
-Result<void> run_flow(shell::Window& window, const SharedInstallState& state, std::string channel,
-                      const FlowSettings& settings, std::optional<ExitHold>* closing_hold,
-                      Failure* failure) {
+Result<void> inner_download_app(shell::Window& window, const SharedInstallState& state, std::string channel,
+                                const FlowSettings& settings, std::optional<ExitHold>* closing_hold,
+                                Failure* failure) {
   platform::log_line("channel:" + platform::escape_controls(channel));
   state->change_status([](InstallStatus& status) { status = InstallStatus{}; });
   platform::HttpClient client;
@@ -118,7 +119,7 @@ Result<void> run_entry(Entry entry, const shell::WindowPtr& window, const Shared
 
   std::optional<ExitHold> closing_hold;
   Failure failure;
-  auto outcome = run_flow(*window, state, channel, settings, &closing_hold, &failure);
+  auto outcome = inner_download_app(*window, state, channel, settings, &closing_hold, &failure);
   // Ended before the failure shows, so "Try again" is never refused for it.
   state->end_flow();
   if (outcome) {
@@ -150,12 +151,6 @@ void spawn_download_on_start(shell::WindowPtr window, SharedInstallState state,
 Result<void> download_app(const shell::WindowPtr& window, const SharedInstallState& state,
                           const FlowSettings& settings) {
   return run_entry(Entry::PageCommand, window, state, settings);
-}
-
-Result<void> inner_download_app(shell::Window& window, const SharedInstallState& state,
-                                std::string channel, const FlowSettings& settings) {
-  Failure ignored;
-  return run_flow(window, state, std::move(channel), settings, nullptr, &ignored);
 }
 
 }  // namespace vantel

@@ -24,8 +24,4 @@ void spawn_download_on_start(shell::WindowPtr window, SharedInstallState state,
 Result<void> download_app(const shell::WindowPtr& window, const SharedInstallState& state,
                           const FlowSettings& settings);
 
-// The flow itself: lookup, download, success report, installation, close.
-Result<void> inner_download_app(shell::Window& window, const SharedInstallState& state,
-                                std::string channel, const FlowSettings& settings);
-
 }  // namespace vantel
