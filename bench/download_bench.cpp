@@ -77,9 +77,9 @@ int serve() {
 int fetch(const std::string& url) {
   vantel::platform::HttpClient client;
   CountingWindow window;
-  vantel::InstallState state;
+  vantel::install::InstallState state;
   const auto start = std::chrono::steady_clock::now();
-  auto saved = vantel::download_package(client, url, window, state);
+  auto saved = vantel::install::download_package(client, url, window, state);
   const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
   if (!saved) {
     std::fprintf(stderr, "download failed: %s\n", saved.error().text.c_str());

@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const size_t slash = url.rfind('/');
   const std::string_view segment = slash == std::string_view::npos ? url : url.substr(slash + 1);
 
-  const auto version = vantel::extract_version_from_url(url);
+  const auto version = vantel::install::extract_version_from_url(url);
   if (version) {
     // A run of digits and dots from the segment's first digit on, and the longest one.
     const size_t first_digit = segment.find_first_of("0123456789");
@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // The file name never leaves the temporary directory: it is the last segment
   // of the address once the query and fragment are gone, and holds no "/".
-  const std::string name = vantel::package_file_name(url);
+  const std::string name = vantel::install::package_file_name(url);
   VANTEL_FUZZ_CHECK(name.find_first_of("/?#") == std::string::npos);
   const std::string_view path = url.substr(0, url.find_first_of("?#"));
   VANTEL_FUZZ_CHECK(path.ends_with(name));

@@ -11,7 +11,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view body(reinterpret_cast<const char*>(data), size);
-  const auto address = vantel::read_version_response(body);
+  const auto address = vantel::install::read_version_response(body);
   if (!address) {
     VANTEL_FUZZ_CHECK(!address.error().empty());
     return 0;
@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // What the reader accepts, it reads back the same from a clean reply.
   VANTEL_FUZZ_CHECK(vantel::platform::is_valid_utf8(*address));
   for (const bool success : {true, false}) {
-    const auto again = vantel::read_version_response(nlohmann::json{{"success", success}, {"data", *address}}.dump());
+    const auto again = vantel::install::read_version_response(nlohmann::json{{"success", success}, {"data", *address}}.dump());
     VANTEL_FUZZ_CHECK(again && *again == *address);
   }
   return 0;

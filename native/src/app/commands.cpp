@@ -11,7 +11,7 @@ namespace {
 
 // Synchronous, on the main thread: the ChannelInfo, or the error text as a
 // JSON string.
-bool answer_get_channel_info(shell::Invocation& invocation, const FlowSettings& settings) {
+bool answer_get_channel_info(shell::Invocation& invocation, const install::FlowSettings& settings) {
   auto info = channel::get_channel_info(settings.resources);
   if (info) {
     invocation.resolve(nlohmann::json(channel::to_json(*info)));
@@ -23,16 +23,16 @@ bool answer_get_channel_info(shell::Invocation& invocation, const FlowSettings& 
 
 // The invocation moves into a detached task that runs the flow and answers
 // when it ends: null on success, the error text on failure.
-bool start_download_app(shell::Invocation& invocation, std::shared_ptr<const FlowSettings> settings) {
+bool start_download_app(shell::Invocation& invocation, std::shared_ptr<const install::FlowSettings> settings) {
   // Shared only to fit a copyable task; the task is the invocation's one owner.
   auto owned = std::make_shared<shell::Invocation>(std::move(invocation));
   platform::spawn_detached([owned, settings = std::move(settings)] {
-    auto state = owned->state<InstallState>();
+    auto state = owned->state<install::InstallState>();
     if (!state) {
       owned->reject("install state is not managed");
       return;
     }
-    auto outcome = download_app(owned->window(), state, *settings);
+    auto outcome = install::download_app(owned->window(), state, *settings);
     if (outcome) {
       owned->resolve(nullptr);
     } else {
@@ -44,7 +44,7 @@ bool start_download_app(shell::Invocation& invocation, std::shared_ptr<const Flo
 
 // Synchronous, on the main thread: the install status as it is now.
 bool answer_get_install_status(shell::Invocation& invocation) {
-  auto state = invocation.state<InstallState>();
+  auto state = invocation.state<install::InstallState>();
   if (!state) {
     invocation.reject("install state is not managed");
     return true;
@@ -66,7 +66,7 @@ bool answer_quit_installer(shell::Invocation& invocation) {
 
 }  // namespace
 
-bool dispatch_command(shell::Invocation invocation, const std::shared_ptr<const FlowSettings>& settings) {
+bool dispatch_command(shell::Invocation invocation, const std::shared_ptr<const install::FlowSettings>& settings) {
   const std::string& command = invocation.command();
   if (command == "get_channel_info") return answer_get_channel_info(invocation, *settings);
   if (command == "download_app") return start_download_app(invocation, settings);

@@ -5,10 +5,10 @@
 
 namespace vantel::app {
 
-Result<std::shared_ptr<const FlowSettings>> flow_settings_from_build() {
-  auto resources = resource_locations(build_settings::kDevResourceDir);
+Result<std::shared_ptr<const install::FlowSettings>> flow_settings_from_build() {
+  auto resources = install::resource_locations(build_settings::kDevResourceDir);
   if (!resources) return std::unexpected(resources.error());
-  auto made = std::make_shared<FlowSettings>();
+  auto made = std::make_shared<install::FlowSettings>();
   made->resources = std::move(*resources);
   made->api_base = build_settings::kApiBase;
   made->team_id = build_settings::kTeamId;
@@ -16,7 +16,7 @@ Result<std::shared_ptr<const FlowSettings>> flow_settings_from_build() {
   made->tracking.measurement_id = build_settings::kMeasurementId;
   made->tracking.api_secret = build_settings::kApiSecret;
   made->tracking.state_dir = tracking::installer_state_dir();
-  return std::shared_ptr<const FlowSettings>(std::move(made));
+  return std::shared_ptr<const install::FlowSettings>(std::move(made));
 }
 
 }  // namespace vantel::app

@@ -16,7 +16,7 @@ namespace vantel {
 void run() {
   auto settings = app::flow_settings_from_build();
   if (!settings) app::exit_fatal(settings.error());
-  auto state = std::make_shared<InstallState>();
+  auto state = std::make_shared<install::InstallState>();
   auto setup_state = state;
   shell::AppBuilder builder;
   builder.manage(std::move(state));

@@ -22,29 +22,29 @@ constexpr std::chrono::minutes kSystemChangeLimitAtExit{10};
 
 // Every change of the install status goes to the page as install_status. A
 // window that is gone is no loss: the page went with it.
-void send_status_to(const shell::WindowPtr& window, InstallState& state) {
-  state.set_listener([window](const InstallStatus& status) {
+void send_status_to(const shell::WindowPtr& window, install::InstallState& state) {
+  state.set_listener([window](const install::InstallStatus& status) {
     (void)window->emit("install_status", nlohmann::json(to_json(status)));
   });
 }
 
 // The hook holds its own reference to the state; it never prevents the close.
 Result<void> register_window_event_hook(shell::App& app, const shell::WindowPtr& window,
-                                        SharedInstallState state, std::shared_ptr<const FlowSettings> settings) {
+                                        install::SharedInstallState state, std::shared_ptr<const install::FlowSettings> settings) {
   return app.on_window_event(window, [state = std::move(state), settings = std::move(settings)](
                                          shell::WindowEvent event) {
-    on_installer_window_event(event, *state, *settings);
+    install::on_installer_window_event(event, *state, *settings);
   });
 }
 
 }  // namespace
 
-Result<void> set_up_main_window(shell::App& app, SharedInstallState state,
-                                std::shared_ptr<const FlowSettings> settings) {
+Result<void> set_up_main_window(shell::App& app, install::SharedInstallState state,
+                                std::shared_ptr<const install::FlowSettings> settings) {
   auto window = app.get_window("main");
   if (!window) return fail("the window \"main\" does not exist");
   send_status_to(window, *state);
-  spawn_download_on_start(window, state, settings);
+  install::spawn_download_on_start(window, state, settings);
   auto reports = state->exit_holds();
   auto changes = state->system_changes();
   if (auto registered = register_window_event_hook(app, window, std::move(state), std::move(settings)); !registered)

@@ -11,7 +11,7 @@ namespace vantel::app {
 // The setup hook: finds window "main", starts the install flow, registers the
 // window-event hook on it and turns SIGTERM, SIGINT and SIGHUP into close
 // requests of that window. Fails only when "main" does not exist.
-Result<void> set_up_main_window(shell::App& app, SharedInstallState state,
-                                std::shared_ptr<const FlowSettings> settings);
+Result<void> set_up_main_window(shell::App& app, install::SharedInstallState state,
+                                std::shared_ptr<const install::FlowSettings> settings);
 
 }  // namespace vantel::app

@@ -1,6 +1,6 @@
 #include "install/apple_script.hpp"
 
-namespace vantel {
+namespace vantel::install {
 
 std::string shell_single_quoted(std::string_view text) {
   std::string word = "'";
@@ -36,4 +36,4 @@ std::string privileged_install_script(std::string_view package_path) {
          apple_script_string_literal(kAdministratorPrompt) + " with administrator privileges";
 }
 
-}  // namespace vantel
+}  // namespace vantel::install

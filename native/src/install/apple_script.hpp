@@ -2,7 +2,7 @@
 #include <string>
 #include <string_view>
 
-namespace vantel {
+namespace vantel::install {
 
 // `text` as one POSIX shell word: in single quotes, each ' written as '\''
 // (the form of AppleScript's `quoted form of`).
@@ -21,4 +21,4 @@ inline constexpr std::string_view kAdministratorPrompt = "Vantel Installer needs
 // `package_path` can end the AppleScript string or the shell word.
 std::string privileged_install_script(std::string_view package_path);
 
-}  // namespace vantel
+}  // namespace vantel::install

@@ -16,7 +16,7 @@
 #include "platform/process.hpp"
 #include "platform/utf8_text.hpp"
 
-namespace vantel {
+namespace vantel::install {
 namespace {
 
 namespace fs = std::filesystem;
@@ -212,4 +212,4 @@ InstallResult auto_install_from_dmg(const fs::path& image, const InstallOptions&
   return launch_application(*installed, options);
 }
 
-}  // namespace vantel
+}  // namespace vantel::install

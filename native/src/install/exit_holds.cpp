@@ -5,7 +5,7 @@
 
 #include "platform/tasks.hpp"
 
-namespace vantel {
+namespace vantel::install {
 
 struct ExitHolds::Shared {
   std::mutex mutex;
@@ -40,4 +40,4 @@ void spawn_report_task(const ExitHolds& holds, std::function<void()> report) {
   });
 }
 
-}  // namespace vantel
+}  // namespace vantel::install

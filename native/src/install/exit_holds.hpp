@@ -3,7 +3,7 @@
 #include <functional>
 #include <memory>
 
-namespace vantel {
+namespace vantel::install {
 
 // Work that the process exit gives a bounded moment to finish once the last
 // window is gone: report tasks, and the flow's closing line after it closed the
@@ -38,4 +38,4 @@ class ExitHold {
 // Starts `report` on a detached thread of its own, holding the exit while it runs.
 void spawn_report_task(const ExitHolds& holds, std::function<void()> report);
 
-}  // namespace vantel
+}  // namespace vantel::install

@@ -1,6 +1,6 @@
 #include "install/failure.hpp"
 
-namespace vantel {
+namespace vantel::install {
 
 std::string_view failure_kind_name(FailureKind kind) {
   switch (kind) {
@@ -22,4 +22,4 @@ std::string_view failure_kind_name(FailureKind kind) {
   return "other";
 }
 
-}  // namespace vantel
+}  // namespace vantel::install

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace vantel {
+namespace vantel::install {
 
 // Why a step of the flow failed, as the page groups it: what the user can do
 // about it differs (wait for the network, free some space, ...).
@@ -34,4 +34,4 @@ inline std::unexpected<FlowError> flow_fail(std::string text, FailureKind kind) 
   return std::unexpected(FlowError{std::move(text), Failure{kind, std::nullopt, std::nullopt}});
 }
 
-}  // namespace vantel
+}  // namespace vantel::install

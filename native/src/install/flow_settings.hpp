@@ -6,7 +6,7 @@
 #include "install/resources.hpp"
 #include "tracking/track_install_event.hpp"
 
-namespace vantel {
+namespace vantel::install {
 
 // Everything the install flow and its reports take from the build settings;
 // app/ fills it, tests pass their own.
@@ -21,4 +21,4 @@ struct FlowSettings {
   NetworkLimits network;
 };
 
-}  // namespace vantel
+}  // namespace vantel::install

@@ -14,7 +14,7 @@
 #include "platform/utf8_text.hpp"
 #include "tracking/track_install_event.hpp"
 
-namespace vantel {
+namespace vantel::install {
 namespace {
 
 enum class Entry { AutoStart, PageCommand };
@@ -153,4 +153,4 @@ Result<void> download_app(const shell::WindowPtr& window, const SharedInstallSta
   return run_entry(Entry::PageCommand, window, state, settings);
 }
 
-}  // namespace vantel
+}  // namespace vantel::install

@@ -8,7 +8,7 @@
 #include "platform/result.hpp"
 #include "shell/window.hpp"
 
-namespace vantel {
+namespace vantel::install {
 
 // The answer to a second flow while one runs.
 inline constexpr std::string_view kFlowAlreadyRunning = "安装已在进行中，请等待当前安装结束";
@@ -24,4 +24,4 @@ void spawn_download_on_start(shell::WindowPtr window, SharedInstallState state,
 Result<void> download_app(const shell::WindowPtr& window, const SharedInstallState& state,
                           const FlowSettings& settings);
 
-}  // namespace vantel
+}  // namespace vantel::install

@@ -1,6 +1,6 @@
 #include "install/install_state.hpp"
 
-namespace vantel {
+namespace vantel::install {
 
 void InstallState::begin_download_phase(platform::Instant start, std::string version) {
   std::lock_guard lock(m_mutex);
@@ -111,4 +111,4 @@ void InstallState::end_flow() {
   m_flow_running = false;
 }
 
-}  // namespace vantel
+}  // namespace vantel::install

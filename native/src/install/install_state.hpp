@@ -12,7 +12,7 @@
 #include "install/resume_rules.hpp"
 #include "platform/clock.hpp"
 
-namespace vantel {
+namespace vantel::install {
 
 // The install flow's shared record, shared by std::shared_ptr; every access is
 // one short locked section, never held across I/O. It also carries the flow's
@@ -95,4 +95,4 @@ class InstallState {
 
 using SharedInstallState = std::shared_ptr<InstallState>;
 
-}  // namespace vantel
+}  // namespace vantel::install

@@ -1,6 +1,6 @@
 #include "install/install_status.hpp"
 
-namespace vantel {
+namespace vantel::install {
 
 std::string_view phase_name(InstallPhase phase) {
   switch (phase) {
@@ -52,4 +52,4 @@ nlohmann::ordered_json to_json(const InstallStatus& status) {
   return json;
 }
 
-}  // namespace vantel
+}  // namespace vantel::install

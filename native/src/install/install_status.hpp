@@ -7,7 +7,7 @@
 
 #include "install/failure.hpp"
 
-namespace vantel {
+namespace vantel::install {
 
 // Where the install is, as the page shows it.
 enum class InstallPhase { Checking, Downloading, Retrying, Verifying, Installing, WaitingForPassword, Opening, Failed };
@@ -41,4 +41,4 @@ std::string_view phase_name(InstallPhase phase);
 // absent values are null.
 nlohmann::ordered_json to_json(const InstallStatus& status);
 
-}  // namespace vantel
+}  // namespace vantel::install

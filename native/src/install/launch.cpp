@@ -6,7 +6,7 @@
 #include "platform/log.hpp"
 #include "platform/process.hpp"
 
-namespace vantel {
+namespace vantel::install {
 
 InstallResult launch_application(const std::filesystem::path& app, const InstallOptions& options) {
   if (installer_closing(options)) {
@@ -27,4 +27,4 @@ InstallResult launch_application(const std::filesystem::path& app, const Install
   return {};
 }
 
-}  // namespace vantel
+}  // namespace vantel::install

@@ -9,7 +9,7 @@
 #include "install/two_decimals.hpp"
 #include "platform/clock.hpp"
 
-namespace vantel {
+namespace vantel::install {
 
 std::string build_install_fail_remark(const InstallState& state, std::string_view error_text) {
   auto snapshot = state.snapshot();
@@ -91,4 +91,4 @@ void on_installer_window_event(shell::WindowEvent event, InstallState& state, co
                        read_channel_from_file(settings.resources));
 }
 
-}  // namespace vantel
+}  // namespace vantel::install

@@ -8,7 +8,7 @@
 #include "tracking/track_install_event.hpp"
 #include "shell/window.hpp"
 
-namespace vantel {
+namespace vantel::install {
 
 // "Error_Code=unknown; Error_Message=…; Progress=0.00[; Duration=Ns][; version=…]".
 std::string build_install_fail_remark(const InstallState& state, std::string_view error_text);
@@ -44,4 +44,4 @@ Result<void> deliver_within_budget(const ExitHolds& holds, const FlowSettings& s
 void on_installer_window_event(shell::WindowEvent event, InstallState& state,
                                const FlowSettings& settings);
 
-}  // namespace vantel
+}  // namespace vantel::install

@@ -5,7 +5,7 @@
 #include "platform/plist_read.hpp"
 #include "platform/utf8_text.hpp"
 
-namespace vantel {
+namespace vantel::install {
 namespace {
 
 constexpr std::string_view kVolumes = "/Volumes/";
@@ -89,4 +89,4 @@ bool has_control_character(std::string_view text) {
   return false;
 }
 
-}  // namespace vantel
+}  // namespace vantel::install

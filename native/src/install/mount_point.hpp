@@ -5,7 +5,7 @@
 
 #include "platform/result.hpp"
 
-namespace vantel {
+namespace vantel::install {
 
 // One image in the output of `hdiutil info -plist`.
 struct AttachedImage {
@@ -37,4 +37,4 @@ std::string detach_target(const AttachedImage& image);
 // True when `text` holds a C0 control character, DEL or a C1 control character.
 bool has_control_character(std::string_view text);
 
-}  // namespace vantel
+}  // namespace vantel::install

@@ -1,7 +1,7 @@
 #pragma once
 #include <chrono>
 
-namespace vantel {
+namespace vantel::install {
 
 // Time limits and retries of the version lookup and the package download.
 // Tests shorten them.
@@ -19,4 +19,4 @@ struct NetworkLimits {
   std::chrono::milliseconds longest_retry_after{30'000};
 };
 
-}  // namespace vantel
+}  // namespace vantel::install

@@ -16,7 +16,7 @@
 #include "platform/os_error.hpp"
 #include "platform/utf8_text.hpp"
 
-namespace vantel {
+namespace vantel::install {
 namespace {
 
 constexpr long long kEventGapMs = 199;  // an event once more than this many whole ms have passed
@@ -327,4 +327,4 @@ FlowResult<std::filesystem::path> download_package(platform::HttpClient& client,
   return Download(client, url, window, state, limits).run();
 }
 
-}  // namespace vantel
+}  // namespace vantel::install

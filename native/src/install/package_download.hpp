@@ -10,7 +10,7 @@
 #include "platform/result.hpp"
 #include "shell/window.hpp"
 
-namespace vantel {
+namespace vantel::install {
 
 // Streams the package at `url` into temporary_directory() / package_file_name(url),
 // writing each chunk through as it arrives. Sends download_progress (the
@@ -42,4 +42,4 @@ std::string package_file_name(std::string_view url);
 // escaped ("\"/tmp/a\\\"b.dmg\""); bytes that are not UTF-8 as \xNN.
 std::string quoted_path(const std::filesystem::path& path);
 
-}  // namespace vantel
+}  // namespace vantel::install

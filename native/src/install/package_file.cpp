@@ -8,7 +8,7 @@
 
 #include <string>
 
-namespace vantel {
+namespace vantel::install {
 namespace {
 constexpr int kAppendFlags = O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC;
 }  // namespace
@@ -69,4 +69,4 @@ std::string megabytes_text(std::uint64_t bytes, bool round_up) {
   return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " MB";
 }
 
-}  // namespace vantel
+}  // namespace vantel::install

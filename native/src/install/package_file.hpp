@@ -7,7 +7,7 @@
 
 #include "platform/unique_fd.hpp"
 
-namespace vantel {
+namespace vantel::install {
 
 // The file a download writes, across its attempts. A symbolic link at its
 // path is never followed. Errors are errno values.
@@ -46,4 +46,4 @@ std::optional<std::uint64_t> free_bytes_in(const std::filesystem::path& director
 // "2.1 MB": decimal megabytes with one decimal, rounded up (`round_up`) or down.
 std::string megabytes_text(std::uint64_t bytes, bool round_up);
 
-}  // namespace vantel
+}  // namespace vantel::install

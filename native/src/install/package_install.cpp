@@ -5,7 +5,7 @@
 #include "platform/utf8.hpp"
 #include "platform/utf8_text.hpp"
 
-namespace vantel {
+namespace vantel::install {
 
 std::optional<std::string> file_extension(const std::filesystem::path& path) {
   std::string_view name = path.native();
@@ -26,4 +26,4 @@ InstallResult auto_install(const std::filesystem::path& package, const InstallOp
   return install_failure("不支持的安装包类型: " + (extension ? "Some(" + platform::debug_quoted(*extension) + ")" : std::string("None")));
 }
 
-}  // namespace vantel
+}  // namespace vantel::install

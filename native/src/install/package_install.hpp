@@ -10,7 +10,7 @@
 #include "install/install_status.hpp"
 #include "platform/result.hpp"
 
-namespace vantel {
+namespace vantel::install {
 
 // Where an installation failure arose, for whoever shows it to the user; the
 // text is what the logs and reports carry.
@@ -76,4 +76,4 @@ inline std::unexpected<InstallFailure> install_failure(std::string text,
 
 inline bool installer_closing(const InstallOptions& options) { return options.closing && options.closing(); }
 
-}  // namespace vantel
+}  // namespace vantel::install

@@ -10,7 +10,7 @@
 #include "platform/utf8.hpp"
 #include "platform/utf8_text.hpp"
 
-namespace vantel {
+namespace vantel::install {
 namespace {
 
 // osascript's report of a prompt the user closed: "… User canceled. (-128)".
@@ -46,4 +46,4 @@ InstallResult auto_install_from_pkg(const std::filesystem::path& package, const 
   return launch_application("/Applications/Vantel.app", options);
 }
 
-}  // namespace vantel
+}  // namespace vantel::install

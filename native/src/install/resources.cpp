@@ -9,7 +9,7 @@
 #include "platform/utf8.hpp"
 #include "platform/utf8_text.hpp"
 
-namespace vantel {
+namespace vantel::install {
 namespace {
 
 const std::filesystem::path kDevelopmentMarker = "assets/.campaign";
@@ -73,4 +73,4 @@ Result<std::map<std::string, CampaignConfig>> parse_campaign_config(std::string_
   return table;
 }
 
-}  // namespace vantel
+}  // namespace vantel::install

@@ -6,7 +6,7 @@
 
 #include "platform/result.hpp"
 
-namespace vantel {
+namespace vantel::install {
 
 // The two places the resource files are looked for. The development location
 // is always tried first, also in a released program.
@@ -48,4 +48,4 @@ struct ChannelInfo {
   std::string download_url;  // the manual download page of the same entry
 };
 
-}  // namespace vantel
+}  // namespace vantel::install

@@ -6,7 +6,7 @@
 #include "install/retry_schedule.hpp"
 #include "platform/ascii_case.hpp"
 
-namespace vantel {
+namespace vantel::install {
 namespace {
 
 using Action = HeadVerdict::Action;
@@ -141,4 +141,4 @@ HeadVerdict judge_head(const ResumePoint& point, const platform::ResponseHead& h
   return whole;
 }
 
-}  // namespace vantel
+}  // namespace vantel::install

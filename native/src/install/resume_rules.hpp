@@ -7,7 +7,7 @@
 #include "install/failure.hpp"
 #include "platform/http_client.hpp"
 
-namespace vantel {
+namespace vantel::install {
 
 // Where a download stands between attempts.
 struct ResumePoint {
@@ -58,4 +58,4 @@ HeadVerdict judge_head(const ResumePoint& point, const platform::ResponseHead& h
 // The validator of a response: a strong ETag, else Last-Modified, else empty.
 std::string validator_of(const platform::ResponseHead& head);
 
-}  // namespace vantel
+}  // namespace vantel::install

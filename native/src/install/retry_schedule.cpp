@@ -6,7 +6,7 @@
 
 #include "platform/utf8_text.hpp"
 
-namespace vantel {
+namespace vantel::install {
 namespace {
 using Cause = platform::HttpError::Cause;
 
@@ -97,4 +97,4 @@ void wait_for_next_attempt(std::chrono::milliseconds pause, RetryWait wait, Inst
   state.set_retry_wait(std::nullopt);
 }
 
-}  // namespace vantel
+}  // namespace vantel::install

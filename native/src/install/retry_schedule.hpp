@@ -10,7 +10,7 @@
 #include "install/network_limits.hpp"
 #include "platform/http_client.hpp"
 
-namespace vantel {
+namespace vantel::install {
 
 // A network fault that may mend by itself: refused, unresolved, timed out,
 // stalled or broken part-way.
@@ -39,4 +39,4 @@ std::string retry_line(std::string_view what, const RetryWait& wait, std::chrono
 // up to date, and clears it at the end.
 void wait_for_next_attempt(std::chrono::milliseconds pause, RetryWait wait, InstallState& state);
 
-}  // namespace vantel
+}  // namespace vantel::install

@@ -7,7 +7,7 @@
 #include "platform/process.hpp"
 #include "platform/utf8_text.hpp"
 
-namespace vantel {
+namespace vantel::install {
 namespace {
 
 Result<void> run_check(std::string_view failure_prefix, const std::string& tool, std::vector<std::string> args,
@@ -102,4 +102,4 @@ bool is_team_installer_certificate(std::string_view certificate, std::string_vie
          certificate.ends_with(suffix);
 }
 
-}  // namespace vantel
+}  // namespace vantel::install

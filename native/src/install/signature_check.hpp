@@ -6,7 +6,7 @@
 
 #include "platform/result.hpp"
 
-namespace vantel {
+namespace vantel::install {
 
 // Both checks run system tools by name on PATH, let their diagnostics reach the
 // caller's standard error, and fail with a text naming the check and the path
@@ -38,4 +38,4 @@ std::optional<std::string> package_signing_certificate(std::string_view pkgutil_
 // True for "Developer ID Installer: <name> (<team_id>)".
 bool is_team_installer_certificate(std::string_view certificate, std::string_view team_id);
 
-}  // namespace vantel
+}  // namespace vantel::install

@@ -4,7 +4,7 @@
 
 #include "platform/system.hpp"
 
-namespace vantel {
+namespace vantel::install {
 
 std::filesystem::path temporary_directory() {
   // An empty TMPDIR would make a relative path and scatter packages into the
@@ -14,4 +14,4 @@ std::filesystem::path temporary_directory() {
   return platform::default_temp_dir();
 }
 
-}  // namespace vantel
+}  // namespace vantel::install

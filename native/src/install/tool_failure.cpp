@@ -3,7 +3,7 @@
 #include "platform/utf8.hpp"
 #include "platform/utf8_text.hpp"
 
-namespace vantel {
+namespace vantel::install {
 namespace {
 
 constexpr size_t kMessageLimit = 1024;
@@ -45,4 +45,4 @@ std::string tool_failure_text(const platform::ExitStatus& status, std::string_vi
   return text;
 }
 
-}  // namespace vantel
+}  // namespace vantel::install

@@ -4,7 +4,7 @@
 
 #include "platform/process.hpp"
 
-namespace vantel {
+namespace vantel::install {
 
 // "exit status: 1: <the tool's message>" for a tool that ran and failed: the
 // message is its standard error, trimmed, line breaks turned into "; ", other
@@ -12,4 +12,4 @@ namespace vantel {
 // message, the status alone.
 std::string tool_failure_text(const platform::ExitStatus& status, std::string_view standard_error);
 
-}  // namespace vantel
+}  // namespace vantel::install

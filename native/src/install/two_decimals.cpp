@@ -4,7 +4,7 @@
 #include <charconv>
 #include <cstdint>
 
-namespace vantel {
+namespace vantel::install {
 
 namespace {
 
@@ -48,4 +48,4 @@ void append_two_decimals(std::string& out, double value) {
   out.append(text, converted.ptr);
 }
 
-}  // namespace vantel
+}  // namespace vantel::install

@@ -5,7 +5,7 @@
 #include "platform/log.hpp"
 #include "platform/utf8_text.hpp"
 
-namespace vantel {
+namespace vantel::install {
 namespace {
 constexpr std::string_view kEndpointPath = "/api/new-version?version=0.0.1&platform=darwin&campaignName=";
 constexpr std::size_t kMaxLoggedReply = 2 * 1024;
@@ -87,4 +87,4 @@ std::optional<std::string> extract_version_from_url(std::string_view url) {
   return std::string(segment.substr(start, end - start));
 }
 
-}  // namespace vantel
+}  // namespace vantel::install

@@ -10,7 +10,7 @@
 #include "platform/http_client.hpp"
 #include "platform/result.hpp"
 
-namespace vantel {
+namespace vantel::install {
 
 // The largest version reply that is read; a larger one fails.
 inline constexpr std::size_t kMaxReplyBytes = 1024 * 1024;
@@ -38,4 +38,4 @@ Result<std::string> read_version_response(std::string_view body);
 // "Vantel-2.4.1.dmg" gives "2.4.1." with the dot before the extension.
 std::optional<std::string> extract_version_from_url(std::string_view url);
 
-}  // namespace vantel
+}  // namespace vantel::install

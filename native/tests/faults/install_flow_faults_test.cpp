@@ -27,7 +27,7 @@
 #include "tracking/payload.hpp"
 #include "tracking/pending_queue.hpp"
 
-namespace vantel {
+namespace vantel::install {
 namespace {
 
 namespace fs = std::filesystem;
@@ -522,4 +522,4 @@ TEST_F(FlowFaults, DamagedOrUnusableQueueNeverCostsAReport) {
 }
 
 }  // namespace
-}  // namespace vantel
+}  // namespace vantel::install

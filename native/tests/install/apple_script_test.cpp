@@ -11,7 +11,7 @@
 #include "support/scoped_env.hpp"
 #include "support/scratch_dir.hpp"
 
-namespace vantel {
+namespace vantel::install {
 namespace {
 
 namespace fs = std::filesystem;
@@ -81,4 +81,4 @@ TEST(AppleScript, PackagePathReachesInstallerUnchanged) {
 }
 
 }  // namespace
-}  // namespace vantel
+}  // namespace vantel::install

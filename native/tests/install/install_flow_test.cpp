@@ -14,7 +14,7 @@
 #include "support/output_capture.hpp"
 #include "support/recording_window.hpp"
 
-namespace vantel {
+namespace vantel::install {
 namespace {
 
 namespace fs = std::filesystem;
@@ -333,4 +333,4 @@ TEST_F(InstallFlow, FailedCloseRequestEndsTheFlowWithItsText) {
 }
 
 }  // namespace
-}  // namespace vantel
+}  // namespace vantel::install

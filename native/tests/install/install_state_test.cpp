@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-namespace vantel {
+namespace vantel::install {
 namespace {
 
 using namespace std::chrono_literals;
@@ -133,4 +133,4 @@ TEST(InstallState, OneFlowAtATime) {
 }
 
 }  // namespace
-}  // namespace vantel
+}  // namespace vantel::install

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace vantel {
+namespace vantel::install {
 namespace {
 
 TEST(InstallStatus, WritesEveryMemberInTheAgreedOrderWithNullsForWhatIsAbsent) {
@@ -37,4 +37,4 @@ TEST(InstallStatus, WritesEveryMemberInTheAgreedOrderWithNullsForWhatIsAbsent) {
 }
 
 }  // namespace
-}  // namespace vantel
+}  // namespace vantel::install

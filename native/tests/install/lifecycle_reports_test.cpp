@@ -10,7 +10,7 @@
 #include "support/scratch_dir.hpp"
 #include "support/state_dir_fixture.hpp"
 
-namespace vantel {
+namespace vantel::install {
 namespace {
 
 using namespace std::chrono_literals;
@@ -135,4 +135,4 @@ TEST_F(WindowEventHook, ReportsCancelOnlyDuringAnUnfinishedDownloadPhase) {
 }
 
 }  // namespace
-}  // namespace vantel
+}  // namespace vantel::install

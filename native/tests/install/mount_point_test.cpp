@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace vantel {
+namespace vantel::install {
 namespace {
 
 // One image as `hdiutil info -plist` lists it: the whole disk, then one entity
@@ -97,4 +97,4 @@ TEST(DetachTarget, WholeDiskElseFirstMountPoint) {
 }
 
 }  // namespace
-}  // namespace vantel
+}  // namespace vantel::install

@@ -25,7 +25,7 @@
 #include "support/scoped_env.hpp"
 #include "support/scratch_dir.hpp"
 
-namespace vantel {
+namespace vantel::install {
 namespace {
 
 using test::LoopbackHttpServer;
@@ -712,4 +712,4 @@ TEST(QuotedPath, EscapesQuotesBackslashesAndControlCharacters) {
 }
 
 }  // namespace
-}  // namespace vantel
+}  // namespace vantel::install

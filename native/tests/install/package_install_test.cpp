@@ -22,7 +22,7 @@
 #include "support/scoped_env.hpp"
 #include "support/scratch_dir.hpp"
 
-namespace vantel {
+namespace vantel::install {
 namespace {
 
 namespace fs = std::filesystem;
@@ -762,4 +762,4 @@ TEST_F(PackageInstall, ToolThatCannotBeStartedGivesItsStepsText) {
 }
 
 }  // namespace
-}  // namespace vantel
+}  // namespace vantel::install

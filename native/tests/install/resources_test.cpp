@@ -8,7 +8,7 @@
 #include "support/files.hpp"
 #include "support/scratch_dir.hpp"
 
-namespace vantel {
+namespace vantel::install {
 namespace {
 
 // A development root and a bundle side by side in a scratch directory.
@@ -140,4 +140,4 @@ TEST(ResourceLocations, PutsTheBundleTwoLevelsAboveTheExecutable) {
 }
 
 }  // namespace
-}  // namespace vantel
+}  // namespace vantel::install

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace vantel {
+namespace vantel::install {
 namespace {
 
 using Action = HeadVerdict::Action;
@@ -101,4 +101,4 @@ TEST(JudgeHead, FollowsRangeRulesAndRefusesWhatDoesNotFit) {
 }
 
 }  // namespace
-}  // namespace vantel
+}  // namespace vantel::install

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace vantel {
+namespace vantel::install {
 namespace {
 
 TEST(ToolFailureText, StatusThenTheToolsMessageOnOneBoundedLine) {
@@ -34,4 +34,4 @@ TEST(ToolFailureText, StatusThenTheToolsMessageOnOneBoundedLine) {
 }
 
 }  // namespace
-}  // namespace vantel
+}  // namespace vantel::install

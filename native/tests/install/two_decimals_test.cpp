@@ -9,7 +9,7 @@
 #include <random>
 #include <string>
 
-namespace vantel {
+namespace vantel::install {
 namespace {
 
 std::string printf_text(double value) {
@@ -81,4 +81,4 @@ TEST(AppendTwoDecimals, MatchesPrintfOnDownloadPercentages) {
 }
 
 }  // namespace
-}  // namespace vantel
+}  // namespace vantel::install

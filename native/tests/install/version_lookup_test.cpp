@@ -12,7 +12,7 @@
 #include "support/loopback_raw_server.hpp"
 #include "support/output_capture.hpp"
 
-namespace vantel {
+namespace vantel::install {
 namespace {
 
 using test::LoopbackHttpServer;
@@ -378,4 +378,4 @@ TEST(ExtractVersionFromUrl, TakesTheFirstRunOfDigitsAndDotsOfTheLastSegment) {
 }
 
 }  // namespace
-}  // namespace vantel
+}  // namespace vantel::install

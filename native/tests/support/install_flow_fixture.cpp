@@ -124,7 +124,7 @@ std::vector<std::string> InstallFlowFixture::campaigns() {
 
 void InstallFlowFixture::reset_machine() {
   m_window = std::make_shared<RecordingWindow>();
-  m_state = std::make_shared<InstallState>();
+  m_state = std::make_shared<install::InstallState>();
   m_roots.reset();
   auto roots = PrivateMacosRoots::mount();
   ASSERT_TRUE(roots) << roots.error();
@@ -136,7 +136,7 @@ void InstallFlowFixture::reset_machine() {
 
 InstallFlowFixture::Run InstallFlowFixture::run_flow() {
   OutputCapture capture;
-  auto result = download_app(m_window, m_state, m_settings);
+  auto result = install::download_app(m_window, m_state, m_settings);
   const bool reports_ended = m_state->exit_holds().wait(kReportsGuard);
   std::string output = capture.finish();
   EXPECT_TRUE(reports_ended) << "a report task still runs";

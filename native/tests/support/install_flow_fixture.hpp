@@ -82,9 +82,9 @@ class InstallFlowFixture : public ::testing::Test {
   std::string m_version_body;
   std::vector<std::string> m_campaigns;
   LoopbackHttpServer m_server;
-  FlowSettings m_settings;
+  install::FlowSettings m_settings;
   std::shared_ptr<RecordingWindow> m_window = std::make_shared<RecordingWindow>();
-  SharedInstallState m_state = std::make_shared<InstallState>();
+  install::SharedInstallState m_state = std::make_shared<install::InstallState>();
 
  private:
   void route(httplib::Server& server);
