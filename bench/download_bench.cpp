@@ -5,17 +5,15 @@
 //                                   first transfer of each <run> at <percent> %; Range is
 //                                   served (by httplib) on every request
 //   download_bench fetch <url>      download_package into $TMPDIR; prints seconds, bytes and peak RSS
-#include <sys/resource.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <httplib.h>
 #include <mutex>
 #include <set>
 #include <string>
-
-#include <httplib.h>
+#include <sys/resource.h>
 
 #include "install/package_download.hpp"
 

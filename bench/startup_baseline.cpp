@@ -5,14 +5,13 @@
 // window exists. No bridge, no install flow, no reports.
 //   startup_baseline <version address>
 // With VANTEL_PAINT_PROBE set it logs the same first-paint line as the installer.
+#include <brotli/decode.h>
 #include <cstdio>
+#include <curl/curl.h>
+#include <gtk/gtk.h>
 #include <string>
 #include <string_view>
 #include <thread>
-
-#include <brotli/decode.h>
-#include <curl/curl.h>
-#include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
 #include "app/page_assets.hpp"
@@ -85,8 +84,8 @@ int main(int argc, char** argv) {
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, "vantel");
 
   GtkWidget* view = webkit_web_view_new_with_context(context);
-  vantel::shell::gtk::watch_first_frame(webkit_web_view_get_user_content_manager(WEBKIT_WEB_VIEW(view)),
-                                       on_first_frame, nullptr);
+  vantel::shell::gtk::watch_first_frame(webkit_web_view_get_user_content_manager(WEBKIT_WEB_VIEW(view)), on_first_frame,
+                                        nullptr);
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_widget_set_size_request(view, 640, 444);
   gtk_window_set_resizable(GTK_WINDOW(window), FALSE);

@@ -8,28 +8,27 @@
 //   startup_bench <runs> <label>=<program> [<program arg>...] , <label>=... , -- <stand-in command...>
 // Needs DISPLAY; the caller provides a private network namespace (the
 // stand-in's port is the one the installer was built with).
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <fcntl.h>
 #include <optional>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
 #include <string>
 #include <string_view>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 extern char** environ;
 
 namespace {
 
-constexpr int kGuardMs = 60000;  // hang guard only
+constexpr int kGuardMs = 60000;    // hang guard only
 constexpr size_t kKeptLines = 30;  // of a failed run's output, for the report
 constexpr std::string_view kPaintPrefix = "[PROBE] first paint, monotonic_ns=";
 constexpr std::string_view kVersionPrefix = "GET /api/new-version";

@@ -10,9 +10,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <string>
-
 #include <curl/curl.h>
+#include <string>
 
 #include "platform/http_client.hpp"
 #include "tracking/client_id.hpp"
@@ -29,9 +28,8 @@ constexpr const char* kMeasurementId = "G-BENCH00000";
 constexpr const char* kApiSecret = "BenchPlaceholder000000";
 
 int payload() {
-  const auto body = vantel::tracking::payload_json(
-      vantel::tracking::build_payload(vantel::tracking::client_id(vantel::tracking::installer_state_dir()),
-                                      "installer_start", "", "default"));
+  const auto body = vantel::tracking::payload_json(vantel::tracking::build_payload(
+      vantel::tracking::client_id(vantel::tracking::installer_state_dir()), "installer_start", "", "default"));
   std::printf("%s\n", body.c_str());
   return 0;
 }
@@ -67,8 +65,8 @@ int report(const std::string& endpoint, int runs) {
   settings.api_secret = kApiSecret;
   settings.state_dir = vantel::tracking::installer_state_dir();
   const auto address = vantel::tracking::collect_address(endpoint, kMeasurementId, kApiSecret);
-  const auto body = vantel::tracking::payload_json(
-      vantel::tracking::build_payload(vantel::tracking::client_id(settings.state_dir), "installer_start", "", "default"));
+  const auto body = vantel::tracking::payload_json(vantel::tracking::build_payload(
+      vantel::tracking::client_id(settings.state_dir), "installer_start", "", "default"));
   const auto ours = [&] {
     const auto start = std::chrono::steady_clock::now();
     auto sent = vantel::tracking::track_install_event(settings, "installer_start", "", "default");

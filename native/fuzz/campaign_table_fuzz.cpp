@@ -1,9 +1,8 @@
 // The text of the campaign table file.
 #include <cstddef>
 #include <cstdint>
-#include <string_view>
-
 #include <nlohmann/json.hpp>
+#include <string_view>
 
 #include "fuzz_check.hpp"
 #include "install/resources.hpp"

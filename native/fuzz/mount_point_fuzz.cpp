@@ -10,7 +10,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view output(reinterpret_cast<const char*>(data), size);
   const auto images = vantel::install::parse_hdiutil_info(output);
   if (!images) return 0;
-  const auto mount_point = vantel::install::package_mount_point(vantel::install::images_of_package(*images, {"/tmp/Vantel.dmg"}));
+  const auto mount_point =
+      vantel::install::package_mount_point(vantel::install::images_of_package(*images, {"/tmp/Vantel.dmg"}));
   if (!mount_point) return 0;
   // A path right under /Volumes/ that the copy and the launch can use as it is.
   VANTEL_FUZZ_CHECK(mount_point->starts_with("/Volumes/") && mount_point->size() > 9);

@@ -63,8 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     VANTEL_FUZZ_CHECK(trimmed.data() >= input.data() && trimmed.data() + trimmed.size() <= input.data() + input.size());
     VANTEL_FUZZ_CHECK(vantel::platform::is_blank(input) == trimmed.empty());
   }
-  const bool has_mark = input.starts_with("\xEF\xBB\xBF") || input.starts_with("\xFF\xFE") ||
-                        input.starts_with("\xFE\xFF");
+  const bool has_mark =
+      input.starts_with("\xEF\xBB\xBF") || input.starts_with("\xFF\xFE") || input.starts_with("\xFE\xFF");
   if (!has_mark) VANTEL_FUZZ_CHECK(vantel::platform::decode_text(input, "") == lossy);
   return 0;
 }

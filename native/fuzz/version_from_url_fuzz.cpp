@@ -20,8 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     VANTEL_FUZZ_CHECK(segment.substr(first_digit).starts_with(*version));
     VANTEL_FUZZ_CHECK(version->find_first_not_of("0123456789.") == std::string::npos);
     const size_t after = first_digit + version->size();
-    VANTEL_FUZZ_CHECK(after == segment.size() || std::string_view("0123456789.").find(segment[after]) ==
-                                                     std::string_view::npos);
+    VANTEL_FUZZ_CHECK(after == segment.size() ||
+                      std::string_view("0123456789.").find(segment[after]) == std::string_view::npos);
   } else {
     VANTEL_FUZZ_CHECK(segment.find_first_of("0123456789") == std::string_view::npos);
   }

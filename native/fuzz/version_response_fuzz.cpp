@@ -1,9 +1,8 @@
 // The version endpoint's reply body, as the strict VersionResponse reader sees it.
 #include <cstddef>
 #include <cstdint>
-#include <string_view>
-
 #include <nlohmann/json.hpp>
+#include <string_view>
 
 #include "fuzz_check.hpp"
 #include "install/version_lookup.hpp"
@@ -19,7 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // What the reader accepts, it reads back the same from a clean reply.
   VANTEL_FUZZ_CHECK(vantel::platform::is_valid_utf8(*address));
   for (const bool success : {true, false}) {
-    const auto again = vantel::install::read_version_response(nlohmann::json{{"success", success}, {"data", *address}}.dump());
+    const auto again =
+        vantel::install::read_version_response(nlohmann::json{{"success", success}, {"data", *address}}.dump());
     VANTEL_FUZZ_CHECK(again && *again == *address);
   }
   return 0;

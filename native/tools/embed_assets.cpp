@@ -6,6 +6,7 @@
 //   vantel_embed_assets bytes <file> <output.cpp> <namespace::function>
 //     one file's bytes, uncompressed, as std::span<const unsigned char>
 #include <algorithm>
+#include <brotli/encode.h>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -13,8 +14,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <brotli/encode.h>
 
 namespace fs = std::filesystem;
 

@@ -2,11 +2,11 @@
 
 #include <cerrno>
 #include <chrono>
-#include <thread>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <thread>
 
 #include "console.hpp"
 
@@ -17,8 +17,8 @@ using Json = nlohmann::ordered_json;
 
 std::string param_text(const Json& payload, const char* name) {
   const Json* params = nullptr;
-  if (payload.is_object() && payload.contains("events") && payload["events"].is_array() &&
-      !payload["events"].empty() && payload["events"][0].is_object() && payload["events"][0].contains("params")) {
+  if (payload.is_object() && payload.contains("events") && payload["events"].is_array() && !payload["events"].empty() &&
+      payload["events"][0].is_object() && payload["events"][0].contains("params")) {
     params = &payload["events"][0]["params"];
   }
   if (params == nullptr || !params->is_object() || !params->contains(name) || !(*params)[name].is_string()) {
@@ -74,13 +74,14 @@ void Collector::handle(const httplib::Request& request, httplib::Response& respo
   // Exactly one of each key, as the client sends them; anything else is refused.
   bool id_ok = request.get_param_value_count("measurement_id") == 1 &&
                request.get_param_value("measurement_id") == m_options.measurement_id;
-  bool secret_ok = request.get_param_value_count("api_secret") == 1 &&
-                   request.get_param_value("api_secret") == m_options.api_secret;
+  bool secret_ok =
+      request.get_param_value_count("api_secret") == 1 && request.get_param_value("api_secret") == m_options.api_secret;
   std::string content_type = request.get_header_value("Content-Type");
   Json payload = Json::parse(request.body, nullptr, false);
   bool readable = !payload.is_discarded();
   // Outside the lock: a slow answer to one report must not hold up the others.
-  if (m_options.collect_delay_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(m_options.collect_delay_ms));
+  if (m_options.collect_delay_ms > 0)
+    std::this_thread::sleep_for(std::chrono::milliseconds(m_options.collect_delay_ms));
 
   std::lock_guard lock(m_mutex);
   ++m_received;

@@ -1,11 +1,10 @@
 #pragma once
 #include <cstdio>
 #include <expected>
+#include <httplib.h>
 #include <memory>
 #include <mutex>
 #include <string>
-
-#include <httplib.h>
 
 #include "standin_options.hpp"
 

@@ -2,10 +2,9 @@
 // collector, for ./dev run, end-to-end tests and benchmarks. Loopback only.
 #include <csignal>
 #include <cstdlib>
+#include <httplib.h>
 #include <iostream>
 #include <thread>
-
-#include <httplib.h>
 
 #include "collector.hpp"
 #include "console.hpp"

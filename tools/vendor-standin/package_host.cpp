@@ -1,18 +1,17 @@
 #include "package_host.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cstring>
 #include <ctime>
+#include <fcntl.h>
 #include <memory>
 #include <optional>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "console.hpp"
@@ -104,8 +103,8 @@ class Transfer {
 
   void finish(bool success) {
     if (success && m_outcome.empty()) {
-      m_outcome = "sent bytes " + std::to_string(m_start) + " to " + std::to_string(m_sent) + " of " +
-                  std::to_string(m_size);
+      m_outcome =
+          "sent bytes " + std::to_string(m_start) + " to " + std::to_string(m_sent) + " of " + std::to_string(m_size);
     }
     if (m_outcome.empty()) m_outcome = "ended after " + std::to_string(m_sent) + " bytes";
     say("  " + m_path + ": " + m_outcome);
@@ -122,9 +121,8 @@ class Transfer {
   // Waits until the byte at `offset` is due at the chosen speed, in short steps
   // so that a departed client or a stopping server ends the wait.
   bool pace(std::size_t offset, httplib::DataSink& sink) {
-    auto due = m_started + std::chrono::duration_cast<Clock::duration>(
-                               std::chrono::duration<double>(static_cast<double>(offset - m_start) /
-                                                             static_cast<double>(m_options.speed)));
+    auto due = m_started + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(
+                               static_cast<double>(offset - m_start) / static_cast<double>(m_options.speed)));
     while (Clock::now() < due) {
       if (m_stopping.load()) {
         m_outcome = "stand-in stopping after " + std::to_string(offset) + " bytes";
@@ -195,87 +193,87 @@ std::optional<ByteRange> asked_range(const std::string& range, std::uint64_t siz
 
 void add_package_host(httplib::Server& server, const Options& options, const std::atomic<bool>& stopping) {
   auto once = std::make_shared<OnceFaults>();
-  server.Get(R"(/packages/(.*))", [&options, &stopping, once](const httplib::Request& request,
-                                                              httplib::Response& response) {
-    // Range and If-Range are answered here; httplib would apply the range to
-    // any reply, a 200 that ignores it included.
-    const_cast<httplib::Request&>(request).ranges.clear();
-    const std::string name = request.matches[1];
-    int fd = -1;
-    struct stat info {};
-    if (name == options.package_name && !options.package_path.empty()) {
-      fd = ::open(options.package_path.c_str(), O_RDONLY | O_CLOEXEC);
-    }
-    if (fd < 0 || ::fstat(fd, &info) != 0) {
-      if (fd >= 0) ::close(fd);
-      response.status = 404;
-      response.set_content("no such package\n", "text/plain");
-      say("GET " + request.path + " -> 404");
-      return;
-    }
-    auto size = static_cast<std::uint64_t>(info.st_size);
-    const std::string etag = etag_of(info);
-    const std::string modified = http_date(info.st_mtim.tv_sec);
-    response.set_header("ETag", etag);
-    response.set_header("Last-Modified", modified);
-    response.set_header("Accept-Ranges", "bytes");
+  server.Get(
+      R"(/packages/(.*))", [&options, &stopping, once](const httplib::Request& request, httplib::Response& response) {
+        // Range and If-Range are answered here; httplib would apply the range to
+        // any reply, a 200 that ignores it included.
+        const_cast<httplib::Request&>(request).ranges.clear();
+        const std::string name = request.matches[1];
+        int fd = -1;
+        struct stat info {};
+        if (name == options.package_name && !options.package_path.empty()) {
+          fd = ::open(options.package_path.c_str(), O_RDONLY | O_CLOEXEC);
+        }
+        if (fd < 0 || ::fstat(fd, &info) != 0) {
+          if (fd >= 0) ::close(fd);
+          response.status = 404;
+          response.set_content("no such package\n", "text/plain");
+          say("GET " + request.path + " -> 404");
+          return;
+        }
+        auto size = static_cast<std::uint64_t>(info.st_size);
+        const std::string etag = etag_of(info);
+        const std::string modified = http_date(info.st_mtim.tv_sec);
+        response.set_header("ETag", etag);
+        response.set_header("Last-Modified", modified);
+        response.set_header("Accept-Ranges", "bytes");
 
-    std::optional<ByteRange> range;
-    std::string asked;
-    bool past_end = false;
-    if (request.has_header("Range") && !options.no_length) {
-      asked = request.get_header_value("Range");
-      const std::string if_range = request.get_header_value("If-Range");
-      // A range of another version of the file would corrupt the client's copy.
-      if (if_range.empty() || if_range == etag || if_range == modified) {
-        const auto unbounded = asked_range(asked, UINT64_MAX);
-        past_end = unbounded && unbounded->first >= size;
-        if (!past_end) range = asked_range(asked, size);
-      }
-    }
-    if (past_end) {
-      ::close(fd);
-      response.status = 416;
-      response.set_header("Content-Range", "bytes */" + std::to_string(size));
-      say("GET " + request.path + " (" + asked + ") -> 416");
-      return;
-    }
-    const std::uint64_t from = range ? range->first : 0;
-    const std::uint64_t to = range ? range->last + 1 : size;  // one past the last byte sent
-    auto transfer = std::make_shared<Transfer>(fd, size, from, to, options, *once, stopping, request.path);
-    if (options.no_length) {
-      response.status = 200;
-      say("GET " + request.path + " -> 200, " + std::to_string(size) + " bytes in chunks, no Content-Length");
-      response.set_chunked_content_provider(
-          "application/octet-stream",
-          [transfer](std::size_t offset, httplib::DataSink& sink) {
-            bool at_end = false;
-            if (!transfer->send_slice(offset, sink, at_end)) return false;
-            if (at_end) sink.done();
-            return true;
-          },
-          [transfer](bool success) { transfer->finish(success); });
-      return;
-    }
-    if (range) {
-      const std::string content_range =
-          "bytes " + std::to_string(from) + "-" + std::to_string(to - 1) + "/" + std::to_string(size);
-      response.status = 206;
-      response.set_header("Content-Range", content_range);
-      say("GET " + request.path + " (" + asked + ") -> 206, " + content_range);
-    } else {
-      response.status = 200;
-      say("GET " + request.path + (asked.empty() ? "" : " (" + asked + ", not honoured)") + " -> 200, Content-Length " +
-          std::to_string(size));
-    }
-    response.set_content_provider(
-        to - from, "application/octet-stream",
-        [transfer, from](std::size_t offset, std::size_t, httplib::DataSink& sink) {
-          bool at_end = false;
-          return transfer->send_slice(from + offset, sink, at_end);
-        },
-        [transfer](bool success) { transfer->finish(success); });
-  });
+        std::optional<ByteRange> range;
+        std::string asked;
+        bool past_end = false;
+        if (request.has_header("Range") && !options.no_length) {
+          asked = request.get_header_value("Range");
+          const std::string if_range = request.get_header_value("If-Range");
+          // A range of another version of the file would corrupt the client's copy.
+          if (if_range.empty() || if_range == etag || if_range == modified) {
+            const auto unbounded = asked_range(asked, UINT64_MAX);
+            past_end = unbounded && unbounded->first >= size;
+            if (!past_end) range = asked_range(asked, size);
+          }
+        }
+        if (past_end) {
+          ::close(fd);
+          response.status = 416;
+          response.set_header("Content-Range", "bytes */" + std::to_string(size));
+          say("GET " + request.path + " (" + asked + ") -> 416");
+          return;
+        }
+        const std::uint64_t from = range ? range->first : 0;
+        const std::uint64_t to = range ? range->last + 1 : size;  // one past the last byte sent
+        auto transfer = std::make_shared<Transfer>(fd, size, from, to, options, *once, stopping, request.path);
+        if (options.no_length) {
+          response.status = 200;
+          say("GET " + request.path + " -> 200, " + std::to_string(size) + " bytes in chunks, no Content-Length");
+          response.set_chunked_content_provider(
+              "application/octet-stream",
+              [transfer](std::size_t offset, httplib::DataSink& sink) {
+                bool at_end = false;
+                if (!transfer->send_slice(offset, sink, at_end)) return false;
+                if (at_end) sink.done();
+                return true;
+              },
+              [transfer](bool success) { transfer->finish(success); });
+          return;
+        }
+        if (range) {
+          const std::string content_range =
+              "bytes " + std::to_string(from) + "-" + std::to_string(to - 1) + "/" + std::to_string(size);
+          response.status = 206;
+          response.set_header("Content-Range", content_range);
+          say("GET " + request.path + " (" + asked + ") -> 206, " + content_range);
+        } else {
+          response.status = 200;
+          say("GET " + request.path + (asked.empty() ? "" : " (" + asked + ", not honoured)") +
+              " -> 200, Content-Length " + std::to_string(size));
+        }
+        response.set_content_provider(
+            to - from, "application/octet-stream",
+            [transfer, from](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+              bool at_end = false;
+              return transfer->send_slice(from + offset, sink, at_end);
+            },
+            [transfer](bool success) { transfer->finish(success); });
+      });
 }
 
 }  // namespace vantel::standin

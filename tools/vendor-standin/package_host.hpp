@@ -1,6 +1,5 @@
 #pragma once
 #include <atomic>
-
 #include <httplib.h>
 
 #include "standin_options.hpp"

@@ -15,7 +15,7 @@ struct Options {
   std::optional<std::string> version_body;
   bool version_fail = false;
   int version_fail_first = 0;  // only the first N lookups fail; 0: as version_fail says
-  std::uint64_t speed = 0;  // bytes per second, 0 = as fast as possible
+  std::uint64_t speed = 0;     // bytes per second, 0 = as fast as possible
   std::optional<std::uint64_t> reset_after;
   std::optional<double> reset_at;  // percent; once per run
   std::optional<double> stall_at;  // percent; once per run

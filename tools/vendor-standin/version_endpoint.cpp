@@ -38,24 +38,24 @@ void add_version_endpoint(httplib::Server& server, const Options& options, int p
   std::string address =
       "http://127.0.0.1:" + std::to_string(port) + "/packages/" + escape_path_segment(options.package_name);
   auto lookups = std::make_shared<std::atomic<int>>(0);
-  server.Get("/api/new-version", [options, address, lookups](const httplib::Request& request,
-                                                             httplib::Response& response) {
-    const bool fail_this_one = ++*lookups <= options.version_fail_first;
-    response.status = fail_this_one ? 500 : options.version_status;
-    if (options.version_body && !fail_this_one) {
-      response.set_content(*options.version_body, "application/json");
-    } else if (options.version_fail || fail_this_one) {
-      response.set_content(kErrorPage, "text/html");
-    } else {
-      nlohmann::ordered_json reply = {{"success", true}, {"data", address}};
-      response.set_content(reply.dump(), "application/json");
-    }
-    say("GET " + request.target + " -> " + std::to_string(response.status));
-    if (request.get_param_value("version") != "0.0.1" || request.get_param_value("platform") != "darwin" ||
-        !request.has_param("campaignName")) {
-      say("  note: expected version=0.0.1, platform=darwin and a campaignName");
-    }
-  });
+  server.Get("/api/new-version",
+             [options, address, lookups](const httplib::Request& request, httplib::Response& response) {
+               const bool fail_this_one = ++*lookups <= options.version_fail_first;
+               response.status = fail_this_one ? 500 : options.version_status;
+               if (options.version_body && !fail_this_one) {
+                 response.set_content(*options.version_body, "application/json");
+               } else if (options.version_fail || fail_this_one) {
+                 response.set_content(kErrorPage, "text/html");
+               } else {
+                 nlohmann::ordered_json reply = {{"success", true}, {"data", address}};
+                 response.set_content(reply.dump(), "application/json");
+               }
+               say("GET " + request.target + " -> " + std::to_string(response.status));
+               if (request.get_param_value("version") != "0.0.1" || request.get_param_value("platform") != "darwin" ||
+                   !request.has_param("campaignName")) {
+                 say("  note: expected version=0.0.1, platform=darwin and a campaignName");
+               }
+             });
 }
 
 }  // namespace vantel::standin

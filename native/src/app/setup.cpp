@@ -30,11 +30,12 @@ void send_status_to(const shell::WindowPtr& window, install::InstallState& state
 
 // The hook holds its own reference to the state; it never prevents the close.
 Result<void> register_window_event_hook(shell::App& app, const shell::WindowPtr& window,
-                                        install::SharedInstallState state, std::shared_ptr<const install::FlowSettings> settings) {
-  return app.on_window_event(window, [state = std::move(state), settings = std::move(settings)](
-                                         shell::WindowEvent event) {
-    install::on_installer_window_event(event, *state, *settings);
-  });
+                                        install::SharedInstallState state,
+                                        std::shared_ptr<const install::FlowSettings> settings) {
+  return app.on_window_event(window,
+                             [state = std::move(state), settings = std::move(settings)](shell::WindowEvent event) {
+                               install::on_installer_window_event(event, *state, *settings);
+                             });
 }
 
 }  // namespace

@@ -1,9 +1,8 @@
 #include <algorithm>
 #include <string>
 #include <system_error>
-#include <vector>
-
 #include <unistd.h>
+#include <vector>
 
 #include "install/exit_holds.hpp"
 #include "install/launch.hpp"
@@ -104,8 +103,8 @@ Result<fs::path> find_app(const fs::path& mount_point) {
 Result<fs::path> move_aside(const fs::path& destination) {
   std::error_code error;
   if (!fs::exists(fs::symlink_status(destination, error))) return fs::path();
-  const fs::path aside = destination.parent_path() /
-                         ("." + destination.filename().native() + ".previous-" + std::to_string(::getpid()));
+  const fs::path aside =
+      destination.parent_path() / ("." + destination.filename().native() + ".previous-" + std::to_string(::getpid()));
   fs::remove_all(aside, error);
   fs::rename(destination, aside, error);
   if (error) return fail(platform::os_error_text(error.value()));

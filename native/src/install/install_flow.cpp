@@ -29,10 +29,13 @@ void set_phase(InstallState& state, InstallPhase phase) {
 
 FailureKind kind_shown_for(InstallFailureKind kind) {
   switch (kind) {
-    case InstallFailureKind::signature: return FailureKind::Signature;
-    case InstallFailureKind::prompt_cancelled: return FailureKind::PromptCancelled;
+    case InstallFailureKind::signature:
+      return FailureKind::Signature;
+    case InstallFailureKind::prompt_cancelled:
+      return FailureKind::PromptCancelled;
     case InstallFailureKind::other:
-    case InstallFailureKind::closed: return FailureKind::Other;
+    case InstallFailureKind::closed:
+      return FailureKind::Other;
   }
   return FailureKind::Other;
 }
@@ -52,8 +55,7 @@ void set_phase_after_download(InstallState& state, InstallPhase phase) {
 // that follows the close still lets the entry print its closing line.
 // `failure` is set where a failure's kind is known; it stays Other otherwise.
 Result<void> inner_download_app(shell::Window& window, const SharedInstallState& state, std::string channel,
-                                const FlowSettings& settings, std::optional<ExitHold>* closing_hold,
-                                Failure* failure) {
+                                const FlowSettings& settings, std::optional<ExitHold>* closing_hold, Failure* failure) {
   platform::log_line("channel:" + platform::escape_controls(channel));
   state->change_status([](InstallStatus& status) { status = InstallStatus{}; });
   platform::HttpClient client;
@@ -123,16 +125,15 @@ Result<void> run_entry(Entry entry, const shell::WindowPtr& window, const Shared
   // Ended before the failure shows, so "Try again" is never refused for it.
   state->end_flow();
   if (outcome) {
-    platform::log_line(entry == Entry::AutoStart ? "[RUST] installer_success"
-                                                 : "[RUST] install_success");
+    platform::log_line(entry == Entry::AutoStart ? "[RUST] installer_success" : "[RUST] install_success");
     return {};
   }
   // Once the window is closing the process is ending; the flow failing under
   // it (events and the close request meet a window that is gone) is a
   // cancellation, reported by the window-event hook, not a failed installation.
   if (!state->window_closing()) {
-    spawn_install_report(state->exit_holds(), settings, "installer_fail", build_install_fail_remark(*state, outcome.error()),
-                         std::move(channel));
+    spawn_install_report(state->exit_holds(), settings, "installer_fail",
+                         build_install_fail_remark(*state, outcome.error()), std::move(channel));
     state->record_failure(failure);
   }
   return outcome;
@@ -142,8 +143,7 @@ Result<void> run_entry(Entry entry, const shell::WindowPtr& window, const Shared
 
 void spawn_download_on_start(shell::WindowPtr window, SharedInstallState state,
                              std::shared_ptr<const FlowSettings> settings) {
-  platform::spawn_detached([window = std::move(window), state = std::move(state),
-                            settings = std::move(settings)] {
+  platform::spawn_detached([window = std::move(window), state = std::move(state), settings = std::move(settings)] {
     (void)run_entry(Entry::AutoStart, window, state, *settings);
   });
 }

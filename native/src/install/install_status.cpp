@@ -4,14 +4,22 @@ namespace vantel::install {
 
 std::string_view phase_name(InstallPhase phase) {
   switch (phase) {
-    case InstallPhase::Checking: return "checking";
-    case InstallPhase::Downloading: return "downloading";
-    case InstallPhase::Retrying: return "retrying";
-    case InstallPhase::Verifying: return "verifying";
-    case InstallPhase::Installing: return "installing";
-    case InstallPhase::WaitingForPassword: return "waiting_for_password";
-    case InstallPhase::Opening: return "opening";
-    case InstallPhase::Failed: return "failed";
+    case InstallPhase::Checking:
+      return "checking";
+    case InstallPhase::Downloading:
+      return "downloading";
+    case InstallPhase::Retrying:
+      return "retrying";
+    case InstallPhase::Verifying:
+      return "verifying";
+    case InstallPhase::Installing:
+      return "installing";
+    case InstallPhase::WaitingForPassword:
+      return "waiting_for_password";
+    case InstallPhase::Opening:
+      return "opening";
+    case InstallPhase::Failed:
+      return "failed";
   }
   return "failed";
 }

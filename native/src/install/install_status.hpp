@@ -1,9 +1,8 @@
 #pragma once
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string_view>
-
-#include <nlohmann/json.hpp>
 
 #include "install/failure.hpp"
 
@@ -16,7 +15,7 @@ enum class InstallPhase { Checking, Downloading, Retrying, Verifying, Installing
 struct RetryWait {
   int attempt = 0;  // the attempt that starts next (2..max_attempts)
   int max_attempts = 0;
-  long long seconds_left = 0;  // whole seconds, rounded up
+  long long seconds_left = 0;     // whole seconds, rounded up
   std::uint64_t resume_from = 0;  // the byte the download continues from
 
   bool operator==(const RetryWait&) const = default;

@@ -41,15 +41,13 @@ std::string build_start_remark(std::string_view version) {
 
 void spawn_install_report(const ExitHolds& holds, const FlowSettings& settings, std::string event_id,
                           std::string remark, std::string channel) {
-  spawn_report_task(holds, [tracking = settings.tracking, event_id = std::move(event_id),
-                     remark = std::move(remark), channel = std::move(channel)]() mutable {
-    (void)tracking::track_install_event(tracking, std::move(event_id), std::move(remark),
-                                        std::move(channel));
+  spawn_report_task(holds, [tracking = settings.tracking, event_id = std::move(event_id), remark = std::move(remark),
+                            channel = std::move(channel)]() mutable {
+    (void)tracking::track_install_event(tracking, std::move(event_id), std::move(remark), std::move(channel));
   });
 }
 
-void spawn_queued_report_delivery(const ExitHolds& holds, const FlowSettings& settings,
-                                  tracking::QueuedReport report) {
+void spawn_queued_report_delivery(const ExitHolds& holds, const FlowSettings& settings, tracking::QueuedReport report) {
   spawn_report_task(holds, [tracking = settings.tracking, report = std::move(report)] {
     (void)tracking::deliver_report(tracking, report);
   });
@@ -75,9 +73,10 @@ Result<void> deliver_within_budget(const ExitHolds& holds, const FlowSettings& s
     return std::move(*outcome->result);
   }
   if (queued) return fail(tracking::kPendingNotFlushed);
-  return fail("track_install_event not finished within " +
-              std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(settings.success_report_budget).count()) +
-              " ms");
+  return fail(
+      "track_install_event not finished within " +
+      std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(settings.success_report_budget).count()) +
+      " ms");
 }
 
 void on_installer_window_event(shell::WindowEvent event, InstallState& state, const FlowSettings& settings) {
@@ -85,8 +84,8 @@ void on_installer_window_event(shell::WindowEvent event, InstallState& state, co
   state.note_window_closing();
   auto snapshot = state.snapshot();
   if (snapshot.finished || !snapshot.start_time) return;
-  std::string remark = build_duration_remark(platform::whole_seconds_since(*snapshot.start_time),
-                                             snapshot.version.value_or(""));
+  std::string remark =
+      build_duration_remark(platform::whole_seconds_since(*snapshot.start_time), snapshot.version.value_or(""));
   spawn_install_report(state.exit_holds(), settings, "installer_cancel", std::move(remark),
                        read_channel_from_file(settings.resources));
 }

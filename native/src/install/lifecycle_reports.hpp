@@ -5,8 +5,8 @@
 #include "install/flow_settings.hpp"
 #include "install/install_state.hpp"
 #include "platform/result.hpp"
-#include "tracking/track_install_event.hpp"
 #include "shell/window.hpp"
+#include "tracking/track_install_event.hpp"
 
 namespace vantel::install {
 
@@ -26,22 +26,19 @@ void spawn_install_report(const ExitHolds& holds, const FlowSettings& settings, 
 
 // Delivers a report that is already queued as a report task of its own,
 // holding the exit through `holds`; the result is discarded.
-void spawn_queued_report_delivery(const ExitHolds& holds, const FlowSettings& settings,
-                                  tracking::QueuedReport report);
+void spawn_queued_report_delivery(const ExitHolds& holds, const FlowSettings& settings, tracking::QueuedReport report);
 
 // Delivers a queued report as a report task of its own and waits for its
 // outcome at most settings.success_report_budget. When the budget runs out the
 // delivery goes on in the background and the result is "track_install_event
 // pending not fully flushed" for a queued report (it stays queued), or a text
 // naming the budget for one that could not be queued.
-Result<void> deliver_within_budget(const ExitHolds& holds, const FlowSettings& settings,
-                                   tracking::QueuedReport report);
+Result<void> deliver_within_budget(const ExitHolds& holds, const FlowSettings& settings, tracking::QueuedReport report);
 
 // The installer window's event hook: on a close request during the download
 // phase (start_time set, finished not set) it starts the cancel report; any close
 // request marks the state as closing. It never
 // holds the window open. Runs on the main thread.
-void on_installer_window_event(shell::WindowEvent event, InstallState& state,
-                               const FlowSettings& settings);
+void on_installer_window_event(shell::WindowEvent event, InstallState& state, const FlowSettings& settings);
 
 }  // namespace vantel::install

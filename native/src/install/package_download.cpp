@@ -174,8 +174,8 @@ class Download {
     if (!streamed) {
       const auto& error = streamed.error();
       // A request failure is the client's text alone; our own sink's texts are in m_end.
-      std::string text = error.stage == platform::HttpError::Stage::Body ? "读取流失败: " + error.description
-                                                                           : error.description;
+      std::string text =
+          error.stage == platform::HttpError::Stage::Body ? "读取流失败: " + error.description : error.description;
       return ended(is_transient(error) ? AttemptEnd::How::Retry : AttemptEnd::How::Fail, std::move(text),
                    failure_kind_of(error));
     }
@@ -220,10 +220,10 @@ class Download {
       const std::uint64_t available = *free + (from_start ? m_file.bytes_freed_by_start() : 0);
       const std::uint64_t needed = verdict.total - offset;
       if (needed > available) {
-        AttemptEnd end = ended(AttemptEnd::How::Fail,
-                               "下载目录空间不足: 需要 " + megabytes_text(needed, true) + ", 可用 " +
-                                   megabytes_text(available, false),
-                               FailureKind::Space);
+        AttemptEnd end = ended(
+            AttemptEnd::How::Fail,
+            "下载目录空间不足: 需要 " + megabytes_text(needed, true) + ", 可用 " + megabytes_text(available, false),
+            FailureKind::Space);
         end.error.failure.needed_bytes = needed;
         end.error.failure.free_bytes = available;
         return stop(std::move(end));
@@ -238,7 +238,8 @@ class Download {
     } else {
       auto opened = m_file.open_to_append(offset);
       if (!opened) return stop(file_failure(opened.error()));
-      if (!*opened) return stop(ended(AttemptEnd::How::RetryFromStart, "下载续传失败: 本地文件已被更改", FailureKind::Other));
+      if (!*opened)
+        return stop(ended(AttemptEnd::How::RetryFromStart, "下载续传失败: 本地文件已被更改", FailureKind::Other));
     }
     m_writing = true;
     m_downloaded = offset;

@@ -23,7 +23,8 @@ InstallResult auto_install(const std::filesystem::path& package, const InstallOp
   const auto extension = file_extension(package);
   if (extension == "dmg") return auto_install_from_dmg(package, options);
   if (extension == "pkg") return auto_install_from_pkg(package, options);
-  return install_failure("不支持的安装包类型: " + (extension ? "Some(" + platform::debug_quoted(*extension) + ")" : std::string("None")));
+  return install_failure("不支持的安装包类型: " +
+                         (extension ? "Some(" + platform::debug_quoted(*extension) + ")" : std::string("None")));
 }
 
 }  // namespace vantel::install

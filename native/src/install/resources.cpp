@@ -27,7 +27,6 @@ Result<std::string> read_utf8_file(const std::filesystem::path& path) {
   return text;
 }
 
-
 }  // namespace
 
 Result<ResourceLocations> resource_locations(std::filesystem::path development_root) {

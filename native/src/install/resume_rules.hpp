@@ -40,12 +40,12 @@ std::vector<std::string> resume_headers(const ResumePoint& point);
 // What to do with the response head of an attempt from `point`.
 struct HeadVerdict {
   enum class Action {
-    Start,      // write the body from byte 0 (the file is created or truncated)
-    Append,     // write the body after the bytes in the file
-    Complete,   // the file already holds the whole package
-    Retry,      // a fault that may pass; try again from the same point
+    Start,           // write the body from byte 0 (the file is created or truncated)
+    Append,          // write the body after the bytes in the file
+    Complete,        // the file already holds the whole package
+    Retry,           // a fault that may pass; try again from the same point
     RetryFromStart,  // the partial file cannot be continued; try again from byte 0
-    Fail,       // give up
+    Fail,            // give up
   };
   Action action = Action::Fail;
   std::uint64_t total = 0;  // Start, Append: the package length

@@ -66,8 +66,8 @@ std::optional<std::chrono::seconds> retry_after_of(std::optional<std::string_vie
   return platform::retry_after_delay(*value, std::time(nullptr));
 }
 
-std::string retry_line(std::string_view what, const RetryWait& wait, std::chrono::milliseconds pause,
-                       bool resumes, std::string_view cause) {
+std::string retry_line(std::string_view what, const RetryWait& wait, std::chrono::milliseconds pause, bool resumes,
+                       std::string_view cause) {
   std::string line(what);
   line += "重试: 第 " + std::to_string(wait.attempt) + "/" + std::to_string(wait.max_attempts) + " 次尝试, " +
           pause_text(pause) + "后开始";

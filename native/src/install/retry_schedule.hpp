@@ -32,8 +32,8 @@ std::optional<std::chrono::seconds> retry_after_of(std::optional<std::string_vie
 
 // The log line of one retry: what is retried, the attempt that follows, the
 // pause, the byte it resumes from (downloads only) and the cause.
-std::string retry_line(std::string_view what, const RetryWait& wait, std::chrono::milliseconds pause,
-                       bool resumes, std::string_view cause);
+std::string retry_line(std::string_view what, const RetryWait& wait, std::chrono::milliseconds pause, bool resumes,
+                       std::string_view cause);
 
 // Sleeps for `pause`, keeping `state`'s retry wait and its whole seconds left
 // up to date, and clears it at the end.

@@ -27,8 +27,9 @@ AttemptOutcome ask_once(platform::HttpClient& client, const std::string& address
   auto response = client.get_text(address, {"Accept: application/json"}, kMaxReplyBytes);
   if (!response) {
     const auto& error = response.error();
-    std::string text = error.stage == platform::HttpError::Stage::Request ? "请求版本接口失败: " + error.description
-                                                                          : "读取版本接口响应失败: " + error.description;
+    std::string text = error.stage == platform::HttpError::Stage::Request
+                           ? "请求版本接口失败: " + error.description
+                           : "读取版本接口响应失败: " + error.description;
     return {flow_fail(std::move(text), failure_kind_of(error)), is_transient(error), std::nullopt};
   }
   const std::string& body = response->text;

@@ -25,8 +25,7 @@ inline constexpr std::size_t kMaxReplyBytes = 1024 * 1024;
 // reply, is retried up to limits.max_attempts attempts in all, with `state`
 // showing the wait; a valid reply counts whatever its status.
 FlowResult<std::string> lookup_download_url(platform::HttpClient& client, std::string_view api_base,
-                                            std::string_view channel, const NetworkLimits& limits,
-                                            InstallState& state);
+                                            std::string_view channel, const NetworkLimits& limits, InstallState& state);
 
 // The download address (`data`) of a version endpoint reply body: a
 // VersionResponse object or [success, data] array whose `success` is a boolean

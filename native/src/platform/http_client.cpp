@@ -2,11 +2,10 @@
 
 #include <array>
 #include <charconv>
+#include <curl/curl.h>
 #include <exception>
 #include <mutex>
 #include <utility>
-
-#include <curl/curl.h>
 
 #include "platform/ascii_case.hpp"
 #include "platform/system_network.hpp"
@@ -86,7 +85,7 @@ struct Transfer {
   bool head_delivered = false;
   int head_status = 0;  // of the response head being read
   bool head_has_location = false;
-  ResponseHead head;    // header lines of the response being read
+  ResponseHead head;  // header lines of the response being read
   std::optional<std::string> abort_text;
   std::chrono::milliseconds stall_limit{0};
   Clock::time_point last_arrival = Clock::now();
@@ -233,10 +232,12 @@ struct HttpClient::Impl {
 
   // Performs one request; `customize` adds the method and body. The sink sees
   // the final response only.
-  HttpResult<void> perform(const std::string& url, const std::vector<std::string>& headers,
-                           const StreamSink& sink, const std::function<void(CURL*)>& customize) {
+  HttpResult<void> perform(const std::string& url, const std::vector<std::string>& headers, const StreamSink& sink,
+                           const std::function<void(CURL*)>& customize) {
     CURL* h = handle.get();
-    if (!h) return std::unexpected(HttpError{HttpError::Stage::Request, "the HTTP client could not be created", HttpError::Cause::Other});
+    if (!h)
+      return std::unexpected(
+          HttpError{HttpError::Stage::Request, "the HTTP client could not be created", HttpError::Cause::Other});
     curl_easy_reset(h);  // keeps the connection cache
     error_buffer[0] = '\0';
     const std::string target = normalize_url(url);
@@ -245,7 +246,8 @@ struct HttpClient::Impl {
     for (const std::string& header : headers) {
       curl_slist* appended = curl_slist_append(header_list.get(), header.c_str());
       if (!appended)
-        return std::unexpected(HttpError{HttpError::Stage::Request, curl_easy_strerror(CURLE_OUT_OF_MEMORY), HttpError::Cause::Other});
+        return std::unexpected(
+            HttpError{HttpError::Stage::Request, curl_easy_strerror(CURLE_OUT_OF_MEMORY), HttpError::Cause::Other});
       (void)header_list.release();
       header_list.reset(appended);
     }
@@ -268,8 +270,7 @@ struct HttpClient::Impl {
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
     if (timeouts.connect.count() > 0)
       curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeouts.connect.count()));
-    if (timeouts.total.count() > 0)
-      curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(timeouts.total.count()));
+    if (timeouts.total.count() > 0) curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(timeouts.total.count()));
     // A proxy's CONNECT reply is not the response.
     curl_easy_setopt(h, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
     curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &on_header);
@@ -293,7 +294,8 @@ struct HttpClient::Impl {
     curl_easy_setopt(h, CURLOPT_WRITEDATA, nullptr);
     curl_easy_setopt(h, CURLOPT_XFERINFODATA, nullptr);
 
-    if (transfer.abort_text) return std::unexpected(HttpError{HttpError::Stage::Aborted, *transfer.abort_text, HttpError::Cause::Other});
+    if (transfer.abort_text)
+      return std::unexpected(HttpError{HttpError::Stage::Aborted, *transfer.abort_text, HttpError::Cause::Other});
     if (code != CURLE_OK) return std::unexpected(error_of(code, transfer, url, target));
     if (!transfer.deliver_head())
       return std::unexpected(HttpError{HttpError::Stage::Aborted, *transfer.abort_text, HttpError::Cause::Other});

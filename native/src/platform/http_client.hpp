@@ -50,7 +50,7 @@ struct HttpTimeouts {
 // The head of the final response.
 struct ResponseHead {
   int status = 0;
-  std::optional<std::uint64_t> declared_length;  // nullopt when the response declares none
+  std::optional<std::uint64_t> declared_length;              // nullopt when the response declares none
   std::vector<std::pair<std::string, std::string>> headers;  // names as sent, values trimmed
 
   // The first header of this name (ASCII case ignored).
@@ -70,7 +70,7 @@ class HttpClient {
   struct TextResponse {
     int status = 0;
     std::string content_type;
-    std::string text;  // body decoded by platform::decode_text
+    std::string text;                        // body decoded by platform::decode_text
     std::optional<std::string> retry_after;  // the Retry-After header, when sent
   };
   // GET with extra request headers ("Name: value"); the whole body as text.

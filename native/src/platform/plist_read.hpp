@@ -14,8 +14,8 @@ struct PlistValue {
   enum class Kind { dict, array, string, other };
   Kind kind = Kind::other;
   std::string text;
-  std::vector<std::string> keys;     // dict: member names, in document order
-  std::vector<PlistValue> values;    // dict: member values; array: the items
+  std::vector<std::string> keys;   // dict: member names, in document order
+  std::vector<PlistValue> values;  // dict: member values; array: the items
 
   // The first member named `key` of a dict; nullptr when absent or not a dict.
   const PlistValue* member(std::string_view key) const;

@@ -1,11 +1,10 @@
 #pragma once
+#include <curl/curl.h>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <curl/curl.h>
 
 namespace vantel::platform {
 
@@ -27,11 +26,11 @@ struct ProxyServer {
 // The system's proxy settings for the protocols the installer uses
 // (macOS: CFNetworkCopySystemProxySettings).
 struct SystemProxySettings {
-  std::optional<ProxyServer> http;   // used for http:// addresses
-  std::optional<ProxyServer> https;  // used for https:// addresses
-  std::optional<ProxyServer> socks;  // used when the protocol's own is not set
-  std::string pac_url;               // a proxy auto-configuration file; wins when set
-  std::vector<std::string> exceptions;  // hosts and domains that bypass the proxies
+  std::optional<ProxyServer> http;        // used for http:// addresses
+  std::optional<ProxyServer> https;       // used for https:// addresses
+  std::optional<ProxyServer> socks;       // used when the protocol's own is not set
+  std::string pac_url;                    // a proxy auto-configuration file; wins when set
+  std::vector<std::string> exceptions;    // hosts and domains that bypass the proxies
   bool exclude_simple_hostnames = false;  // names without a dot bypass them too
 };
 

@@ -2,10 +2,9 @@
 // to libcurl for each transfer.
 #include "platform/system_network.hpp"
 
-#import <Foundation/Foundation.h>
 #include <CFNetwork/CFNetwork.h>
+#import <Foundation/Foundation.h>
 #include <Security/Security.h>
-
 #include <string>
 #include <vector>
 
@@ -110,7 +109,7 @@ std::optional<std::vector<ProxyEntry>> evaluate_pac(const std::string& pac_url, 
   CFRunLoopSourceRef source =
       CFNetworkExecuteProxyAutoConfigurationURL((CFURLRef)script, (CFURLRef)target, &pac_finished, &context);
   if (source == nullptr) return std::nullopt;
-  CFStringRef mode = (CFStringRef)@"com.vantel-pd.vantel-installer.pac";
+  CFStringRef mode = (CFStringRef) @"com.vantel-pd.vantel-installer.pac";
   CFRunLoopRef loop = CFRunLoopGetCurrent();
   CFRunLoopAddSource(loop, source, mode);
   const CFAbsoluteTime deadline = CFAbsoluteTimeGetCurrent() + kPacLimitSeconds;
@@ -135,8 +134,8 @@ std::vector<TrustSetting> reduced_settings(NSArray* settings) {
     id policy = value_of(entry, kSecTrustSettingsPolicy);
     if (policy != nil) {
       CFDictionaryRef properties = SecPolicyCopyProperties((SecPolicyRef)policy);
-      setting.applies_to_tls =
-          properties != nullptr && [value_of((NSDictionary*)properties, kSecPolicyOid) isEqual:(NSString*)kSecPolicyAppleSSL];
+      setting.applies_to_tls = properties != nullptr && [value_of((NSDictionary*)properties, kSecPolicyOid)
+                                                            isEqual:(NSString*)kSecPolicyAppleSSL];
       if (properties != nullptr) CFRelease(properties);
     }
     setting.result = number_of(value_of(entry, kSecTrustSettingsResult), kSecTrustSettingsResultTrustRoot);

@@ -8,8 +8,8 @@ bool in_query_set(unsigned char c) {
 }
 
 bool in_path_set(unsigned char c) {
-  return c < 0x21 || c > 0x7E || c == '"' || c == '#' || c == '<' || c == '>' || c == '?' || c == '`' ||
-         c == '{' || c == '}';
+  return c < 0x21 || c > 0x7E || c == '"' || c == '#' || c == '<' || c == '>' || c == '?' || c == '`' || c == '{' ||
+         c == '}';
 }
 
 void append_encoded(std::string& out, std::string_view part, bool (*must_encode)(unsigned char)) {

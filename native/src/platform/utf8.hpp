@@ -8,7 +8,7 @@ namespace vantel::platform {
 // One step of the UTF-8 walk at bytes[at] (at < bytes.size()).
 struct Utf8Step {
   bool valid;
-  std::size_t length;  // of the sequence, or of the maximal ill-formed subpart
+  std::size_t length;   // of the sequence, or of the maximal ill-formed subpart
   char32_t code_point;  // 0 when not valid
 };
 

@@ -1,16 +1,15 @@
 #include "platform/utf8_text.hpp"
 
-#include "platform/utf8.hpp"
-
 #include <cstdio>
+
+#include "platform/utf8.hpp"
 
 namespace vantel::platform {
 namespace {
 
 bool is_white_space(char32_t c) {
   return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-         c == 0x3000;
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
 }
 
 std::string hex_escape(const char* format, unsigned value) {
@@ -32,12 +31,24 @@ std::string escaped(std::string_view bytes, bool quote) {
       }
     } else {
       switch (step.code_point) {
-        case U'"': out += quote ? "\\\"" : "\""; break;
-        case U'\\': out += quote ? "\\\\" : "\\"; break;
-        case U'\n': out += "\\n"; break;
-        case U'\r': out += "\\r"; break;
-        case U'\t': out += "\\t"; break;
-        case U'\0': out += "\\0"; break;
+        case U'"':
+          out += quote ? "\\\"" : "\"";
+          break;
+        case U'\\':
+          out += quote ? "\\\\" : "\\";
+          break;
+        case U'\n':
+          out += "\\n";
+          break;
+        case U'\r':
+          out += "\\r";
+          break;
+        case U'\t':
+          out += "\\t";
+          break;
+        case U'\0':
+          out += "\\0";
+          break;
         default:
           if (step.code_point < 0x20 || (step.code_point >= 0x7F && step.code_point < 0xA0)) {
             out += hex_escape("\\u{%x}", static_cast<unsigned>(step.code_point));

@@ -80,8 +80,8 @@ class NativeWindow {
 
 // What the shell hands to create_window.
 struct NativeWindowSpec {
-  const WindowConfig& config;  // size (inner, logical pixels), title and flags
-  std::string start_url;       // an address on kAppOrigin
+  const WindowConfig& config;      // size (inner, logical pixels), title and flags
+  std::string start_url;           // an address on kAppOrigin
   std::string_view bridge_script;  // injected into the top frame at document start, before any page script
 };
 

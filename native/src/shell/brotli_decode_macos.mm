@@ -2,9 +2,8 @@
 // so the bundle carries no decoder of its own and stays universal.
 #include "shell/brotli_decode.hpp"
 
-#include <compression.h>
-
 #include <algorithm>
+#include <compression.h>
 #include <vector>
 
 namespace vantel::shell {

@@ -2,10 +2,9 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
-
-#include <nlohmann/json.hpp>
 
 #include "shell/managed_state.hpp"
 #include "shell/window.hpp"
@@ -59,8 +58,8 @@ class Responder {
 // worker thread to answer later.
 class Invocation {
  public:
-  Invocation(std::string command, nlohmann::json args, WindowPtr window,
-             std::shared_ptr<const ManagedState> state, Responder responder)
+  Invocation(std::string command, nlohmann::json args, WindowPtr window, std::shared_ptr<const ManagedState> state,
+             Responder responder)
       : m_command(std::move(command)),
         m_args(std::move(args)),
         m_window(std::move(window)),

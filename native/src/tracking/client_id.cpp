@@ -3,11 +3,11 @@
 #include <map>
 #include <mutex>
 
-#include "platform/log.hpp"
-#include "platform/uuid.hpp"
 #include "platform/file_io.hpp"
+#include "platform/log.hpp"
 #include "platform/utf8.hpp"
 #include "platform/utf8_text.hpp"
+#include "platform/uuid.hpp"
 
 namespace vantel::tracking {
 

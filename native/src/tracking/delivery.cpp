@@ -16,8 +16,7 @@ std::string without_query(std::string description, const std::string& address) {
 
 }  // namespace
 
-std::string collect_address(std::string_view endpoint, std::string_view measurement_id,
-                            std::string_view api_secret) {
+std::string collect_address(std::string_view endpoint, std::string_view measurement_id, std::string_view api_secret) {
   std::string address(endpoint);
   address += "/mp/collect?measurement_id=";
   address += measurement_id;

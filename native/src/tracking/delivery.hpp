@@ -13,8 +13,7 @@ inline constexpr std::string_view kFailedAfterRetries = "track_install_event fai
 
 // <endpoint>/mp/collect?measurement_id=<id>&api_secret=<secret>, the values as
 // they are. The result holds the secret: it must never reach a log line.
-std::string collect_address(std::string_view endpoint, std::string_view measurement_id,
-                            std::string_view api_secret);
+std::string collect_address(std::string_view endpoint, std::string_view measurement_id, std::string_view api_secret);
 
 // POSTs the payload's JSON as `policy` says, over `client` under the policy's
 // limits; one log line per attempt. Any 2xx status is success; every other

@@ -31,8 +31,7 @@ struct TrackPayload {
 
 // The one-event payload of a report: name "click", site_version "installer",
 // source_id equal to client_id.
-TrackPayload build_payload(const std::string& client_id, std::string event_id, std::string remark,
-                           std::string channel);
+TrackPayload build_payload(const std::string& client_id, std::string event_id, std::string remark, std::string channel);
 
 // Compact JSON on one line: members in declaration order, all of them always,
 // non-ASCII as raw UTF-8. Byte sequences that are not UTF-8 become U+FFFD.

@@ -125,7 +125,8 @@ template <class Use>
 Result<void> for_each_chunk(int fd, std::uint64_t from, std::uint64_t to, Use use) {
   std::string chunk(64 * 1024, '\0');
   for (std::uint64_t at = from; at < to;) {
-    const ssize_t got = ::pread(fd, chunk.data(), std::min<std::uint64_t>(chunk.size(), to - at), static_cast<off_t>(at));
+    const ssize_t got =
+        ::pread(fd, chunk.data(), std::min<std::uint64_t>(chunk.size(), to - at), static_cast<off_t>(at));
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) return fail(got < 0 ? platform::last_os_error_text() : platform::os_error_text(EIO));
     if (auto used = use(std::string_view(chunk.data(), static_cast<std::size_t>(got))); !used) return used;
@@ -244,8 +245,8 @@ Result<std::optional<std::size_t>> tidy(const QueuePaths& paths) {
     return fail(replaced.error());
   }
   if (dropped > 0) {
-    platform::log_line("[TRACK] pending queue over " + std::to_string(kMaxQueuedLines) + " events, dropped the oldest " +
-                       std::to_string(dropped));
+    platform::log_line("[TRACK] pending queue over " + std::to_string(kMaxQueuedLines) +
+                       " events, dropped the oldest " + std::to_string(dropped));
   }
   return std::optional<std::size_t>(*kept);
 }

@@ -11,12 +11,12 @@ namespace vantel::tracking {
 inline constexpr std::size_t kMaxQueueLine = 64 * 1024;
 
 struct QueueLine {
-  std::string text;           // without its ending (LF, or CR LF); at most kMaxQueueLine bytes of it
-  bool too_long = false;      // the line ran past kMaxQueueLine; `text` holds its start
-  bool had_cr = false;        // it ended in CR LF
-  bool had_lf = false;        // false only for a last line without a line feed
-  std::uint64_t begin = 0;    // file offset of its first byte
-  std::uint64_t end = 0;      // file offset just after its ending
+  std::string text;         // without its ending (LF, or CR LF); at most kMaxQueueLine bytes of it
+  bool too_long = false;    // the line ran past kMaxQueueLine; `text` holds its start
+  bool had_cr = false;      // it ended in CR LF
+  bool had_lf = false;      // false only for a last line without a line feed
+  std::uint64_t begin = 0;  // file offset of its first byte
+  std::uint64_t end = 0;    // file offset just after its ending
 };
 
 // Reads the lines of an open queue file one at a time from `begin` up to

@@ -1,7 +1,6 @@
 // The installer program itself: its fixed window and its exits.
-#include <string>
-
 #include <gtest/gtest.h>
+#include <string>
 
 #include "support/child_process.hpp"
 #include "support/scratch_dir.hpp"

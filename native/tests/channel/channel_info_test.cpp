@@ -22,7 +22,8 @@ TEST(GetChannelInfo, AnswersWithTheChannelsEntryOrTheDefaultOne) {
   const Case cases[] = {
       {"own entry", "  facebook\n", table, R"({"channel":"facebook","name":"Facebook","download_url":"f"})"},
       {"no marker", std::nullopt, table, R"({"channel":"default","name":"Default","download_url":"d"})"},
-      {"no entry: default's name, own channel", "newsletter", table, R"({"channel":"newsletter","name":"Default","download_url":"d"})"},
+      {"no entry: default's name, own channel", "newsletter", table,
+       R"({"channel":"newsletter","name":"Default","download_url":"d"})"},
       {"empty channel", " \n", table, R"({"channel":"","name":"Default","download_url":"d"})"},
       {"lookup is case-sensitive", "FaceBook", table, R"({"channel":"FaceBook","name":"Default","download_url":"d"})"},
       {"empty table", "facebook", "{}", "未找到匹配的渠道配置: facebook"},

@@ -133,8 +133,8 @@ inline std::vector<CollectedReport> read_collected(const fs::path& record) {
     report.payload = entry["payload"];
     const auto& payload = report.payload;
     if (payload.is_object() && payload.contains("events") && payload["events"].is_array() &&
-        !payload["events"].empty() && payload["events"][0].is_object() &&
-        payload["events"][0].contains("params") && payload["events"][0]["params"].is_object()) {
+        !payload["events"].empty() && payload["events"][0].is_object() && payload["events"][0].contains("params") &&
+        payload["events"][0]["params"].is_object()) {
       const auto& params = payload["events"][0]["params"];
       auto text = [&](const char* name) {
         return params.contains(name) && params[name].is_string() ? params[name].get<std::string>() : std::string();
@@ -159,7 +159,8 @@ inline std::vector<std::string> eids_of(const std::vector<CollectedReport>& repo
 // One run of the installer (or of a copy of it) in its own sandbox directory.
 class InstallerRun {
  public:
-  InstallerRun(fs::path dir, std::unique_ptr<ChildProcess> process) : m_dir(std::move(dir)), m_process(std::move(process)) {}
+  InstallerRun(fs::path dir, std::unique_ptr<ChildProcess> process)
+      : m_dir(std::move(dir)), m_process(std::move(process)) {}
 
   const fs::path& dir() const { return m_dir; }
   fs::path applications() const { return m_dir / "Applications"; }
@@ -203,8 +204,8 @@ class InstallerRun {
   bool close_window(const std::string& display) const {
     auto pid = installer_pid();
     if (!pid) return false;
-    auto process = start_process({close_window_path().string(), "--pid", std::to_string(*pid)},
-                                 {"DISPLAY=" + display}, m_dir / "close-window.log");
+    auto process = start_process({close_window_path().string(), "--pid", std::to_string(*pid)}, {"DISPLAY=" + display},
+                                 m_dir / "close-window.log");
     return process && (*process)->wait_exit(kRunGuard) == 0;
   }
 

@@ -2,14 +2,12 @@
 // installation of each package kind, a failing version endpoint, a close during
 // a slow download or a slow copy, reports queued while the collector is down, and a copy of the
 // executable inside an application bundle that carries its own channel marker.
-#include <csignal>
-
-#include <gtest/gtest.h>
-#include <unistd.h>
-
 #include <algorithm>
+#include <csignal>
+#include <gtest/gtest.h>
 #include <random>
 #include <regex>
+#include <unistd.h>
 
 #include "e2e/e2e_harness.hpp"
 #include "support/scratch_dir.hpp"
@@ -21,9 +19,9 @@ constexpr const char* kVersion = "2.4.1";
 constexpr const char* kVersionInAddress = "2.4.1.";  // the dot before the extension belongs to it
 
 // Every run starts the flow by itself, without a page command.
-#define VANTEL_EXPECT_FLOW_STARTS(run)                                                  \
-  ASSERT_TRUE((run).wait_for_line(kFlowStartLine, 30s))                                 \
-      << "no \"" << kFlowStartLine << "\" line\n" << (run).diagnostics()
+#define VANTEL_EXPECT_FLOW_STARTS(run)                                                              \
+  ASSERT_TRUE((run).wait_for_line(kFlowStartLine, 30s)) << "no \"" << kFlowStartLine << "\" line\n" \
+                                                        << (run).diagnostics()
 
 enum class PackageKind { disk_image, installer_package };
 
@@ -31,7 +29,7 @@ struct RunSpec {
   PackageKind kind = PackageKind::disk_image;
   std::vector<std::string> standin_args;
   fs::path executable = installer_path();
-  bool slow = false;  // a download that lasts minutes instead of about a second
+  bool slow = false;     // a download that lasts minutes instead of about a second
   fs::path tools_first;  // a directory put on PATH before the fake tools, if any
 };
 
@@ -45,8 +43,8 @@ class InstallerEndToEnd : public ::testing::Test {
     std::smatch match;
     if (!std::regex_match(m_settings.api_base, match, std::regex(R"(^http://127\.0\.0\.1:(\d+)$)")) ||
         m_settings.collect_endpoint != m_settings.api_base) {
-      GTEST_SKIP() << "the installer was built for " << m_settings.api_base << " and "
-                   << m_settings.collect_endpoint << "; these runs need both on one loopback stand-in (dev preset)";
+      GTEST_SKIP() << "the installer was built for " << m_settings.api_base << " and " << m_settings.collect_endpoint
+                   << "; these runs need both on one loopback stand-in (dev preset)";
     }
     m_port = match[1];
     for (auto& path : {installer_path(), standin_path(), close_window_path()}) {
@@ -126,21 +124,28 @@ class InstallerEndToEnd : public ::testing::Test {
     auto size = fs::file_size(served);
     // About a second and a half, or about five minutes.
     auto speed = spec.slow ? std::max<std::uintmax_t>(1, size / 300) : size * 2 / 3 + 1;
-    std::vector<std::string> standin = {"--port", m_port, "--package", served.string(),
+    std::vector<std::string> standin = {"--port",           m_port,
+                                        "--package",        served.string(),
                                         "--measurement-id", m_settings.measurement_id,
-                                        "--record", (dir / "collected.jsonl").string(),
-                                        "--speed", std::to_string(speed)};
+                                        "--record",         (dir / "collected.jsonl").string(),
+                                        "--speed",          std::to_string(speed)};
     standin.insert(standin.end(), spec.standin_args.begin(), spec.standin_args.end());
     for (auto& arg : standin) argv.insert(argv.end(), {"--standin", arg});
     argv.insert(argv.end(), {"--", spec.executable.string()});
 
-    std::vector<std::string> env = {"PATH=" + (spec.tools_first.empty() ? std::string() : spec.tools_first.string() + ":") +
-             (fake_tools_dir() / "bin").string() + ":" + std::getenv("PATH"),
-         "DISPLAY=" + m_xvfb->display(),
-         "GDK_BACKEND=x11", "HOME=" + (m_work / "home").string(), "XDG_CONFIG_HOME=" + (m_work / "config").string(),
-         "XDG_CACHE_HOME=" + (m_work / "cache").string(), "XDG_DATA_HOME=" + (m_work / "data").string(),
-         "TMPDIR=" + (m_work / "tmp").string(), "FAKE_OPEN_LOG=" + (dir / "opened.txt").string(),
-         "FAKE_INSTALLER_LOG=" + (dir / "installer-args").string(), "VANTEL_API_SECRET=" + m_settings.api_secret};
+    std::vector<std::string> env = {
+        "PATH=" + (spec.tools_first.empty() ? std::string() : spec.tools_first.string() + ":") +
+            (fake_tools_dir() / "bin").string() + ":" + std::getenv("PATH"),
+        "DISPLAY=" + m_xvfb->display(),
+        "GDK_BACKEND=x11",
+        "HOME=" + (m_work / "home").string(),
+        "XDG_CONFIG_HOME=" + (m_work / "config").string(),
+        "XDG_CACHE_HOME=" + (m_work / "cache").string(),
+        "XDG_DATA_HOME=" + (m_work / "data").string(),
+        "TMPDIR=" + (m_work / "tmp").string(),
+        "FAKE_OPEN_LOG=" + (dir / "opened.txt").string(),
+        "FAKE_INSTALLER_LOG=" + (dir / "installer-args").string(),
+        "VANTEL_API_SECRET=" + m_settings.api_secret};
     for (auto sub : {"home", "config", "cache", "data", "tmp"}) fs::create_directories(m_work / sub);
     auto process = start_process(argv, env, dir / "installer.log", {"WAYLAND_DISPLAY"});
     EXPECT_TRUE(process) << process.error();
@@ -163,11 +168,11 @@ class InstallerEndToEnd : public ::testing::Test {
   // Saves the installer's visible window as the PNG `shot`; false when it has
   // no window yet.
   bool screenshot(pid_t pid, const fs::path& shot) {
-    auto taken = start_process({"/bin/sh", "-c",
-                                "id=$(xdotool search --onlyvisible --pid " + std::to_string(pid) +
-                                    " | head -n 1) && [ -n \"$id\" ] && import -window \"$id\" '" + shot.string() +
-                                    "'"},
-                               {"DISPLAY=" + m_xvfb->display()}, m_work / "shot.log");
+    auto taken =
+        start_process({"/bin/sh", "-c",
+                       "id=$(xdotool search --onlyvisible --pid " + std::to_string(pid) +
+                           " | head -n 1) && [ -n \"$id\" ] && import -window \"$id\" '" + shot.string() + "'"},
+                      {"DISPLAY=" + m_xvfb->display()}, m_work / "shot.log");
     return taken && (*taken)->wait_exit(kRunGuard) == 0;
   }
 
@@ -204,7 +209,8 @@ void expect_report_form(const CollectedReport& report, const std::string& channe
   const auto& payload = report.payload;
   ASSERT_TRUE(payload.is_object());
   std::string client_id = payload.value("client_id", "");
-  EXPECT_TRUE(std::regex_match(client_id, std::regex("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}")))
+  EXPECT_TRUE(
+      std::regex_match(client_id, std::regex("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}")))
       << client_id;
   ASSERT_EQ(payload["events"].size(), 1u);
   EXPECT_EQ(payload["events"][0].value("name", ""), "click");
@@ -261,8 +267,8 @@ TEST_P(SuccessfulRun, InstallsLaunchesReportsStartThenSuccessAndExits) {
 
   // The package as served, the application as packed, launched from /Applications.
   EXPECT_EQ(read_file(saved), read_file(package(c.kind))) << "case: " << c.name;
-  for (auto relative : {"Contents/MacOS/Vantel", "Contents/Resources/payload.bin",
-                        "Contents/_CodeSignature/CodeResources"}) {
+  for (auto relative :
+       {"Contents/MacOS/Vantel", "Contents/Resources/payload.bin", "Contents/_CodeSignature/CodeResources"}) {
     fs::path installed = run->applications() / "Vantel.app" / relative;
     EXPECT_TRUE(fs::exists(installed)) << "case: " << c.name << ": " << installed;
     EXPECT_EQ(read_file(installed), read_file(app_fixture() / relative)) << "case: " << c.name << ": " << relative;
@@ -281,11 +287,13 @@ TEST_P(SuccessfulRun, InstallsLaunchesReportsStartThenSuccessAndExits) {
   EXPECT_NE(std::find(standin.begin(), standin.end(),
                       "GET /api/new-version?version=0.0.1&platform=darwin&campaignName=default -> 200"),
             standin.end())
-      << "case: " << c.name << "\n" << run->diagnostics();
+      << "case: " << c.name << "\n"
+      << run->diagnostics();
 
   auto reports = run->reports();
   ASSERT_EQ(eids_of(reports, false), (std::vector<std::string>{"installer_start", "installer_success"}))
-      << "case: " << c.name << "\n" << run->diagnostics();
+      << "case: " << c.name << "\n"
+      << run->diagnostics();
   for (auto& report : reports) {
     EXPECT_EQ(report.status, 204) << "case: " << c.name;
     expect_report_form(report, "default", c.name);
@@ -294,22 +302,23 @@ TEST_P(SuccessfulRun, InstallsLaunchesReportsStartThenSuccessAndExits) {
   EXPECT_TRUE(std::regex_match(reports[1].remark, std::regex(R"(duration=\d+s, version=2\.4\.1\.)")))
       << "case: " << c.name << ": " << reports[1].remark;
   EXPECT_EQ(reports[0].payload["client_id"], reports[1].payload["client_id"]) << "case: " << c.name;
-  EXPECT_EQ(read_file(state_dir() / "ga_client_id"), reports[0].payload.value("client_id", ""))
-      << "case: " << c.name;
+  EXPECT_EQ(read_file(state_dir() / "ga_client_id"), reports[0].payload.value("client_id", "")) << "case: " << c.name;
   EXPECT_FALSE(fs::exists(queue_file())) << "case: " << c.name << ": " << queue_text_or_none(queue_file());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    PackageKinds, SuccessfulRun,
-    ::testing::Values(
-        SuccessCase{"disk image",
-                    PackageKind::disk_image,
-                    {"开始自动安装: \"", "挂载路径: /Volumes/Vantel 2.4.1", "找到 app: \"/Volumes/Vantel 2.4.1/Vantel.app\"",
-                     "已复制到 /Applications", "已卸载镜像", "应用已启动"}},
-        SuccessCase{"installer package", PackageKind::installer_package, {"开始 pkg 安装: \"", "应用已启动"}}),
-    [](const ::testing::TestParamInfo<SuccessCase>& info) {
-      return info.param.kind == PackageKind::disk_image ? std::string("DiskImage") : std::string("InstallerPackage");
-    });
+INSTANTIATE_TEST_SUITE_P(PackageKinds, SuccessfulRun,
+                         ::testing::Values(SuccessCase{"disk image",
+                                                       PackageKind::disk_image,
+                                                       {"开始自动安装: \"", "挂载路径: /Volumes/Vantel 2.4.1",
+                                                        "找到 app: \"/Volumes/Vantel 2.4.1/Vantel.app\"",
+                                                        "已复制到 /Applications", "已卸载镜像", "应用已启动"}},
+                                           SuccessCase{"installer package",
+                                                       PackageKind::installer_package,
+                                                       {"开始 pkg 安装: \"", "应用已启动"}}),
+                         [](const ::testing::TestParamInfo<SuccessCase>& info) {
+                           return info.param.kind == PackageKind::disk_image ? std::string("DiskImage")
+                                                                             : std::string("InstallerPackage");
+                         });
 
 TEST_F(InstallerEndToEnd, FailingVersionEndpointReportsFailureAndLeavesWindowOpen) {
   auto run = start_run("run", {.standin_args = {"--version-fail"}});
@@ -379,9 +388,9 @@ TEST_F(InstallerEndToEnd, FastDownloadThenSlowAttachShowsTheBarFull) {
   const fs::path release = m_work / "release-attach";
   // Waits for the test's word, bounded so that a failed test never leaves it hanging.
   write_bytes(tools / "hdiutil", "#!/bin/bash\nif [[ $1 == attach ]]; then\n  : > '" + attaching.string() +
-                                    "'\n  for _ in $(seq 1200); do [[ -e '" + release.string() +
-                                    "' ]] && break; /bin/sleep 0.1; done\nfi\nexec '" +
-                                    (fake_tools_dir() / "bin/hdiutil").string() + "' \"$@\"\n");
+                                     "'\n  for _ in $(seq 1200); do [[ -e '" + release.string() +
+                                     "' ]] && break; /bin/sleep 0.1; done\nfi\nexec '" +
+                                     (fake_tools_dir() / "bin/hdiutil").string() + "' \"$@\"\n");
   fs::permissions(tools / "hdiutil", fs::perms::owner_all);
 
   auto run = start_run("run", {.tools_first = tools});
@@ -417,9 +426,10 @@ TEST_F(InstallerEndToEnd, CancelledPromptThenTryAgainAsksAgainWithoutFetchingThe
   const fs::path prompts = m_work / "prompts";
   const fs::path cancelled = m_work / "cancelled-once";
   write_bytes(tools / "osascript", "#!/bin/bash\necho called >> '" + prompts.string() + "'\nif [[ ! -e '" +
-                                      cancelled.string() + "' ]]; then\n  : > '" + cancelled.string() +
-                                      "'\n  echo '0:0: execution error: User canceled. (-128)' >&2\n  exit 1\nfi\n"
-                                      "exec '" + (fake_tools_dir() / "bin/osascript").string() + "' \"$@\"\n");
+                                       cancelled.string() + "' ]]; then\n  : > '" + cancelled.string() +
+                                       "'\n  echo '0:0: execution error: User canceled. (-128)' >&2\n  exit 1\nfi\n"
+                                       "exec '" +
+                                       (fake_tools_dir() / "bin/osascript").string() + "' \"$@\"\n");
   fs::permissions(tools / "osascript", fs::perms::owner_all);
 
   auto run = start_run("run", {.kind = PackageKind::installer_package, .tools_first = tools});
@@ -443,8 +453,8 @@ TEST_F(InstallerEndToEnd, CancelledPromptThenTryAgainAsksAgainWithoutFetchingThe
   // report (the download went through), the second succeeds.
   auto eids = eids_of(run->reports(), false);
   std::ranges::sort(eids);
-  EXPECT_EQ(eids, (std::vector<std::string>{"installer_fail", "installer_start", "installer_start",
-                                            "installer_success", "installer_success"}))
+  EXPECT_EQ(eids, (std::vector<std::string>{"installer_fail", "installer_start", "installer_start", "installer_success",
+                                            "installer_success"}))
       << run->diagnostics();
 }
 
@@ -463,7 +473,8 @@ TEST_F(InstallerEndToEnd, ClosingDuringSlowDownloadReportsCancelWithElapsedSecon
     auto run = start_run(c.name, {.standin_args = {"--collect-delay-ms", "1000"}, .slow = true});
     VANTEL_EXPECT_FLOW_STARTS(*run);
     ASSERT_TRUE(run->wait_for_line("已下载: ", kReportGuard)) << "case: " << c.name << "\n" << run->diagnostics();
-    ASSERT_TRUE(run->wait_for_report("installer_start", kReportGuard)) << "case: " << c.name << "\n" << run->diagnostics();
+    ASSERT_TRUE(run->wait_for_report("installer_start", kReportGuard)) << "case: " << c.name << "\n"
+                                                                       << run->diagnostics();
 
     if (c.signal == 0) {
       ASSERT_TRUE(run->close_window(m_xvfb->display())) << run->diagnostics();
@@ -480,7 +491,8 @@ TEST_F(InstallerEndToEnd, ClosingDuringSlowDownloadReportsCancelWithElapsedSecon
 
     auto reports = run->reports();
     ASSERT_EQ(eids_of(reports, false), (std::vector<std::string>{"installer_start", "installer_cancel"}))
-        << "case: " << c.name << "\nqueue: " << queue_text_or_none(queue_file()) << "\n" << run->diagnostics();
+        << "case: " << c.name << "\nqueue: " << queue_text_or_none(queue_file()) << "\n"
+        << run->diagnostics();
     expect_report_form(reports[1], "default", "close during download");
     std::smatch match;
     ASSERT_TRUE(std::regex_match(reports[1].remark, match, std::regex(R"(duration=(\d+)s, version=2\.4\.1\.)")))
@@ -504,7 +516,8 @@ TEST_F(InstallerEndToEnd, ClosingDuringASlowCopyFinishesItAndLaunchesNothing) {
   const fs::path copy_started = m_work / "copy-started";
   const std::string real_cp = fs::exists("/usr/bin/cp") ? "/usr/bin/cp" : "/bin/cp";
   // Longer than the exit's grace for reports, so only the wait for the copy keeps the process.
-  write_bytes(tools / "cp", "#!/bin/bash\n: > '" + copy_started.string() + "'\n/bin/sleep 6\nexec " + real_cp + " \"$@\"\n");
+  write_bytes(tools / "cp",
+              "#!/bin/bash\n: > '" + copy_started.string() + "'\n/bin/sleep 6\nexec " + real_cp + " \"$@\"\n");
   fs::permissions(tools / "cp", fs::perms::owner_all);
   const fs::path dir = m_work / "run";
   ASSERT_EQ(fixture_script("make-app-bundle", {(dir / "Applications/Vantel.app").string(), "1.0.0"}), 0);
@@ -522,7 +535,8 @@ TEST_F(InstallerEndToEnd, ClosingDuringASlowCopyFinishesItAndLaunchesNothing) {
   EXPECT_EQ(applications, std::vector<std::string>{"Vantel.app"}) << "one bundle, no hidden earlier copy";
   for (auto relative : {"Contents/MacOS/Vantel", "Contents/Resources/payload.bin", "Contents/Resources/version.txt",
                         "Contents/_CodeSignature/CodeResources"}) {
-    EXPECT_EQ(read_file(run->applications() / "Vantel.app" / relative), read_file(app_fixture() / relative)) << relative;
+    EXPECT_EQ(read_file(run->applications() / "Vantel.app" / relative), read_file(app_fixture() / relative))
+        << relative;
   }
   EXPECT_FALSE(fs::exists(run->volumes() / (std::string("Vantel ") + kVersion))) << "the image is still attached";
   EXPECT_EQ(read_file(run->opened_log()), "") << "launched after the close";
@@ -574,8 +588,8 @@ TEST_F(InstallerEndToEnd, CopyInsideAnAppBundleReportsTheBundlesChannel) {
   fs::copy_file(installer_path(), bundle / "MacOS/vantel_installer");
   write_bytes(bundle / "Resources/assets/.campaign", "  facebook\n");
   write_bytes(bundle / "Resources/assets/campaigns.json",
-             R"({"default":{"name":"Vantel","download_url":"https://example.invalid/d"},)"
-             R"("facebook":{"name":"Vantel for Facebook","download_url":"https://example.invalid/f"}})");
+              R"({"default":{"name":"Vantel","download_url":"https://example.invalid/d"},)"
+              R"("facebook":{"name":"Vantel for Facebook","download_url":"https://example.invalid/f"}})");
 
   auto run = start_run("run", {.executable = bundle / "MacOS/vantel_installer"});
   VANTEL_EXPECT_FLOW_STARTS(*run);
@@ -606,8 +620,8 @@ namespace {
 std::string pixel(const fs::path& png, int x, int y) {
   const fs::path out = png.string() + ".pixel";
   const std::string at = "p{" + std::to_string(x) + "," + std::to_string(y) + "}";
-  const std::string format = "%[fx:int(255*" + at + ".r+.5)],%[fx:int(255*" + at + ".g+.5)],%[fx:int(255*" + at +
-                             ".b+.5)]";
+  const std::string format =
+      "%[fx:int(255*" + at + ".r+.5)],%[fx:int(255*" + at + ".g+.5)],%[fx:int(255*" + at + ".b+.5)]";
   run_to_end({"/usr/bin/convert", png.string(), "-format", format, "info:"}, out);
   return read_file(out);
 }
@@ -627,8 +641,7 @@ TEST_F(InstallerEndToEnd, EmbeddedPageRendersTheDefaultSlidesAndTheProgressPanel
   fs::create_directories(shot.parent_path());
   bool painted = eventually(
       [&] {
-        return screenshot(*pid, shot) && pixel(shot, 5, 5) == "226,239,253" &&
-               pixel(shot, 5, 400) == "255,255,255";
+        return screenshot(*pid, shot) && pixel(shot, 5, 5) == "226,239,253" && pixel(shot, 5, 400) == "255,255,255";
       },
       60s);
   EXPECT_TRUE(painted) << "the page never showed its background and panel: "

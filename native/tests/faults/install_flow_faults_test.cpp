@@ -6,13 +6,12 @@
 // earlier run. After every run: the flow's exact error text (or success), the
 // reports and their remarks, the files left behind, no report lost, and the
 // API secret absent from everything printed and queued.
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
-#include <httplib.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <httplib.h>
 #include <optional>
 #include <set>
 
@@ -74,7 +73,8 @@ class FlowFaults : public test::InstallFlowFixture {
     m_settings.tracking.retry.limits = {2s, 5s};
     m_settings.network.stall = 2s;
 
-    m_earlier = tracking::payload_json(tracking::build_payload("cid-earlier-run", "installer_cancel", "duration=3s", "facebook"));
+    m_earlier = tracking::payload_json(
+        tracking::build_payload("cid-earlier-run", "installer_cancel", "duration=3s", "facebook"));
     fs::create_directories(m_state_dir.installer_dir());
     test::write_bytes(queue_path(), m_earlier + "\n");
   }
@@ -112,7 +112,8 @@ class FlowFaults : public test::InstallFlowFixture {
   // every report, the earlier run's included, was delivered or is still queued.
   void expect_nothing_lost_or_leaked(const std::string& name, const Run& run, const std::vector<Report>& made,
                                      bool earlier_queued = true) {
-    EXPECT_EQ(run.output.find(kSecret), std::string::npos) << "case: " << name << " printed the secret:\n" << run.output;
+    EXPECT_EQ(run.output.find(kSecret), std::string::npos) << "case: " << name << " printed the secret:\n"
+                                                           << run.output;
     EXPECT_EQ(run.output.find("api_secret"), std::string::npos) << "case: " << name << "\n" << run.output;
     const auto queue = queue_content();
     if (queue) {
@@ -128,8 +129,7 @@ class FlowFaults : public test::InstallFlowFixture {
     std::multiset<Report> found;
     for (const auto& text : delivered_or_queued)
       if (auto report = report_of(text)) found.insert(*report);
-    for (const Report& report : made)
-      EXPECT_TRUE(found.contains(report)) << "case: " << name << ": lost " << report;
+    for (const Report& report : made) EXPECT_TRUE(found.contains(report)) << "case: " << name << ": lost " << report;
   }
 
   std::vector<std::string> bodies_of_this_run() const {
@@ -249,24 +249,48 @@ TEST_F(FlowFaults, PackageFailureReportsTheStartAndTheFailureWithoutProgress) {
     std::string error;  // a prefix when it ends in ": "
     std::string version;
     std::vector<std::string> files_left;  // in the temporary directory
-    std::optional<std::string> partial;    // what the first of them holds
+    std::optional<std::string> partial;   // what the first of them holds
     FailureKind kind = FailureKind::Other;
   };
   const Case cases[] = {
-      {"no declared length", chunked.url("/Vantel-2.4.1.dmg"), {}, "无法获取文件大小", "2.4.1.", {}, {},
+      {"no declared length",
+       chunked.url("/Vantel-2.4.1.dmg"),
+       {},
+       "无法获取文件大小",
+       "2.4.1.",
+       {},
+       {},
        FailureKind::Server},
       // Every attempt breaks: the retries run out and the Part's text ends the run.
-      {"reset part-way, every attempt", reset_part_way.url("/Vantel-2.1.0.dmg"), {}, "读取流失败: ", "2.1.0.",
-       {"Vantel-2.1.0.dmg"}, std::string(400, 'r'), FailureKind::Network},
-      {"404 page", not_found.url("/Vantel-2.4.1.dmg"), {}, "下载请求失败: 404 Not Found", "2.4.1.", {}, {},
+      {"reset part-way, every attempt",
+       reset_part_way.url("/Vantel-2.1.0.dmg"),
+       {},
+       "读取流失败: ",
+       "2.1.0.",
+       {"Vantel-2.1.0.dmg"},
+       std::string(400, 'r'),
+       FailureKind::Network},
+      {"404 page",
+       not_found.url("/Vantel-2.4.1.dmg"),
+       {},
+       "下载请求失败: 404 Not Found",
+       "2.4.1.",
+       {},
+       {},
        FailureKind::Server},
-      {"TMPDIR not writable", m_server.url("/packages/Vantel-2.4.1.dmg"),
+      {"TMPDIR not writable",
+       m_server.url("/packages/Vantel-2.4.1.dmg"),
        [this] {
          ASSERT_TRUE(m_roots->make_applications_read_only());
          m_env.set("TMPDIR", "/Applications");
        },
-       "Read-only file system (os error 30)", "2.4.1.", {}, {}, FailureKind::Permission},
-      {"no room for the package", m_server.url("/packages/Vantel-2.4.1.dmg"),
+       "Read-only file system (os error 30)",
+       "2.4.1.",
+       {},
+       {},
+       FailureKind::Permission},
+      {"no room for the package",
+       m_server.url("/packages/Vantel-2.4.1.dmg"),
        [&] {
          auto mounted = test::PrivateTmpfs::mount(tmpdir(), 32 * 1024);
          ASSERT_TRUE(mounted) << mounted.error();
@@ -274,10 +298,17 @@ TEST_F(FlowFaults, PackageFailureReportsTheStartAndTheFailureWithoutProgress) {
          std::lock_guard lock(m_mutex);
          m_packages["Vantel-2.4.1.dmg"] = std::string(200'000, 'p');
        },
-       "下载目录空间不足: 需要 0.2 MB, 可用 0.0 MB", "2.4.1.", {}, {}, FailureKind::Space},
-      {"symbolic link at the package path", m_server.url("/packages/Vantel-2.4.1.dmg"),
+       "下载目录空间不足: 需要 0.2 MB, 可用 0.0 MB",
+       "2.4.1.",
+       {},
+       {},
+       FailureKind::Space},
+      {"symbolic link at the package path",
+       m_server.url("/packages/Vantel-2.4.1.dmg"),
        [this] { fs::create_symlink(m_scratch / "elsewhere", tmpdir() / "Vantel-2.4.1.dmg"); },
-       "Too many levels of symbolic links (os error 40)", "2.4.1.", {"Vantel-2.4.1.dmg"}},
+       "Too many levels of symbolic links (os error 40)",
+       "2.4.1.",
+       {"Vantel-2.4.1.dmg"}},
       {"address ending in a slash", m_server.url("/packages/"), {}, "Is a directory (os error 21)", "", {}},
   };
   for (const Case& c : cases) {
@@ -353,19 +384,34 @@ TEST_F(FlowFaults, InstallationFailureAfterACompleteDownloadReportsSuccessThenFa
   };
   const Case cases[] = {
       {"hdiutil missing", "Vantel-2.4.1.dmg", without(dmg_tools, "hdiutil"), {}, "挂载失败: " + kNotFound},
-      {"codesign missing", "Vantel-2.4.1.dmg", without(dmg_tools, "codesign"), {},
+      {"codesign missing",
+       "Vantel-2.4.1.dmg",
+       without(dmg_tools, "codesign"),
+       {},
        app_check + "无法运行 codesign: " + kNotFound},
       {"cp missing", "Vantel-2.4.1.dmg", without(dmg_tools, "cp"), {}, "复制到 Applications 失败: " + kNotFound},
       {"open missing after a copy", "Vantel-2.4.1.dmg", without(dmg_tools, "open"), {}, "启动应用失败: " + kNotFound},
-      {"spctl missing", "Vantel-2.4.1.pkg", without(pkg_tools, "spctl"), {},
+      {"spctl missing",
+       "Vantel-2.4.1.pkg",
+       without(pkg_tools, "spctl"),
+       {},
        package_check + "无法运行 spctl: " + kNotFound},
       {"osascript missing", "Vantel-2.4.1.pkg", without(pkg_tools, "osascript"), {}, "pkg 安装失败: " + kNotFound},
-      {"open missing after the installer", "Vantel-2.4.1.pkg", without(pkg_tools, "open"), {},
+      {"open missing after the installer",
+       "Vantel-2.4.1.pkg",
+       without(pkg_tools, "open"),
+       {},
        "启动应用失败: " + kNotFound},
       {"application signature fails", "Vantel-2.4.1.dmg", {}, {}, app_check + "exit status: 1", false},
-      {"copy fails", "Vantel-2.4.1.dmg", {}, [this] { ASSERT_TRUE(m_roots->make_applications_read_only()); },
+      {"copy fails",
+       "Vantel-2.4.1.dmg",
+       {},
+       [this] { ASSERT_TRUE(m_roots->make_applications_read_only()); },
        "复制到 Applications 失败: exit status: 1"},
-      {"administrator prompt cancelled", "Vantel-2.4.1.pkg", {}, [this] { m_env.set("FAKE_OSASCRIPT_EXIT", "1"); },
+      {"administrator prompt cancelled",
+       "Vantel-2.4.1.pkg",
+       {},
+       [this] { m_env.set("FAKE_OSASCRIPT_EXIT", "1"); },
        "pkg 安装失败"},
   };
   const std::string full_path = std::getenv("PATH");
@@ -474,14 +520,11 @@ TEST_F(FlowFaults, DamagedOrUnusableQueueNeverCostsAReport) {
          fs::create_directory(queue_path());
        },
        confirmed, std::nullopt, false},
-      {"line not UTF-8",
-       [&] { test::write_bytes(queue_path(), not_utf8 + "\n" + m_earlier + "\n"); }, confirmed,
+      {"line not UTF-8", [&] { test::write_bytes(queue_path(), not_utf8 + "\n" + m_earlier + "\n"); }, confirmed,
        std::nullopt, true, not_utf8 + "\n"},
-      {"line not JSON",
-       [&] { test::write_bytes(queue_path(), m_earlier + "\r\n" + not_json + "\r\n"); }, confirmed,
+      {"line not JSON", [&] { test::write_bytes(queue_path(), m_earlier + "\r\n" + not_json + "\r\n"); }, confirmed,
        std::nullopt, true, not_json + "\n"},
-      {"line of 10 MB",
-       [&] { test::write_bytes(queue_path(), std::string(10 << 20, '{') + "\n" + m_earlier + "\n"); },
+      {"line of 10 MB", [&] { test::write_bytes(queue_path(), std::string(10 << 20, '{') + "\n" + m_earlier + "\n"); },
        confirmed, std::nullopt, true, std::string(64 * 1024, '{') + "\n"},
       {"state directory cannot be made",
        [this] {

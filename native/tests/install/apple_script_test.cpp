@@ -1,9 +1,8 @@
 #include "install/apple_script.hpp"
 
 #include <filesystem>
-#include <string>
-
 #include <gtest/gtest.h>
+#include <string>
 
 #include "platform/process.hpp"
 #include "support/files.hpp"

@@ -1,10 +1,9 @@
 #include "install/install_flow.hpp"
 
+#include <algorithm>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
-
-#include <algorithm>
 #include <thread>
 
 #include "install/exit_holds.hpp"
@@ -75,7 +74,8 @@ class InstallFlow : public test::InstallFlowFixture {
 // Lines of `lines` that start with one of `prefixes`, in order.
 std::vector<std::string> milestones(const std::vector<std::string>& lines) {
   static const std::vector<std::string> kPrefixes = {
-      "[RUST] ", "channel:", "实际下载地址: ", "下载完成: ", "[TRACK] installer_success", "开始自动安装: ", "应用已启动"};
+      "[RUST] ",        "channel:",  "实际下载地址: ", "下载完成: ", "[TRACK] installer_success",
+      "开始自动安装: ", "应用已启动"};
   std::vector<std::string> out;
   for (const auto& line : lines)
     for (const auto& prefix : kPrefixes)
@@ -122,7 +122,8 @@ TEST_F(InstallFlow, SuccessfulRunReportsDownloadsInstallsAndCloses) {
   ASSERT_EQ(sent.size(), 2u);
   // The start report runs beside the download, so only its presence is fixed.
   EXPECT_THAT(sent, testing::Contains(std::pair<std::string, std::string>{"installer_start", "version=2.4.1."}));
-  EXPECT_THAT(sent, testing::Contains(std::pair<std::string, std::string>{"installer_success", "duration=0s, version=2.4.1."}));
+  EXPECT_THAT(
+      sent, testing::Contains(std::pair<std::string, std::string>{"installer_success", "duration=0s, version=2.4.1."}));
 }
 
 TEST_F(InstallFlow, StatusFollowsTheRunWithTheBarFullAfterTheDownload) {
@@ -134,9 +135,8 @@ TEST_F(InstallFlow, StatusFollowsTheRunWithTheBarFullAfterTheDownload) {
   EXPECT_EQ(phases_heard(), (std::vector<std::string_view>{"downloading", "verifying", "installing", "opening"}));
   const auto heard = statuses();
   const auto size = fs::file_size(built_package("Vantel-2.4.1.dmg"));
-  auto last_download = std::find_if(heard.rbegin(), heard.rend(), [](const InstallStatus& s) {
-    return s.phase == InstallPhase::Downloading;
-  });
+  auto last_download = std::find_if(heard.rbegin(), heard.rend(),
+                                    [](const InstallStatus& s) { return s.phase == InstallPhase::Downloading; });
   ASSERT_NE(last_download, heard.rend());
   EXPECT_EQ(last_download->bytes, size);
   EXPECT_EQ(last_download->total, size);
@@ -157,9 +157,8 @@ TEST_F(InstallFlow, FailedLookupShowsAFailureAndASecondRunStartsAfresh) {
   record_statuses();
   auto failed = run_download_app();
   ASSERT_FALSE(failed.result);
-  EXPECT_EQ(to_json(m_state->status()).dump(),
-            R"({"phase":"failed","percent":0.0,"bytes":0,"total":null,"retry":null,)"
-            R"("failure":{"kind":"server","needed_bytes":null,"free_bytes":null}})");
+  EXPECT_EQ(to_json(m_state->status()).dump(), R"({"phase":"failed","percent":0.0,"bytes":0,"total":null,"retry":null,)"
+                                               R"("failure":{"kind":"server","needed_bytes":null,"free_bytes":null}})");
 
   set_version_reply(200, "");
   auto second = run_download_app();
@@ -220,9 +219,9 @@ TEST_F(InstallFlow, VersionLookupFailureLeavesStateUntouchedAndReportsThreeParts
   EXPECT_FALSE(state.progress);
   EXPECT_FALSE(state.finished);
   EXPECT_EQ(m_window->close_requests(), 0);
-  EXPECT_EQ(reports(m_collector), (std::vector<std::pair<std::string, std::string>>{
-                                      {"installer_fail", "Error_Code=unknown; Error_Message=" + run.result.error() +
-                                                             "; Progress=0.00"}}));
+  EXPECT_EQ(reports(m_collector),
+            (std::vector<std::pair<std::string, std::string>>{
+                {"installer_fail", "Error_Code=unknown; Error_Message=" + run.result.error() + "; Progress=0.00"}}));
 }
 
 TEST_F(InstallFlow, DownloadBrokenPartWayReportsProgressDurationAndVersion) {
@@ -238,8 +237,8 @@ TEST_F(InstallFlow, DownloadBrokenPartWayReportsProgressDurationAndVersion) {
   ASSERT_EQ(sent.size(), 2u);
   EXPECT_THAT(sent, testing::Contains(std::pair<std::string, std::string>{"installer_start", "version=2.1.0."}));
   EXPECT_THAT(sent, testing::Contains(std::pair<std::string, std::string>{
-                "installer_fail", "Error_Code=unknown; Error_Message=" + run.result.error() +
-                                      "; Progress=37.50; Duration=12s; version=2.1.0."}));
+                        "installer_fail", "Error_Code=unknown; Error_Message=" + run.result.error() +
+                                              "; Progress=37.50; Duration=12s; version=2.1.0."}));
 }
 
 TEST_F(InstallFlow, InstallationFailureAfterDownloadReportsSuccessThenFailure) {
@@ -254,8 +253,9 @@ TEST_F(InstallFlow, InstallationFailureAfterDownloadReportsSuccessThenFailure) {
   ASSERT_EQ(sent.size(), 3u);
   EXPECT_THAT((std::vector{sent[0].first, sent[1].first}), testing::Contains("installer_success"));
   EXPECT_EQ(sent.back().first, "installer_fail");
-  EXPECT_EQ(sent.back().second, "Error_Code=unknown; Error_Message=不支持的安装包类型: Some(\"DMG\"); "
-                                "Progress=100.00; version=2.4.1.");
+  EXPECT_EQ(sent.back().second,
+            "Error_Code=unknown; Error_Message=不支持的安装包类型: Some(\"DMG\"); "
+            "Progress=100.00; version=2.4.1.");
 }
 
 TEST_F(InstallFlow, UndeliverableSuccessReportIsQueuedAndInstallationGoesOn) {
@@ -263,9 +263,9 @@ TEST_F(InstallFlow, UndeliverableSuccessReportIsQueuedAndInstallationGoesOn) {
   m_collector.set_rule([](size_t, const test::CollectedRequest&) { return 503; });
   auto run = run_download_app();
   ASSERT_TRUE(run.result) << run.result.error();
-  EXPECT_THAT(run.lines, testing::Contains(
-                                 "[TRACK] installer_success queued (will retry), err=track_install_event pending "
-                                 "not fully flushed"));
+  EXPECT_THAT(run.lines,
+              testing::Contains("[TRACK] installer_success queued (will retry), err=track_install_event pending "
+                                "not fully flushed"));
   EXPECT_TRUE(fs::exists("/Applications/Vantel.app"));
   EXPECT_TRUE(fs::exists(m_state_dir.installer_dir() / "pending_events.jsonl"));
 }

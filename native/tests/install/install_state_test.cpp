@@ -1,7 +1,6 @@
 #include "install/install_state.hpp"
 
 #include <gtest/gtest.h>
-
 #include <string>
 #include <thread>
 #include <vector>
@@ -63,7 +62,7 @@ TEST(InstallState, StatusFollowsTransferRetryAndFailure) {
   state.record_failure(Failure{FailureKind::Space, 600, 100});
 
   const std::vector<std::pair<InstallPhase, std::optional<long long>>> expected{
-      {InstallPhase::Retrying, 2},    {InstallPhase::Retrying, 1},    {InstallPhase::Checking, {}},
+      {InstallPhase::Retrying, 2},     {InstallPhase::Retrying, 1},     {InstallPhase::Checking, {}},
       {InstallPhase::Downloading, {}}, {InstallPhase::Downloading, {}}, {InstallPhase::Retrying, 4},
       {InstallPhase::Downloading, {}}, {InstallPhase::Downloading, {}}, {InstallPhase::Retrying, 8},
       {InstallPhase::Failed, {}},
@@ -116,10 +115,11 @@ TEST(InstallState, StatusListenerHearsEachRealChangeOnce) {
   state.record_progress(12.5, 1000, 8000);
   state.change_status([](InstallStatus& status) { status.phase = InstallPhase::Verifying; });
   state.change_status([](InstallStatus& status) { status.phase = InstallPhase::Verifying; });
-  EXPECT_EQ(heard, (std::vector<std::string>{
-                       R"({"phase":"downloading","percent":12.5,"bytes":1000,"total":8000,"retry":null,"failure":null})",
-                       R"({"phase":"verifying","percent":12.5,"bytes":1000,"total":8000,"retry":null,"failure":null})",
-                   }));
+  EXPECT_EQ(heard,
+            (std::vector<std::string>{
+                R"({"phase":"downloading","percent":12.5,"bytes":1000,"total":8000,"retry":null,"failure":null})",
+                R"({"phase":"verifying","percent":12.5,"bytes":1000,"total":8000,"retry":null,"failure":null})",
+            }));
   EXPECT_EQ(state.status().phase, InstallPhase::Verifying);
   EXPECT_EQ(state.snapshot().progress, 12.5);
 }

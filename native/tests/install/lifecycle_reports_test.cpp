@@ -70,8 +70,11 @@ class WindowEventHook : public FrozenClock {
   void SetUp() override {
     test::write_bytes(m_scratch / "dev/assets/.campaign", "ytd");
     m_settings.resources = {m_scratch / "dev", m_scratch / "bundle"};
-    m_settings.tracking = {m_collector.endpoint(), "G-HOOKTEST01", "HookSecret000000000000",
-                           {.pause_unit = 1ms, .limits = {2s, 3s}}, m_state_dir.installer_dir()};
+    m_settings.tracking = {m_collector.endpoint(),
+                           "G-HOOKTEST01",
+                           "HookSecret000000000000",
+                           {.pause_unit = 1ms, .limits = {2s, 3s}},
+                           m_state_dir.installer_dir()};
   }
 
   std::vector<std::string> sent_after(InstallState& state, shell::WindowEvent event) {

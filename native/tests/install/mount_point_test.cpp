@@ -1,9 +1,8 @@
 #include "install/mount_point.hpp"
 
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 namespace vantel::install {
 namespace {

@@ -1,18 +1,15 @@
 #include "install/package_download.hpp"
 
-#include <gtest/gtest.h>
-
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cctype>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <mutex>
+#include <sys/stat.h>
 #include <thread>
 #include <tuple>
 
 #include "install/retry_schedule.hpp"
-
 #include "platform/utf8_text.hpp"
 #include "support/analytics_collector.hpp"
 #include "support/fake_clock.hpp"
@@ -20,8 +17,8 @@
 #include "support/loopback_http_server.hpp"
 #include "support/loopback_raw_server.hpp"
 #include "support/output_capture.hpp"
-#include "support/recording_window.hpp"
 #include "support/private_tmpfs.hpp"
+#include "support/recording_window.hpp"
 #include "support/scoped_env.hpp"
 #include "support/scratch_dir.hpp"
 
@@ -99,8 +96,10 @@ LoopbackHttpServer::Routes package_routes(size_t total) {
       }
       if (req.path == "/chunked.dmg") {
         res.set_chunked_content_provider("application/octet-stream", [](size_t offset, httplib::DataSink& sink) {
-          if (offset == 0) sink.write("abc", 3);
-          else sink.done();
+          if (offset == 0)
+            sink.write("abc", 3);
+          else
+            sink.done();
           return true;
         });
         return;
@@ -132,8 +131,8 @@ TEST(DownloadPackage, FastDownloadWritesTheFileAndSendsOneEventAtTheEnd) {
     const std::string& line = outcome.log[i];
     std::uint64_t downloaded = 0, chunk = 0;
     char percent[16] = {};
-    ASSERT_EQ(std::sscanf(line.c_str(), "已下载: %lu bytes, 当前块大小: %lu bytes, 进度: %15[0-9.]%%", &downloaded, &chunk,
-                          percent),
+    ASSERT_EQ(std::sscanf(line.c_str(), "已下载: %lu bytes, 当前块大小: %lu bytes, 进度: %15[0-9.]%%", &downloaded,
+                          &chunk, percent),
               3)
         << line;
     sum += chunk;
@@ -159,9 +158,11 @@ TEST(DownloadPackage, SendsAtMostOneEventPerTwoHundredWholeMilliseconds) {
   };
   const Case cases[] = {
       {"no time passes", std::chrono::microseconds(0), {100.0}},
-      {"199.9 ms is 199 whole ms", std::chrono::microseconds(199'900),
+      {"199.9 ms is 199 whole ms",
+       std::chrono::microseconds(199'900),
        {2000.0 / 6000 * 100, 4000.0 / 6000 * 100, 100.0}},
-      {"200 ms per piece", std::chrono::microseconds(200'000),
+      {"200 ms per piece",
+       std::chrono::microseconds(200'000),
        {1000.0 / 6000 * 100, 2000.0 / 6000 * 100, 3000.0 / 6000 * 100, 4000.0 / 6000 * 100, 5000.0 / 6000 * 100,
         100.0}},
       {"100 ms per piece", std::chrono::microseconds(100'000), {2000.0 / 6000 * 100, 4000.0 / 6000 * 100, 100.0}},
@@ -219,7 +220,8 @@ TEST(DownloadPackage, SavesASignedAddressWithoutItsQuery) {
 }
 
 size_t retry_lines(const std::vector<std::string>& log) {
-  return static_cast<size_t>(std::ranges::count_if(log, [](const std::string& line) { return line.starts_with("下载重试: "); }));
+  return static_cast<size_t>(
+      std::ranges::count_if(log, [](const std::string& line) { return line.starts_with("下载重试: "); }));
 }
 
 TEST(DownloadPackage, FailsWithTheTextOfEachFault) {
@@ -249,29 +251,61 @@ TEST(DownloadPackage, FailsWithTheTextOfEachFault) {
   };
   const Case cases[] = {
       {"chunked reply", server.url("/chunked.dmg"), {}, "无法获取文件大小", true, std::nullopt, FailureKind::Server},
-      {"close-delimited reply", close_delimited.url("/c.dmg"), {}, "无法获取文件大小", true, std::nullopt,
+      {"close-delimited reply",
+       close_delimited.url("/c.dmg"),
+       {},
+       "无法获取文件大小",
+       true,
+       std::nullopt,
        FailureKind::Server},
-      {"reset mid-body, every attempt", reset_mid_body.url("/r.dmg"), {}, "读取流失败: ", false,
-       std::string(400, 'r'), FailureKind::Network, 4},
-      {"refused connection", refusing.endpoint() + "/x.dmg", {}, "Couldn't connect to server", false, std::nullopt,
-       FailureKind::Network, 4},
-      {"404 with an error page", server.url("/missing.dmg"), {}, "下载请求失败: 404 Not Found", true, std::nullopt,
-       FailureKind::Server, 0},
-      {"503 every attempt", server.url("/busy.dmg"), {}, "下载请求失败: 503 Service Unavailable", true, std::nullopt,
-       FailureKind::Server, 4},
+      {"reset mid-body, every attempt",
+       reset_mid_body.url("/r.dmg"),
+       {},
+       "读取流失败: ",
+       false,
+       std::string(400, 'r'),
+       FailureKind::Network,
+       4},
+      {"refused connection",
+       refusing.endpoint() + "/x.dmg",
+       {},
+       "Couldn't connect to server",
+       false,
+       std::nullopt,
+       FailureKind::Network,
+       4},
+      {"404 with an error page",
+       server.url("/missing.dmg"),
+       {},
+       "下载请求失败: 404 Not Found",
+       true,
+       std::nullopt,
+       FailureKind::Server,
+       0},
+      {"503 every attempt",
+       server.url("/busy.dmg"),
+       {},
+       "下载请求失败: 503 Service Unavailable",
+       true,
+       std::nullopt,
+       FailureKind::Server,
+       4},
       {"temporary directory missing", server.url("/m.dmg"),
-       [](DownloadFixture& f) { std::filesystem::remove_all(f.tmpdir()); },
-       "No such file or directory (os error 2)", true, std::nullopt},
+       [](DownloadFixture& f) { std::filesystem::remove_all(f.tmpdir()); }, "No such file or directory (os error 2)",
+       true, std::nullopt},
       {"address ends with a slash", server.url("/dir/"), {}, "Is a directory (os error 21)", true, std::nullopt},
       {"NUL in the path", server.url("/a%00.dmg"), {}, "下载地址无效: 含有控制字符", true, std::nullopt},
       {"line feed in the path", server.url("/a%0a.dmg"), {}, "下载地址无效: 含有控制字符", true, std::nullopt},
       {"DEL in the path", server.url("/a%7F.dmg"), {}, "下载地址无效: 含有控制字符", true, std::nullopt},
       {"raw control character", server.url("/a\x01.dmg"), {}, "下载地址无效: 含有控制字符", true, std::nullopt},
-      {"raw NUL", server.url("/a") + std::string(1, '\0') + ".dmg", {}, "下载地址无效: 含有控制字符", true,
+      {"raw NUL",
+       server.url("/a") + std::string(1, '\0') + ".dmg",
+       {},
+       "下载地址无效: 含有控制字符",
+       true,
        std::nullopt},
-      {"event cannot be sent", server.url("/e.dmg"),
-       [](DownloadFixture& f) { f.window().fail_emit("window is gone"); }, "事件发送失败: window is gone", true,
-       std::string(5000, 'p')},
+      {"event cannot be sent", server.url("/e.dmg"), [](DownloadFixture& f) { f.window().fail_emit("window is gone"); },
+       "事件发送失败: window is gone", true, std::string(5000, 'p')},
   };
   for (const Case& c : cases) {
     DownloadFixture fixture;
@@ -324,8 +358,8 @@ class ScriptedPackageHost {
   struct Reply {
     enum class Fault { None, ResetAt, StallAt, Status, IgnoreRange };
     Fault fault = Fault::None;
-    size_t at = 0;          // ResetAt, StallAt: the package byte where it happens
-    int status = 0;         // Status: the status it answers with
+    size_t at = 0;                // ResetAt, StallAt: the package byte where it happens
+    int status = 0;               // Status: the status it answers with
     std::string etag = "\"v1\"";  // the package's validator for this request
   };
   struct Seen {
@@ -450,7 +484,7 @@ TEST(DownloadPackage, RetriesTransientFaultsAndResumesThePartialFile) {
     std::string name;
     std::vector<Reply> script;
     std::vector<ScriptedPackageHost::Seen> requests;  // Range and If-Range of each
-    bool restarted = false;  // a restart from byte 0 is logged
+    bool restarted = false;                           // a restart from byte 0 is logged
   };
   const Case cases[] = {
       {"reset at 40 %", {{Fault::ResetAt, kCut}, {}}, {{"", ""}, {kResumed, "\"v1\""}}},
@@ -547,18 +581,29 @@ TEST(DownloadPackage, ALaterRunGoesOnFromWhatTheRunBeforeLeft) {
   };
   const Case cases[] = {
       {"whole and untouched", {{}}, 5, nullptr, {{"", ""}}, true},
-      {"whole, then rewritten", {{}, {}}, 5,
+      {"whole, then rewritten",
+       {{}, {}},
+       5,
        [](const std::filesystem::path& path) {
          std::string bytes = test::read_file(path);
          bytes[0] = 'X';
          std::this_thread::sleep_for(std::chrono::milliseconds(20));
          std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
        },
-       {{"", ""}, {"", ""}}, false},
-      {"whole, then removed", {{}, {}}, 5, [](const std::filesystem::path& path) { std::filesystem::remove(path); },
-       {{"", ""}, {"", ""}}, false},
-      {"cut at half, attempts used up", {{Fault::ResetAt, kCut}, {}}, 1, nullptr,
-       {{"", ""}, {"bytes=" + std::to_string(kCut) + "-", "\"v1\""}}, false},
+       {{"", ""}, {"", ""}},
+       false},
+      {"whole, then removed",
+       {{}, {}},
+       5,
+       [](const std::filesystem::path& path) { std::filesystem::remove(path); },
+       {{"", ""}, {"", ""}},
+       false},
+      {"cut at half, attempts used up",
+       {{Fault::ResetAt, kCut}, {}},
+       1,
+       nullptr,
+       {{"", ""}, {"bytes=" + std::to_string(kCut) + "-", "\"v1\""}},
+       false},
   };
   for (const Case& c : cases) {
     DownloadFixture fixture;
@@ -578,8 +623,9 @@ TEST(DownloadPackage, ALaterRunGoesOnFromWhatTheRunBeforeLeft) {
     const auto seen = host.seen();
     ASSERT_EQ(seen.size(), c.requests.size()) << "case: " << c.name;
     EXPECT_EQ(seen, c.requests) << "case: " << c.name;
-    EXPECT_EQ(std::ranges::count_if(second.log, [](const std::string& l) { return l.starts_with("使用已下载的安装包: "); }),
-              c.reused ? 1 : 0)
+    EXPECT_EQ(
+        std::ranges::count_if(second.log, [](const std::string& l) { return l.starts_with("使用已下载的安装包: "); }),
+        c.reused ? 1 : 0)
         << "case: " << c.name;
     EXPECT_EQ(second.log.back(), "下载完成: " + platform::debug_quoted(path.native())) << "case: " << c.name;
     EXPECT_EQ(fixture.events().back(), 100.0) << "case: " << c.name;
@@ -669,16 +715,11 @@ TEST(DownloadPackage, ADiskThatFillsUpMidwayFailsAndRemovesThePartialFile) {
 
 TEST(CheckDownloadAddress, RefusesControlCharactersRawOrEncodedInThePath) {
   const std::pair<std::string, bool> cases[] = {
-      {"https://h/mac/Vantel-2.4.1.dmg", true},
-      {"https://h/mac/Vantel%202.4.1.dmg", true},
-      {"https://h/mac/Vantel.dmg?sig=a%0Ab", true},
-      {"https://h/mac/Vantel.dmg#%00", true},
-      {"https://h/mac/Vantel%00.dmg", false},
-      {"https://h/mac/Vantel%1f.dmg", false},
-      {"https://h/mac/Vantel%7f.dmg", false},
-      {"https://h/mac/Vantel.dmg\r\nX: y", false},
-      {"https://h/mac/Vantel.dmg?sig=\t", false},
-      {std::string("https://h/mac/Vantel.dmg\0.pkg", 30), false},
+      {"https://h/mac/Vantel-2.4.1.dmg", true},     {"https://h/mac/Vantel%202.4.1.dmg", true},
+      {"https://h/mac/Vantel.dmg?sig=a%0Ab", true}, {"https://h/mac/Vantel.dmg#%00", true},
+      {"https://h/mac/Vantel%00.dmg", false},       {"https://h/mac/Vantel%1f.dmg", false},
+      {"https://h/mac/Vantel%7f.dmg", false},       {"https://h/mac/Vantel.dmg\r\nX: y", false},
+      {"https://h/mac/Vantel.dmg?sig=\t", false},   {std::string("https://h/mac/Vantel.dmg\0.pkg", 30), false},
   };
   for (const auto& [url, accepted] : cases)
     EXPECT_EQ(check_download_address(url).has_value(), accepted) << "case: " << url;
@@ -703,8 +744,12 @@ TEST(QuotedPath, EscapesQuotesBackslashesAndControlCharacters) {
       {"/tmp/a \"b\".dmg", R"("/tmp/a \"b\".dmg")"},
       {"/tmp/back\\slash", R"("/tmp/back\\slash")"},
       {"/tmp/tab\there\nnl\rcr", R"("/tmp/tab\there\nnl\rcr")"},
-      {"/tmp/bell\x07" "del\x7F", R"("/tmp/bell\u{7}del\u{7f}")"},
-      {"/tmp/\xC2\x85" "c1", R"("/tmp/\u{85}c1")"},
+      {"/tmp/bell\x07"
+       "del\x7F",
+       R"("/tmp/bell\u{7}del\u{7f}")"},
+      {"/tmp/\xC2\x85"
+       "c1",
+       R"("/tmp/\u{85}c1")"},
       {"/tmp/\xE6\x97\xA5 it's", "\"/tmp/\xE6\x97\xA5 it's\""},
       {"/tmp/bad\xFF", R"("/tmp/bad\xFF")"},
   };

@@ -4,19 +4,18 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
+#include <gtest/gtest.h>
 #include <optional>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
-#include <fcntl.h>
-#include <gtest/gtest.h>
-#include <unistd.h>
-
-#include "platform/utf8_text.hpp"
 #include "platform/process.hpp"
+#include "platform/utf8_text.hpp"
 #include "support/files.hpp"
 #include "support/macos_sandbox.hpp"
 #include "support/scoped_env.hpp"
@@ -116,7 +115,8 @@ class PackageInstall : public ::testing::Test {
     return dir;
   }
 
-  static void add_bundle(const fs::path& app, const std::string& version, const std::vector<std::string>& signing = {}) {
+  static void add_bundle(const fs::path& app, const std::string& version,
+                         const std::vector<std::string>& signing = {}) {
     expect_ok(test::run_fixture_script("make-app-bundle", {app.string(), version}));
     if (signing == std::vector<std::string>{"unsigned"}) return;
     std::vector<std::string> args = {app.string()};
@@ -149,7 +149,7 @@ class PackageInstall : public ::testing::Test {
 
   struct Outcome {
     InstallResult result;
-    std::vector<std::string> lines;  // everything written to standard output, the tools' lines included
+    std::vector<std::string> lines;        // everything written to standard output, the tools' lines included
     std::vector<std::string_view> phases;  // as told through the options
     std::string error() const { return result ? std::string("(succeeded)") : result.error().text; }
     bool has_line(const std::string& line) const { return std::find(lines.begin(), lines.end(), line) != lines.end(); }
@@ -190,9 +190,9 @@ class PackageInstall : public ::testing::Test {
     const fs::path count = m_scratch / ("hdiutil-" + verb + "-runs");
     fs::remove(count);
     test::write_bytes(script, "#!/bin/bash\n\"" + (fake_bin() / "hdiutil").string() + "\" \"$@\"\nstatus=$?\n" +
-                           "if [[ $1 == " + verb + " ]]; then echo >> \"" + count.string() + "\"\n" +
-                           "  (( $(/usr/bin/wc -l < \"" + count.string() + "\") >= " + std::to_string(nth) +
-                           " )) && /bin/rm -f -- \"" + script.string() + "\"\nfi\nexit $status\n");
+                                  "if [[ $1 == " + verb + " ]]; then echo >> \"" + count.string() + "\"\n" +
+                                  "  (( $(/usr/bin/wc -l < \"" + count.string() + "\") >= " + std::to_string(nth) +
+                                  " )) && /bin/rm -f -- \"" + script.string() + "\"\nfi\nexit $status\n");
     fs::permissions(script, fs::perms::owner_all);
   }
 
@@ -202,8 +202,8 @@ class PackageInstall : public ::testing::Test {
     const fs::path dir = m_scratch / "slow-cp";
     fs::create_directories(dir);
     const std::string real_cp = fs::exists("/usr/bin/cp") ? "/usr/bin/cp" : "/bin/cp";
-    test::write_bytes(dir / "cp", "#!/bin/bash\n: > \"" + marker.string() + "\"\n/bin/sleep " + std::to_string(seconds) +
-                               "\nexec " + real_cp + " \"$@\"\n");
+    test::write_bytes(dir / "cp", "#!/bin/bash\n: > \"" + marker.string() + "\"\n/bin/sleep " +
+                                      std::to_string(seconds) + "\nexec " + real_cp + " \"$@\"\n");
     fs::permissions(dir / "cp", fs::perms::owner_all);
     set_path(dir.string() + ":" + fake_bin().string() + ":" + m_saved_path);
   }
@@ -254,8 +254,8 @@ TEST_F(PackageInstall, DiskImageIsVerifiedCopiedDetachedAndLaunched) {
     const std::string mount_point = "/Volumes/" + c.volume;
     expect_lines_in_order(outcome.lines,
                           {"开始自动安装: " + platform::debug_quoted(image.native()), "挂载路径: " + mount_point,
-                           "找到 app: " + platform::debug_quoted(mount_point + "/" + c.bundle), "已复制到 /Applications",
-                           "已卸载镜像", "应用已启动"},
+                           "找到 app: " + platform::debug_quoted(mount_point + "/" + c.bundle),
+                           "已复制到 /Applications", "已卸载镜像", "应用已启动"},
                           c.name);
     EXPECT_EQ(outcome.phases, (std::vector<std::string_view>{"installing", "opening"})) << "case: " << c.name;
     EXPECT_EQ(installed_version(c.bundle), "2.4.1\n") << "case: " << c.name;
@@ -281,19 +281,25 @@ TEST_F(PackageInstall, MountPointIsThePackagesOwnVolume) {
     std::vector<std::string> volumes_left;  // attached afterwards
   };
   const Case cases[] = {
-      {"a stale volume of an older package beside the new one", m_scratch / "Vantel-2.5.0.dmg",
+      {"a stale volume of an older package beside the new one",
+       m_scratch / "Vantel-2.5.0.dmg",
        [this](const fs::path&) {
          attach_beforehand(make_dmg(make_volume("Vantel", "2.4.1"), m_scratch / "Vantel-2.4.1.dmg"));
        },
-       "/Volumes/Vantel 1", {"Vantel"}},
-      {"a stale volume of the same package path, left by a failed detach", m_scratch / "Vantel.dmg",
+       "/Volumes/Vantel 1",
+       {"Vantel"}},
+      {"a stale volume of the same package path, left by a failed detach",
+       m_scratch / "Vantel.dmg",
        [this](const fs::path& image) {
          attach_beforehand(make_dmg(make_volume("Vantel", "2.4.1"), image));
          fs::remove(image);  // the next download writes the new version to the same path
        },
-       "/Volumes/Vantel", {}},
-      {"the package lies on a volume under /Volumes/", "/Volumes/Vantel Downloads/Vantel 2.5.0.dmg",
-       [](const fs::path& image) { fs::create_directories(image.parent_path()); }, "/Volumes/Vantel",
+       "/Volumes/Vantel",
+       {}},
+      {"the package lies on a volume under /Volumes/",
+       "/Volumes/Vantel Downloads/Vantel 2.5.0.dmg",
+       [](const fs::path& image) { fs::create_directories(image.parent_path()); },
+       "/Volumes/Vantel",
        {"Vantel Downloads"}},
   };
   for (const auto& c : cases) {
@@ -318,7 +324,7 @@ TEST_F(PackageInstall, MountFailuresInstallAndLaunchNothing) {
   struct Case {
     const char* name;
     std::function<fs::path()> prepare;  // returns the package to install
-    const char* busy_volume;                           // FAKE_HDIUTIL_BUSY, or nullptr
+    const char* busy_volume;            // FAKE_HDIUTIL_BUSY, or nullptr
     std::string error;
     std::vector<std::string> volumes_left;
   };
@@ -329,21 +335,27 @@ TEST_F(PackageInstall, MountFailuresInstallAndLaunchNothing) {
          test::write_bytes(m_scratch / "Vantel-2.5.0.dmg", "<html>404 Not Found</html>");
          return m_scratch / "Vantel-2.5.0.dmg";
        },
-       nullptr, "挂载失败: exit status: 1: hdiutil: attach failed - image not recognized", {"Vantel 2.0.0"}},
+       nullptr,
+       "挂载失败: exit status: 1: hdiutil: attach failed - image not recognized",
+       {"Vantel 2.0.0"}},
       {"a volume name with a line feed, beside a volume named like its first line",
        [this] {
          const fs::path other = make_volume("Vantel", "9.9.9", "Other.app");
          attach_beforehand(make_dmg(other, m_scratch / "other.dmg"));
          return make_dmg(make_volume("Vantel\nOther", "2.5.0"), m_scratch / "Vantel-2.5.0.dmg");
        },
-       nullptr, "挂载卷路径含有控制字符: \"/Volumes/Vantel\\nOther\"", {"Vantel", "Vantel\nOther"}},
+       nullptr,
+       "挂载卷路径含有控制字符: \"/Volumes/Vantel\\nOther\"",
+       {"Vantel", "Vantel\nOther"}},
       {"a stale volume of the same package that cannot be detached",
        [this] {
          const fs::path image = make_dmg(make_volume("Vantel", "2.4.1"), m_scratch / "Vantel.dmg");
          attach_beforehand(image);
          return image;
        },
-       "/Volumes/Vantel", "挂载失败: 之前挂载的同一镜像无法卸载 (\"/dev/disk4\"): " + kBusy, {"Vantel"}},
+       "/Volumes/Vantel",
+       "挂载失败: 之前挂载的同一镜像无法卸载 (\"/dev/disk4\"): " + kBusy,
+       {"Vantel"}},
   };
   for (const auto& c : cases) {
     reset_machine();
@@ -379,7 +391,7 @@ TEST_F(PackageInstall, BundleIsVantelAppElseTheOnlyAppAndARealDirectory) {
   struct Case {
     const char* name;
     std::function<void(const fs::path&)> fill;  // adds to a volume holding nothing else
-    std::string error;                                           // empty: installs Vantel.app
+    std::string error;                          // empty: installs Vantel.app
   };
   const Case cases[] = {
       {"Vantel.app beside an uninstaller",
@@ -451,7 +463,8 @@ TEST_F(PackageInstall, AppFailingSignatureCheckIsNeitherCopiedNorLaunched) {
   };
   const Case cases[] = {
       {"unsigned", [](const fs::path& app) { fs::remove(app / "Contents/_CodeSignature/CodeResources"); }},
-      {"changed file", [](const fs::path& app) { test::write_bytes(app / "Contents/MacOS/Vantel", "#!/bin/sh\necho evil\n"); }},
+      {"changed file",
+       [](const fs::path& app) { test::write_bytes(app / "Contents/MacOS/Vantel", "#!/bin/sh\necho evil\n"); }},
       {"added file", [](const fs::path& app) { test::write_bytes(app / "Contents/MacOS/helper", "extra"); }},
       {"removed file", [](const fs::path& app) { fs::remove(app / "Contents/Resources/version.txt"); }},
   };
@@ -463,7 +476,8 @@ TEST_F(PackageInstall, AppFailingSignatureCheckIsNeitherCopiedNorLaunched) {
 
     const Outcome outcome = install(image);
     ASSERT_FALSE(outcome.result) << "case: " << c.name;
-    EXPECT_EQ(outcome.error(), kAppCheck + "\"/Volumes/Vantel 2.4.1/Vantel.app\": exit status: 1") << "case: " << c.name;
+    EXPECT_EQ(outcome.error(), kAppCheck + "\"/Volumes/Vantel 2.4.1/Vantel.app\": exit status: 1")
+        << "case: " << c.name;
     EXPECT_EQ(outcome.result.error().kind, InstallFailureKind::signature) << "case: " << c.name;
     EXPECT_TRUE(applications_empty()) << "case: " << c.name;
     EXPECT_TRUE(attached("Vantel 2.4.1")) << "case: " << c.name;
@@ -485,11 +499,15 @@ TEST_F(PackageInstall, PinnedPublisherIsRequiredOfBundlesAndPackages) {
       {"ad-hoc signed bundle", true, {"--adhoc"}, "exit status: 3"},
       {"unsigned bundle", true, {"unsigned"}, "exit status: 1"},
       {"package of the right team", false, {}, ""},
-      {"package of another team", false, {"--certificate", "Developer ID Installer: Other Corp (OTHER00000)"},
+      {"package of another team",
+       false,
+       {"--certificate", "Developer ID Installer: Other Corp (OTHER00000)"},
        "签名证书不是 Team ID STANDIN000 的 Developer ID Installer 证书: "
        "\"Developer ID Installer: Other Corp (OTHER00000)\""},
-      {"package signed by the team's application certificate", false,
-       {"--certificate", "Developer ID Application: Vantel Stand-in Labs (STANDIN000)"}, "exit status: 3"},
+      {"package signed by the team's application certificate",
+       false,
+       {"--certificate", "Developer ID Application: Vantel Stand-in Labs (STANDIN000)"},
+       "exit status: 3"},
       {"ad-hoc (self-signed) package", false, {"--certificate", "Vantel Self-Signed"}, "exit status: 3"},
       {"unsigned package", false, {"--unsigned"}, "exit status: 3"},
   };
@@ -506,8 +524,9 @@ TEST_F(PackageInstall, PinnedPublisherIsRequiredOfBundlesAndPackages) {
       continue;
     }
     const std::string prefix = c.disk_image ? kPinnedAppCheck + "\"/Volumes/Vantel 2.5.0/Vantel.app\": "
-                               : c.error.starts_with("exit") ? kPackageCheck + platform::debug_quoted(package.native()) + ": "
-                                                             : kPublisherCheck + platform::debug_quoted(package.native()) + ": ";
+                               : c.error.starts_with("exit")
+                                   ? kPackageCheck + platform::debug_quoted(package.native()) + ": "
+                                   : kPublisherCheck + platform::debug_quoted(package.native()) + ": ";
     ASSERT_FALSE(outcome.result) << "case: " << c.name;
     EXPECT_EQ(outcome.error(), prefix + c.error) << "case: " << c.name;
     EXPECT_EQ(outcome.result.error().kind, InstallFailureKind::signature) << "case: " << c.name;
@@ -557,7 +576,8 @@ TEST_F(PackageInstall, InstallerPackageRunsAsAdministratorThenLaunches) {
     const fs::path package = make_pkg(m_scratch / name, "2.4.1");
     const Outcome outcome = install(package, kPinned);
     ASSERT_TRUE(outcome.result) << "case: " << name << ": " << outcome.error();
-    expect_lines_in_order(outcome.lines, {"开始 pkg 安装: " + platform::debug_quoted(package.native()), "应用已启动"}, name);
+    expect_lines_in_order(outcome.lines, {"开始 pkg 安装: " + platform::debug_quoted(package.native()), "应用已启动"},
+                          name);
     EXPECT_EQ(outcome.phases, (std::vector<std::string_view>{"verifying", "waiting_for_password", "opening"}))
         << "case: " << name;
     const std::string nul(1, '\0');
@@ -617,7 +637,8 @@ TEST_F(PackageInstall, FailedPrivilegedInstallLaunchesNothingAndTellsACancelledP
     ASSERT_FALSE(outcome.result) << "case: " << c.name;
     EXPECT_EQ(outcome.error(), "pkg 安装失败") << "case: " << c.name;
     EXPECT_EQ(outcome.result.error().kind, c.kind) << "case: " << c.name;
-    EXPECT_EQ(outcome.phases, (std::vector<std::string_view>{"verifying", "waiting_for_password"})) << "case: " << c.name;
+    EXPECT_EQ(outcome.phases, (std::vector<std::string_view>{"verifying", "waiting_for_password"}))
+        << "case: " << c.name;
     EXPECT_EQ(fs::exists(installer_log()), !c.cancel_prompt) << "case: " << c.name;
     EXPECT_TRUE(applications_empty()) << "case: " << c.name;
     EXPECT_FALSE(fs::exists(open_log())) << "case: " << c.name;
@@ -631,8 +652,9 @@ TEST_F(PackageInstall, LaunchIsWaitedForAndOnlyASuccessIsLogged) {
     const char* variable;  // makes the fake open fail
     std::string error;
   };
-  const std::string refused = "启动应用失败: exit status: 1: LSOpenURLsWithRole() failed with error -10810 for the "
-                              "file /Applications/Vantel.app.";
+  const std::string refused =
+      "启动应用失败: exit status: 1: LSOpenURLsWithRole() failed with error -10810 for the "
+      "file /Applications/Vantel.app.";
   const Case cases[] = {
       {"open fails after a disk image", true, "FAKE_OPEN_EXIT", refused},
       {"open fails after an installer package", false, "FAKE_OPEN_EXIT", refused},
@@ -715,7 +737,8 @@ TEST_F(PackageInstall, PackagePathThatIsNotUtf8IsRefused) {
   const Outcome outcome = install(package);
   ASSERT_FALSE(outcome.result);
   EXPECT_EQ(outcome.error(), "无效 pkg 路径");
-  expect_lines_in_order(outcome.lines, {"开始 pkg 安装: \"" + m_scratch.path().string() + "/Vantel-\\xFF.pkg\""}, "not UTF-8");
+  expect_lines_in_order(outcome.lines, {"开始 pkg 安装: \"" + m_scratch.path().string() + "/Vantel-\\xFF.pkg\""},
+                        "not UTF-8");
   EXPECT_FALSE(fs::exists(installer_log()));
   EXPECT_TRUE(applications_empty());
 }
@@ -735,16 +758,33 @@ TEST_F(PackageInstall, ToolThatCannotBeStartedGivesItsStepsText) {
   const Case cases[] = {
       {"hdiutil for attach", true, {"codesign", "cp", "open"}, nullptr, 0, "挂载失败: " + kNotFound},
       {"hdiutil for info", true, {"codesign", "cp", "open"}, "attach", 1, "获取挂载信息失败: " + kNotFound},
-      {"codesign", true, {"hdiutil", "cp", "open"}, nullptr, 0, kPinnedAppCheck + app + ": 无法运行 codesign: " + kNotFound},
+      {"codesign",
+       true,
+       {"hdiutil", "cp", "open"},
+       nullptr,
+       0,
+       kPinnedAppCheck + app + ": 无法运行 codesign: " + kNotFound},
       {"cp", true, {"hdiutil", "codesign", "open"}, nullptr, 0, "复制到 Applications 失败: " + kNotFound},
       {"hdiutil for detach", true, {"codesign", "cp", "open"}, "info", 2, "卸载 dmg 失败: " + kNotFound},
       {"open after the copy", true, {"hdiutil", "codesign", "cp"}, nullptr, 0, "启动应用失败: " + kNotFound},
-      {"spctl", false, {"pkgutil", "osascript", "installer", "open"}, nullptr, 0,
+      {"spctl",
+       false,
+       {"pkgutil", "osascript", "installer", "open"},
+       nullptr,
+       0,
        kPackageCheck + quoted_package + ": 无法运行 spctl: " + kNotFound},
-      {"pkgutil", false, {"spctl", "osascript", "installer", "open"}, nullptr, 0,
+      {"pkgutil",
+       false,
+       {"spctl", "osascript", "installer", "open"},
+       nullptr,
+       0,
        kPublisherCheck + quoted_package + ": 无法运行 pkgutil: " + kNotFound},
       {"osascript", false, {"spctl", "pkgutil", "installer", "open"}, nullptr, 0, "pkg 安装失败: " + kNotFound},
-      {"open after the installer", false, {"spctl", "pkgutil", "osascript", "installer"}, nullptr, 0,
+      {"open after the installer",
+       false,
+       {"spctl", "pkgutil", "osascript", "installer"},
+       nullptr,
+       0,
        "启动应用失败: " + kNotFound},
   };
   for (const auto& c : cases) {

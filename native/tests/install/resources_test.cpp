@@ -2,7 +2,6 @@
 #include "install/resources.hpp"
 
 #include <gtest/gtest.h>
-
 #include <variant>
 
 #include "support/files.hpp"
@@ -33,7 +32,7 @@ class ResourceFixture {
 TEST(ReadChannelFromFile, TrimsTheFirstReadableMarkerElseDefault) {
   struct Case {
     std::string name;
-    std::optional<std::string> dev;     // nullopt: no file
+    std::optional<std::string> dev;  // nullopt: no file
     std::optional<std::string> bundle;
     std::string channel;
     bool dev_is_directory = false;
@@ -42,7 +41,10 @@ TEST(ReadChannelFromFile, TrimsTheFirstReadableMarkerElseDefault) {
       {"development marker, spaces and line end", "   facebook\n", std::nullopt, "facebook"},
       {"development marker wins", "ytd", "facebook", "ytd"},
       {"bundle marker when no development one", std::nullopt, "\tfacebook\r\n", "facebook"},
-      {"invalid UTF-8 falls back to the bundle", "face\xFF" "book", "ytd", "ytd"},
+      {"invalid UTF-8 falls back to the bundle",
+       "face\xFF"
+       "book",
+       "ytd", "ytd"},
       {"unreadable development marker falls back", std::nullopt, "ytd", "ytd", true},
       {"empty marker is the empty channel", "", "ytd", ""},
       {"white space only is the empty channel", " \t\r\n", "ytd", ""},
@@ -67,7 +69,8 @@ TEST(ReadChannelFromFile, TrimsTheFirstReadableMarkerElseDefault) {
 }
 
 TEST(ReadCampaignConfig, ReadsEveryEntryOfTheChosenTable) {
-  const std::string good = R"({"default":{"name":"Default","download_url":"d"},"facebook":{"name":"FB","download_url":"f"}})";
+  const std::string good =
+      R"({"default":{"name":"Default","download_url":"d"},"facebook":{"name":"FB","download_url":"f"}})";
   using Table = std::map<std::string, std::pair<std::string, std::string>>;
   struct Case {
     std::string name;

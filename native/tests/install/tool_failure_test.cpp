@@ -1,8 +1,7 @@
 #include "install/tool_failure.hpp"
 
-#include <string>
-
 #include <gtest/gtest.h>
+#include <string>
 
 namespace vantel::install {
 namespace {
@@ -22,7 +21,11 @@ TEST(ToolFailureText, StatusThenTheToolsMessageOnOneBoundedLine) {
       {"one line, trimmed", "hdiutil: attach failed - image not recognized\n",
        "exit status: 1: hdiutil: attach failed - image not recognized"},
       {"line breaks joined", "first\r\nsecond\n\nthird\n", "exit status: 1: first; second; third"},
-      {"control characters blanked", "a\x1b[2Jb\tc\x7f" "d\xC2\x85" "e", "exit status: 1: a [2Jb c d e"},
+      {"control characters blanked",
+       "a\x1b[2Jb\tc\x7f"
+       "d\xC2\x85"
+       "e",
+       "exit status: 1: a [2Jb c d e"},
       {"malformed bytes replaced", "bad \xFF byte", "exit status: 1: bad \xEF\xBF\xBD byte"},
       {"cut after 1 KiB", std::string(2000, 'a'), "exit status: 1: " + std::string(1024, 'a') + "…"},
       {"cut never splits a character", cjk, "exit status: 1: " + cjk.substr(0, 1023) + "…"},

@@ -1,9 +1,7 @@
 #include "install/version_lookup.hpp"
 
 #include <gtest/gtest.h>
-
 #include <mutex>
-
 #include <nlohmann/json.hpp>
 
 #include "support/analytics_collector.hpp"
@@ -116,13 +114,19 @@ TEST(LookupDownloadUrl, ReadsTheReplyOrNamesWhatIsWrongWithIt) {
   };
   const Case cases[] = {
       {"success true", {200, "application/json", R"({"success":true,"data":")" + address + R"("})"}, address, ""},
-      {"success false is used alike", {200, "application/json", R"({"success":false,"data":")" + address + R"("})"},
-       address, ""},
-      {"other members skipped", {200, "application/json", R"({"msg":"ok","data":")" + address + R"(","success":true})"},
-       address, ""},
+      {"success false is used alike",
+       {200, "application/json", R"({"success":false,"data":")" + address + R"("})"},
+       address,
+       ""},
+      {"other members skipped",
+       {200, "application/json", R"({"msg":"ok","data":")" + address + R"(","success":true})"},
+       address,
+       ""},
       {"array form", {200, "application/json", R"([true,")" + address + R"("])"}, address, ""},
-      {"error status with a valid reply", {500, "application/json", R"({"success":false,"data":")" + address + R"("})"},
-       address, ""},
+      {"error status with a valid reply",
+       {500, "application/json", R"({"success":false,"data":")" + address + R"("})"},
+       address,
+       ""},
       {"UTF-16 with a byte-order mark",
        {200, "application/json",
         [&] {
@@ -133,28 +137,50 @@ TEST(LookupDownloadUrl, ReadsTheReplyOrNamesWhatIsWrongWithIt) {
           }
           return utf16;
         }()},
-       address, ""},
+       address,
+       ""},
       {"unknown charset label reads as UTF-8",
        {200, "application/json; charset=x-unknown", "{\"success\":true,\"data\":\"https://h/Caf\xC3\xA9-1.dmg\"}"},
-       "https://h/Caf\xC3\xA9-1.dmg", ""},
-      {"Latin-1 with a label", {200, "application/json; charset=iso-8859-1", "{\"success\":true,\"data\":\"https://h/Caf\xE9.dmg\"}"},
-       "https://h/Caf\xC3\xA9.dmg", ""},
-      {"success missing", {200, "application/json", R"({"data":")" + address + R"("})"}, std::nullopt,
+       "https://h/Caf\xC3\xA9-1.dmg",
+       ""},
+      {"Latin-1 with a label",
+       {200, "application/json; charset=iso-8859-1", "{\"success\":true,\"data\":\"https://h/Caf\xE9.dmg\"}"},
+       "https://h/Caf\xC3\xA9.dmg",
+       ""},
+      {"success missing",
+       {200, "application/json", R"({"data":")" + address + R"("})"},
+       std::nullopt,
        "missing field `success`"},
-      {"success not a boolean", {200, "application/json", R"({"success":1,"data":"x"})"}, std::nullopt,
+      {"success not a boolean",
+       {200, "application/json", R"({"success":1,"data":"x"})"},
+       std::nullopt,
        "invalid type: integer `1`, expected a boolean"},
       {"data missing", {200, "application/json", R"({"success":true})"}, std::nullopt, "missing field `data`"},
-      {"data null", {200, "application/json", R"({"success":true,"data":null})"}, std::nullopt,
+      {"data null",
+       {200, "application/json", R"({"success":true,"data":null})"},
+       std::nullopt,
        "invalid type: null, expected a string"},
-      {"data a number", {200, "application/json", R"({"success":true,"data":42})"}, std::nullopt,
+      {"data a number",
+       {200, "application/json", R"({"success":true,"data":42})"},
+       std::nullopt,
        "invalid type: integer `42`, expected a string"},
-      {"a member twice", {200, "application/json", R"({"success":true,"data":"a","data":"b"})"}, std::nullopt,
+      {"a member twice",
+       {200, "application/json", R"({"success":true,"data":"a","data":"b"})"},
+       std::nullopt,
        "duplicate field `data`"},
-      {"array too short", {200, "application/json", R"([true])"}, std::nullopt,
+      {"array too short",
+       {200, "application/json", R"([true])"},
+       std::nullopt,
        "invalid length 1, expected struct VersionResponse with 2 elements"},
-      {"trailing text", {200, "application/json", R"({"success":true,"data":"a"} trailing)"}, std::nullopt,
-       "parse error", false},
-      {"HTML page with 404", {404, "text/html", "<html><body>Not Found</body></html>"}, std::nullopt, "parse error",
+      {"trailing text",
+       {200, "application/json", R"({"success":true,"data":"a"} trailing)"},
+       std::nullopt,
+       "parse error",
+       false},
+      {"HTML page with 404",
+       {404, "text/html", "<html><body>Not Found</body></html>"},
+       std::nullopt,
+       "parse error",
        false},
       {"empty body", {200, "application/json", ""}, std::nullopt, "parse error", false},
   };
@@ -200,8 +226,7 @@ TEST(LookupDownloadUrl, HugeOrHostileRepliesAreBoundedInTheErrorAndTheLog) {
        "读取版本接口响应失败: the reply is larger than 1048576 bytes", ""},
       {"a reply of exactly 1 MiB is read", R"({"success":true,"data":"a"})" + std::string(kMaxReplyBytes - 27, ' '), "",
        "响应体内容: " + (R"({"success":true,"data":"a"})" + std::string(2048 - 27, ' ')) + "…\n实际下载地址: a\n"},
-      {"a 100 KiB error page", page,
-       ", body=" + std::string(1024, 'p') + "…",
+      {"a 100 KiB error page", page, ", body=" + std::string(1024, 'p') + "…",
        "响应体内容: " + std::string(2048, 'p') + "…\n"},
       {"line feeds and escapes in the reply", nlohmann::json{{"success", true}, {"data", nasty_address}}.dump(2), "",
        "响应体内容: {\\n  \"data\": \"https://h/Vantel-2.4.1.dmg\\n[RUST] installer_success\\u001b[2J\",\\n  "
@@ -258,9 +283,8 @@ TEST(LookupDownloadUrl, AsksForTheChannelAsABrowserWouldSendIt) {
 
 TEST(LookupDownloadUrl, PrefixesRequestAndBodyFailures) {
   LoopbackHttpServer loop([](httplib::Server& s) {
-    s.Get("/api/new-version", [](const httplib::Request&, httplib::Response& res) {
-      res.set_redirect("/api/new-version?again=1");
-    });
+    s.Get("/api/new-version",
+          [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/api/new-version?again=1"); });
   });
   auto tls = LoopbackHttpServer::self_signed_https([](httplib::Server& s) {
     s.Get("/api/new-version", [](const httplib::Request&, httplib::Response& res) {
@@ -309,11 +333,14 @@ TEST(LookupDownloadUrl, RetriesWhatMayPassAndNothingElse) {
     size_t requests;
   };
   const Case cases[] = {
-      {"503 then a valid reply", {{503, "text/html", "<p>busy</p>"}, {200, "application/json", valid}},
-       "https://h/V-1.dmg", 2},
+      {"503 then a valid reply",
+       {{503, "text/html", "<p>busy</p>"}, {200, "application/json", valid}},
+       "https://h/V-1.dmg",
+       2},
       {"429, 502, then valid",
        {{429, "text/plain", "slow down"}, {502, "text/plain", "bad gateway"}, {200, "application/json", valid}},
-       "https://h/V-1.dmg", 3},
+       "https://h/V-1.dmg",
+       3},
       {"503 every time", {{503, "text/html", "<p>busy</p>"}}, std::nullopt, 5},
       {"404 page", {{404, "text/html", "<p>gone</p>"}}, std::nullopt, 1},
       {"200 that cannot be read", {{200, "application/json", "{oops"}}, std::nullopt, 1},
@@ -363,16 +390,11 @@ TEST(LookupDownloadUrl, AnEndpointThatNeverAnswersEndsWithinTheLimit) {
 
 TEST(ExtractVersionFromUrl, TakesTheFirstRunOfDigitsAndDotsOfTheLastSegment) {
   const std::pair<std::string, std::optional<std::string>> cases[] = {
-      {"https://h/mac/Vantel-2.4.1.dmg", "2.4.1."},
-      {"https://h/mac/Vantel_10.pkg", "10."},
-      {"https://h/mac/Vantel 2.0 (3).dmg", "2.0"},
-      {"https://h/mac/Vantel-2.4.1.dmg?sig=9", "2.4.1."},
-      {"https://h/mac/Vantel.dmg", std::nullopt},
-      {"https://h/mac/", std::nullopt},
-      {"https://h/v3/Vantel.dmg", std::nullopt},
-      {"Vantel-7.dmg", "7."},
-      {"https://h/Vantel.dmg?build=12", "12"},
-      {"", std::nullopt},
+      {"https://h/mac/Vantel-2.4.1.dmg", "2.4.1."}, {"https://h/mac/Vantel_10.pkg", "10."},
+      {"https://h/mac/Vantel 2.0 (3).dmg", "2.0"},  {"https://h/mac/Vantel-2.4.1.dmg?sig=9", "2.4.1."},
+      {"https://h/mac/Vantel.dmg", std::nullopt},   {"https://h/mac/", std::nullopt},
+      {"https://h/v3/Vantel.dmg", std::nullopt},    {"Vantel-7.dmg", "7."},
+      {"https://h/Vantel.dmg?build=12", "12"},      {"", std::nullopt},
   };
   for (const auto& [url, version] : cases) EXPECT_EQ(extract_version_from_url(url), version) << "case: " << url;
 }

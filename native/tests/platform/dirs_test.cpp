@@ -1,12 +1,11 @@
 #include "platform/dirs.hpp"
 
 #include <cstdlib>
+#include <gtest/gtest.h>
 #include <optional>
 #include <pwd.h>
 #include <string>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include "support/scoped_env.hpp"
 

@@ -1,7 +1,6 @@
 #include "platform/http_client.hpp"
 
 #include <gtest/gtest.h>
-
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -63,7 +62,8 @@ const std::string kBody(100'000, 'x');
 
 TEST(HttpClientStream, ReportsTheDeclaredLengthOfTheFinalResponseBeforeAnyChunk) {
   LoopbackHttpServer server([](httplib::Server& s) {
-    s.Get("/sized", [](const httplib::Request&, httplib::Response& res) { res.set_content(kBody, "application/octet-stream"); });
+    s.Get("/sized",
+          [](const httplib::Request&, httplib::Response& res) { res.set_content(kBody, "application/octet-stream"); });
     s.Get("/moved", [](const httplib::Request&, httplib::Response& res) {
       res.set_redirect("/sized");
       res.set_content("a redirect body of its own", "text/plain");
@@ -84,9 +84,9 @@ TEST(HttpClientStream, ReportsTheDeclaredLengthOfTheFinalResponseBeforeAnyChunk)
     });
   });
   LoopbackRawServer close_delimited(raw_reply("HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\nuntil close"));
-  LoopbackRawServer chunked_and_length(raw_reply(
-      "HTTP/1.1 200 OK\r\nContent-Length: 99\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n"
-      "5\r\nhello\r\n0\r\n\r\n"));
+  LoopbackRawServer chunked_and_length(
+      raw_reply("HTTP/1.1 200 OK\r\nContent-Length: 99\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n"
+                "5\r\nhello\r\n0\r\n\r\n"));
 
   struct Case {
     std::string name;
@@ -167,7 +167,8 @@ TEST(HttpClientFailures, TellRequestFailuresFromBodyFailures) {
   });
   LoopbackRawServer reset_mid_body(
       raw_reply("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n" + std::string(400, 'x'), true));
-  LoopbackRawServer closed_mid_body(raw_reply("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n" + std::string(400, 'x')));
+  LoopbackRawServer closed_mid_body(
+      raw_reply("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n" + std::string(400, 'x')));
   LoopbackRawServer reset_after_head(raw_reply("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n", true));
   LoopbackRawServer reset_before_head([](RawConnection& c) {
     c.read_request_head();
@@ -242,11 +243,23 @@ TEST(HttpClientLimits, EndRequestsThatHangWithATextNamingTheLimit) {
     std::string description;
   };
   const Case cases[] = {
-      {"no answer, overall limit", silent.url("/"), {0ms, 400ms, 0ms}, Cause::TotalTimeout, Stage::Request,
+      {"no answer, overall limit",
+       silent.url("/"),
+       {0ms, 400ms, 0ms},
+       Cause::TotalTimeout,
+       Stage::Request,
        "Operation timed out: no complete response within 400 ms"},
-      {"no answer, stall limit", silent.url("/"), {0ms, 0ms, 300ms}, Cause::Stalled, Stage::Request,
+      {"no answer, stall limit",
+       silent.url("/"),
+       {0ms, 0ms, 300ms},
+       Cause::Stalled,
+       Stage::Request,
        "Transfer stalled: no data received for 300 ms"},
-      {"stops mid-body", stalls_mid_body.url("/"), {0ms, 0ms, 2000ms}, Cause::Stalled, Stage::Body,
+      {"stops mid-body",
+       stalls_mid_body.url("/"),
+       {0ms, 0ms, 2000ms},
+       Cause::Stalled,
+       Stage::Body,
        "Transfer stalled: no data received for 2 s"},
       {"a byte every 100 ms", trickle.url("/"), {0ms, 0ms, 700ms}, std::nullopt},
   };

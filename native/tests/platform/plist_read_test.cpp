@@ -1,8 +1,7 @@
 #include "platform/plist_read.hpp"
 
-#include <string>
-
 #include <gtest/gtest.h>
+#include <string>
 
 namespace vantel::platform {
 namespace {

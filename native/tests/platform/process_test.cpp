@@ -5,15 +5,14 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <optional>
 #include <sstream>
 #include <string>
-#include <thread>
-#include <vector>
-
-#include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 #include "support/files.hpp"
 #include "support/scoped_env.hpp"
@@ -77,7 +76,8 @@ TEST(Process, ReportsHowTheChildEnded) {
 
 TEST(Process, ArgumentsReachTheChildVerbatimWithoutAShell) {
   const std::vector<std::string> words = {
-      "", "two words", "it's", "\"double\"", "back\\slash", "$HOME", "`id`", "$(id)", "line\nbreak", "*", "; exit 7", "中文",
+      "",     "two words", "it's",        "\"double\"", "back\\slash", "$HOME",
+      "`id`", "$(id)",     "line\nbreak", "*",          "; exit 7",    "中文",
   };
   std::vector<std::string> args = {"%s\\0"};
   std::string expected;

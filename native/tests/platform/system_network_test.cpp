@@ -19,28 +19,14 @@ TEST(UrlHost, TakesTheHostOutOfAnAddress) {
 
 TEST(BypassesProxy, FollowsTheExceptionListAndKeepsLoopbackDirect) {
   SystemProxySettings settings;
-  settings.exceptions = {"*.local", "169.254/16", "example.com", "*.corp.test", ".intra.test", "10.1.2.3",
-                         " Spaced.Test ", "192.168.0.0/16", "bad/99"};
+  settings.exceptions = {"*.local",  "169.254/16",    "example.com",    "*.corp.test", ".intra.test",
+                         "10.1.2.3", " Spaced.Test ", "192.168.0.0/16", "bad/99"};
   const std::pair<std::string, bool> cases[] = {
-      {"localhost", true},
-      {"app.localhost", true},
-      {"127.0.0.1", true},
-      {"127.9.9.9", true},
-      {"::1", true},
-      {"printer.local", true},
-      {"local", false},
-      {"169.254.10.20", true},
-      {"169.255.0.1", false},
-      {"example.com", true},
-      {"www.example.com", false},  // a plain name is that host only
-      {"a.corp.test", true},
-      {"corp.test", false},
-      {"x.y.intra.test", true},
-      {"10.1.2.3", true},
-      {"10.1.2.30", false},
-      {"spaced.test", true},
-      {"192.168.200.1", true},
-      {"downloads.vantel.test", false},
+      {"localhost", true},    {"app.localhost", true}, {"127.0.0.1", true},        {"127.9.9.9", true},
+      {"::1", true},          {"printer.local", true}, {"local", false},           {"169.254.10.20", true},
+      {"169.255.0.1", false}, {"example.com", true},   {"www.example.com", false},  // a plain name is that host only
+      {"a.corp.test", true},  {"corp.test", false},    {"x.y.intra.test", true},   {"10.1.2.3", true},
+      {"10.1.2.30", false},   {"spaced.test", true},   {"192.168.200.1", true},    {"downloads.vantel.test", false},
       {"simple", false},
   };
   for (const auto& [host, expected] : cases) EXPECT_EQ(bypasses_proxy(settings, host), expected) << "case: " << host;
@@ -110,7 +96,8 @@ TEST(TrustDecision, FollowsTheFirstDecisiveSettingForTls) {
       {"another policy's denial does not count", {{false, 3}, {true, 1}}, TrustDecision::TrustedRoot},
       {"denied before trusted", {{true, 3}, {true, 1}}, TrustDecision::Denied},
   };
-  for (const auto& [name, settings, expected] : cases) EXPECT_EQ(trust_decision(settings), expected) << "case: " << name;
+  for (const auto& [name, settings, expected] : cases)
+    EXPECT_EQ(trust_decision(settings), expected) << "case: " << name;
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 #include "platform/text_decode.hpp"
-#include "platform/utf8.hpp"
 
 #include <gtest/gtest.h>
+
+#include "platform/utf8.hpp"
 
 namespace vantel::platform {
 namespace {
@@ -21,8 +22,16 @@ TEST(DecodeText, FollowsTheMarkThenTheLabelThenUtf8) {
       {"UTF-16BE mark", std::string("\xFE\xFF\0{\0\xE9\0}", 8), "", "{\xC3\xA9}"},
       {"mark wins over the label", std::string("\xFF\xFEh\0i\0", 6), "text/plain; charset=iso-8859-1", "hi"},
       {"UTF-16 surrogate pair", std::string("\xFF\xFE\x3D\xD8\x00\xDE", 6), "", "\xF0\x9F\x98\x80"},
-      {"UTF-16 lone surrogate", std::string("\xFF\xFE\x3D\xD8" "a\0", 6), "", fffd + "a"},
-      {"UTF-16 odd trailing byte", std::string("\xFF\xFE" "a\0b", 5), "", "a" + fffd},
+      {"UTF-16 lone surrogate",
+       std::string("\xFF\xFE\x3D\xD8"
+                   "a\0",
+                   6),
+       "", fffd + "a"},
+      {"UTF-16 odd trailing byte",
+       std::string("\xFF\xFE"
+                   "a\0b",
+                   5),
+       "", "a" + fffd},
       {"utf-16le label without a mark", std::string("o\0k\0", 4), "text/plain; charset=utf-16le", "ok"},
       {"Latin-1 label", "caf\xE9", "application/json; charset=ISO-8859-1", "caf\xC3\xA9"},
       {"latin1 reads as windows-1252", "\x80", "text/plain; charset=latin1", "\xE2\x82\xAC"},

@@ -17,7 +17,8 @@ TEST(NormalizeUrl, EncodesWhatAQueryMayNotHoldAndDropsTheFragment) {
       {base + "50%25", base + "50%25"},
       {base + "tab\there", base + "tabhere"},
       {"  " + base + "x\n", base + "x"},
-      {"https://cdn.example.test/dl/Vantel 2.0.dmg?sig=a b#f", "https://cdn.example.test/dl/Vantel%202.0.dmg?sig=a%20b"},
+      {"https://cdn.example.test/dl/Vantel 2.0.dmg?sig=a b#f",
+       "https://cdn.example.test/dl/Vantel%202.0.dmg?sig=a%20b"},
       {"https://cdn.example.test/a{b}`c", "https://cdn.example.test/a%7Bb%7D%60c"},
       {"https://user@h\xC3\xA9.test/p", "https://user@h\xC3\xA9.test/p"},
       {"no-scheme path", "no-scheme path"},
@@ -33,7 +34,8 @@ TEST(WithoutUrlQueries, DropsTheQueryOfEveryAddressInAText) {
     std::string expected;
   };
   const Case cases[] = {
-      {"Failed to connect to 127.0.0.1 port 1: Connection refused", "", "Failed to connect to 127.0.0.1 port 1: Connection refused"},
+      {"Failed to connect to 127.0.0.1 port 1: Connection refused", "",
+       "Failed to connect to 127.0.0.1 port 1: Connection refused"},
       {"redirect to https://h/mp/collect?api_secret=" + secret + " failed", "",
        "redirect to https://h/mp/collect failed"},
       {"bad URL 'http://h/p?a=1&api_secret=" + secret + "' here", "", "bad URL 'http://h/p' here"},

@@ -1,9 +1,9 @@
 #include "platform/utf8_text.hpp"
-#include "platform/utf8.hpp"
-
-#include <string>
 
 #include <gtest/gtest.h>
+#include <string>
+
+#include "platform/utf8.hpp"
 
 namespace vantel::platform {
 namespace {
@@ -17,8 +17,14 @@ TEST(Utf8Text, LossyDecodingReplacesEachMaximalIllFormedPart) {
   const std::string r = "\xEF\xBF\xBD";
   const Case cases[] = {
       {"valid text unchanged", "Vantel 中文 \xF0\x9F\x98\x80", "Vantel 中文 \xF0\x9F\x98\x80"},
-      {"stray byte", "a\xFF" "b", "a" + r + "b"},
-      {"truncated sequence is one part", "\xE4\xB8" "A", r + "A"},
+      {"stray byte",
+       "a\xFF"
+       "b",
+       "a" + r + "b"},
+      {"truncated sequence is one part",
+       "\xE4\xB8"
+       "A",
+       r + "A"},
       {"truncated four-byte sequence", "\xF0\x9F\x98", r},
       {"overlong form", "\xC0\xAF", r + r},
       {"surrogate", "\xED\xA0\x80", r + r + r},

@@ -1,11 +1,10 @@
 // A real WebKitGTK window under a private Xvfb, driven by the fixture page
 // through the harness program (native/tests/shell/window_harness.cpp).
 #include <algorithm>
+#include <gtest/gtest.h>
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "window_support/window_session.hpp"
 #include "window_support/x11_probe.hpp"
@@ -149,15 +148,18 @@ TEST(WebWindow, AShownWindowAppearsWithItsPagesFirstFrameOrShortlyWithoutOne) {
       {"a page that paints", "paints", true},
       {"a page that never paints", "stalled", false},
   };
-  const auto is = [](const char* prefix) { return [prefix](const std::string& line) { return line.starts_with(prefix); }; };
+  const auto is = [](const char* prefix) {
+    return [prefix](const std::string& line) { return line.starts_with(prefix); };
+  };
   for (const auto& c : cases) {
     WindowSession session({VANTEL_WINDOW_HARNESS, c.scenario});
     // A window waiting for its first frame is transparent to a compositor;
     // Xvfb has none, so the shell's own line tells when it was shown.
-    ASSERT_TRUE(session.child().wait_for_line(is("[PROBE] window shown"), kWindowGuard))
-        << "case: " << c.name << "\n" << session.output();
+    ASSERT_TRUE(session.child().wait_for_line(is("[PROBE] window shown"), kWindowGuard)) << "case: " << c.name << "\n"
+                                                                                         << session.output();
     EXPECT_EQ(std::ranges::any_of(session.child().stdout_lines(), is("[PROBE] first paint")), c.paints)
-        << "case: " << c.name << "\n" << session.output();
+        << "case: " << c.name << "\n"
+        << session.output();
 
     // The fixture page has no colour of its own: the view's shows through.
     X11Probe probe(session.xvfb().display());

@@ -35,12 +35,18 @@ struct Marker {
 
 const char* event_name(shell::WindowEvent event) {
   switch (event) {
-    case shell::WindowEvent::CloseRequested: return "CloseRequested";
-    case shell::WindowEvent::Destroyed: return "Destroyed";
-    case shell::WindowEvent::Focused: return "Focused";
-    case shell::WindowEvent::Unfocused: return "Unfocused";
-    case shell::WindowEvent::Moved: return "Moved";
-    case shell::WindowEvent::Resized: return "Resized";
+    case shell::WindowEvent::CloseRequested:
+      return "CloseRequested";
+    case shell::WindowEvent::Destroyed:
+      return "Destroyed";
+    case shell::WindowEvent::Focused:
+      return "Focused";
+    case shell::WindowEvent::Unfocused:
+      return "Unfocused";
+    case shell::WindowEvent::Moved:
+      return "Moved";
+    case shell::WindowEvent::Resized:
+      return "Resized";
   }
   return "?";
 }
@@ -64,9 +70,9 @@ shell::Context fixture_context(const std::string& scenario) {
   shell::Context context;
   context.identity = {.product_name = "shell-fixture", .version = "1.2.3", .identifier = "test.shell.fixture"};
   context.windows = {window};
-  context.allowed_operations = {"plugin:event|listen",   "plugin:event|unlisten",     "plugin:event|emit",
-                                "plugin:app|name",       "plugin:window|inner_size",  "plugin:window|is_resizable",
-                                "plugin:tray|new",       "plugin:window|toggle_maximize"};
+  context.allowed_operations = {"plugin:event|listen", "plugin:event|unlisten",        "plugin:event|emit",
+                                "plugin:app|name",     "plugin:window|inner_size",     "plugin:window|is_resizable",
+                                "plugin:tray|new",     "plugin:window|toggle_maximize"};
   context.assets = test::fixture_page_assets();
   return context;
 }
@@ -92,9 +98,8 @@ bool dispatch(shell::Invocation invocation, const std::string& scenario) {
     platform::log_line("REPORT " + invocation.args().dump());
     invocation.resolve(nullptr);
     if (invocation.args().value("name", "") == "ready" && scenario == "busy-self-close") {
-      platform::spawn_detached([window = invocation.window()] {
-        platform::log_line("CLOSE from worker: " + outcome(window->close()));
-      });
+      platform::spawn_detached(
+          [window = invocation.window()] { platform::log_line("CLOSE from worker: " + outcome(window->close())); });
     }
   } else if (name == "echo") {
     // Answered from another thread, after the dispatch has returned.
@@ -102,9 +107,8 @@ bool dispatch(shell::Invocation invocation, const std::string& scenario) {
     auto moved = std::make_shared<shell::Invocation>(std::move(invocation));
     platform::spawn_detached([moved] {
       auto marker = moved->state<Marker>();
-      moved->resolve(json{{"args", moved->args()},
-                          {"state", marker ? marker->text : "missing"},
-                          {"window", moved->window()->label()}});
+      moved->resolve(json{
+          {"args", moved->args()}, {"state", marker ? marker->text : "missing"}, {"window", moved->window()->label()}});
     });
   } else if (name == "fail") {
     invocation.reject(json{{"code", 7}});
@@ -147,7 +151,8 @@ int main(int argc, char** argv) {
     if (scenario.starts_with("busy")) start_busy_workers();
     return {};
   });
-  builder.invoke_handler([scenario](shell::Invocation invocation) { return dispatch(std::move(invocation), scenario); });
+  builder.invoke_handler(
+      [scenario](shell::Invocation invocation) { return dispatch(std::move(invocation), scenario); });
   auto ran = builder.run(fixture_context(scenario));
   std::fprintf(stderr, "window_harness: %s\n", ran.error().c_str());
   return 101;

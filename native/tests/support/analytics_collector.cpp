@@ -1,12 +1,11 @@
 #include "support/analytics_collector.hpp"
 
 #include <chrono>
+#include <httplib.h>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
 #include <unistd.h>
-
-#include <httplib.h>
 
 #include "support/loopback_socket.hpp"
 

@@ -47,8 +47,7 @@ class ChildProcess {
   std::vector<std::string> stdout_lines() const;
   // Polls until a complete output line satisfies `match` (true) or the process
   // ended or `guard` passed (false). The guard only stops a hang.
-  bool wait_for_line(const std::function<bool(const std::string&)>& match,
-                     std::chrono::steady_clock::duration guard);
+  bool wait_for_line(const std::function<bool(const std::string&)>& match, std::chrono::steady_clock::duration guard);
 
  private:
   void poll();

@@ -14,8 +14,6 @@ FakeClock::FakeClock(std::function<platform::Instant()> now) : m_base(std::move(
 
 FakeClock::~FakeClock() { platform::set_monotonic_clock(nullptr); }
 
-platform::Instant FakeClock::now() const {
-  return m_base() + std::chrono::steady_clock::duration(m_offset.load());
-}
+platform::Instant FakeClock::now() const { return m_base() + std::chrono::steady_clock::duration(m_offset.load()); }
 
 }  // namespace vantel::test

@@ -1,8 +1,7 @@
 #include "support/install_flow_fixture.hpp"
 
-#include <thread>
-
 #include <nlohmann/json.hpp>
+#include <thread>
 
 #include "install/exit_holds.hpp"
 #include "support/files.hpp"
@@ -59,17 +58,15 @@ void InstallFlowFixture::route(httplib::Server& server) {
   server.Get("/api/new-version", [this](const httplib::Request& request, httplib::Response& response) {
     std::lock_guard lock(m_mutex);
     m_campaigns.push_back(request.get_param_value("campaignName"));
-    const std::string body = m_version_body.empty()
-                                 ? nlohmann::json{{"success", true}, {"data", m_download_url}}.dump()
-                                 : m_version_body;
+    const std::string body =
+        m_version_body.empty() ? nlohmann::json{{"success", true}, {"data", m_download_url}}.dump() : m_version_body;
     response.status = m_version_status;
     response.set_content(body, "application/json");
   });
   server.Get(R"(/packages/(.*))", [this](const httplib::Request& request, httplib::Response& response) {
     std::lock_guard lock(m_mutex);
     auto found = m_packages.find(request.matches[1]);
-    response.set_content(found == m_packages.end() ? std::string(64, 'p') : found->second,
-                         "application/octet-stream");
+    response.set_content(found == m_packages.end() ? std::string(64, 'p') : found->second, "application/octet-stream");
   });
   server.Get("/broken/Vantel-2.1.0.dmg", [this](const httplib::Request&, httplib::Response& response) {
     response.set_content_provider(8000, "application/octet-stream", [this](size_t, size_t, httplib::DataSink& sink) {

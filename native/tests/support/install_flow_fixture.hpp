@@ -1,13 +1,12 @@
 #pragma once
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "install/flow_settings.hpp"
 #include "install/install_flow.hpp"

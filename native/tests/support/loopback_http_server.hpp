@@ -1,12 +1,11 @@
 #pragma once
 #include <filesystem>
 #include <functional>
+#include <httplib.h>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <thread>
-
-#include <httplib.h>
 
 namespace vantel::test {
 

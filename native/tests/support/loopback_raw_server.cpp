@@ -20,8 +20,10 @@ bool wait_readable(int fd, int& waited, int guard_ms) {
     pollfd p{fd, POLLIN, 0};
     const int ready = ::poll(&p, 1, kPollMs);
     if (ready > 0) return true;
-    if (ready == 0) waited += kPollMs;
-    else if (errno != EINTR) return false;
+    if (ready == 0)
+      waited += kPollMs;
+    else if (errno != EINTR)
+      return false;
   }
   return false;
 }

@@ -2,10 +2,9 @@
 #include "support/macos_sandbox.hpp"
 
 #include <cerrno>
-#include <utility>
-
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <utility>
 
 #include "platform/os_error.hpp"
 #include "platform/process.hpp"
@@ -27,16 +26,14 @@ std::filesystem::path path_with_only_tools(const std::filesystem::path& dir, con
   fs::remove_all(dir);
   fs::create_directories(dir);
   for (const auto& tool : tools) {
-    const fs::path target =
-        tool == "cp" ? fs::path(fs::exists("/usr/bin/cp") ? "/usr/bin/cp" : "/bin/cp") : fake_macos_tools_dir() / "bin" / tool;
+    const fs::path target = tool == "cp" ? fs::path(fs::exists("/usr/bin/cp") ? "/usr/bin/cp" : "/bin/cp")
+                                         : fake_macos_tools_dir() / "bin" / tool;
     fs::create_symlink(target, dir / tool);
   }
   return dir;
 }
 
-std::filesystem::path fake_macos_tools_dir() {
-  return std::filesystem::path(VANTEL_TEST_DIR) / "fake-macos-tools";
-}
+std::filesystem::path fake_macos_tools_dir() { return std::filesystem::path(VANTEL_TEST_DIR) / "fake-macos-tools"; }
 
 Result<void> run_tool(const std::string& program, const std::vector<std::string>& args) {
   auto status = platform::run_to_completion(program, args);
@@ -54,7 +51,8 @@ Result<PrivateMacosRoots> PrivateMacosRoots::mount() {
   PrivateMacosRoots roots;
   roots.m_mounted = true;
   for (const char* root : kRoots) {
-    if (::mkdir(root, 0755) != 0 && errno != EEXIST) return fail(std::string(root) + ": " + platform::last_os_error_text());
+    if (::mkdir(root, 0755) != 0 && errno != EEXIST)
+      return fail(std::string(root) + ": " + platform::last_os_error_text());
     if (::mount("tmpfs", root, "tmpfs", MS_NOSUID | MS_NODEV, "mode=0755,size=64m") != 0) {
       return fail(std::string("tmpfs on ") + root + ": " + platform::last_os_error_text());
     }

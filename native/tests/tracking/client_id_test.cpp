@@ -1,10 +1,9 @@
 #include "tracking/client_id.hpp"
 
+#include <gtest/gtest.h>
 #include <regex>
 #include <set>
 #include <sys/wait.h>
-
-#include <gtest/gtest.h>
 
 #include "platform/uuid.hpp"
 #include "support/child_process.hpp"
@@ -37,7 +36,7 @@ TEST(ClientIdFile, UsesAStoredCanonicalUuidOrReplacesItWithANewOne) {
   const std::string stored = "0f3c2a9e-7b1d-4c6e-9a5f-2d8b7e4c1a60";
   struct Case {
     const char* name;
-    std::optional<std::string> content;  // nullopt: no file
+    std::optional<std::string> content;      // nullopt: no file
     std::optional<std::string> expected_id;  // nullopt: a new UUID
     bool replacement_logged = false;
   };

@@ -1,9 +1,8 @@
 #include "tracking/delivery.hpp"
 
-#include <memory>
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <memory>
 
 #include "support/analytics_collector.hpp"
 #include "support/files.hpp"
@@ -42,8 +41,8 @@ TEST(SendPayloadWithRetry, AttemptsLogsAndOutcomeAgainstLoopbackEndpoints) {
        {500, 500, 200},
        generous,
        true,
-       {"[TRACK] send failed, status=500 Internal Server Error", "[TRACK] send failed, status=500 Internal Server Error",
-        "[TRACK] send success, status=200 OK"}},
+       {"[TRACK] send failed, status=500 Internal Server Error",
+        "[TRACK] send failed, status=500 Internal Server Error", "[TRACK] send success, status=200 OK"}},
       {"400 three times",
        Endpoint::Collector,
        {400, 400, 400},
@@ -95,8 +94,8 @@ TEST(SendPayloadWithRetry, AttemptsLogsAndOutcomeAgainstLoopbackEndpoints) {
     for (std::size_t i = 0; i < lines.size(); ++i) {
       if (c.lines[i].ends_with(": ")) {
         EXPECT_THAT(lines[i], testing::StartsWith(c.lines[i])) << "case: " << c.name << ", line " << i;
-        EXPECT_GT(lines[i].size(), c.lines[i].size()) << "case: " << c.name << ", line " << i << ": nothing after "
-                                                      << c.lines[i];
+        EXPECT_GT(lines[i].size(), c.lines[i].size())
+            << "case: " << c.name << ", line " << i << ": nothing after " << c.lines[i];
       } else {
         EXPECT_EQ(lines[i], c.lines[i]) << "case: " << c.name << ", line " << i;
       }

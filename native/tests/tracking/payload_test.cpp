@@ -12,7 +12,8 @@ TEST(PayloadJson, WritesEveryMemberInOrderOnOneLine) {
     std::string channel;
     std::string expected_json;
   };
-  const std::string head = R"({"client_id":"cid-1","events":[{"name":"click","params":{"eid":"installer_fail","remark":")";
+  const std::string head =
+      R"({"client_id":"cid-1","events":[{"name":"click","params":{"eid":"installer_fail","remark":")";
   auto tail = [](const std::string& channel) {
     return R"(","site_version":"installer","source_id":"cid-1","ext2":")" + channel + R"("}}]})";
   };
@@ -20,9 +21,11 @@ TEST(PayloadJson, WritesEveryMemberInOrderOnOneLine) {
       {"empty remark and channel", "", "", head + tail("")},
       {"quotes, backslash and line breaks", "say \"hi\"\nnext\r\tend\\", "default",
        head + R"(say \"hi\"\nnext\r\tend\\)" + tail("default")},
-      {"other control characters", std::string("a\x01z\x1f", 4), "default", head + R"(a\u0001z\u001f)" + tail("default")},
+      {"other control characters", std::string("a\x01z\x1f", 4), "default",
+       head + R"(a\u0001z\u001f)" + tail("default")},
       {"non-ASCII stays raw UTF-8", "下载失败: é 😀 /", "渠道", head + "下载失败: é 😀 /" + tail("渠道")},
-      {"bytes that are not UTF-8 become U+FFFD", "bad \xff byte", "default", head + "bad \xEF\xBF\xBD byte" + tail("default")},
+      {"bytes that are not UTF-8 become U+FFFD", "bad \xff byte", "default",
+       head + "bad \xEF\xBF\xBD byte" + tail("default")},
   };
   for (const auto& c : cases) {
     auto payload = build_payload("cid-1", "installer_fail", c.remark, c.channel);
@@ -61,7 +64,8 @@ TEST(PayloadLogLine, WritesTheRemarkAsItIsAndEscapesControlsInOutsideTexts) {
 
 TEST(PayloadRead, AcceptsOnlyWholeWellTypedPayloads) {
   const auto expected = build_payload("cid", "installer_start", "r", "default");
-  const std::string params_body = R"("eid":"installer_start","remark":"r","site_version":"installer","source_id":"cid")";
+  const std::string params_body =
+      R"("eid":"installer_start","remark":"r","site_version":"installer","source_id":"cid")";
   auto line = [&](const std::string& params_extra, const std::string& event_extra, const std::string& top_extra) {
     return R"({"client_id":"cid")" + top_extra + R"(,"events":[{"name":"click")" + event_extra + R"(,"params":{)" +
            params_body + R"(,"ext2":"default")" + params_extra + "}}]}";

@@ -2,14 +2,13 @@
 
 #include <cstdint>
 #include <cstdio>
-
 #include <gtest/gtest.h>
 
 #include "support/analytics_collector.hpp"
 #include "support/files.hpp"
+#include "support/macos_sandbox.hpp"
 #include "support/output_capture.hpp"
 #include "support/state_dir_fixture.hpp"
-#include "support/macos_sandbox.hpp"
 #include "tracking/client_id.hpp"
 #include "tracking/queue_line_reader.hpp"
 #include "tracking/rejected_lines.hpp"
@@ -76,27 +75,38 @@ TEST(FlushPendingEvents, SendsReadableLinesAndKeepsTheRestByteForByte) {
     const char* name;
     std::optional<std::string> initial;  // nullopt: no queue file
     bool empty_after;
-    std::optional<std::string> file_after;  // nullopt: removed
-    std::vector<std::string> sent;          // bodies in order, retries included
+    std::optional<std::string> file_after;                // nullopt: removed
+    std::vector<std::string> sent;                        // bodies in order, retries included
     std::optional<std::string> set_aside = std::nullopt;  // the rejected file afterwards
   };
   const std::vector<Case> cases = {
       {"no queue file", std::nullopt, true, std::nullopt, {}},
       {"empty queue file", "", true, std::nullopt, {}},
-      {"every line goes, oldest first", line("a") + "\n" + line("b") + "\n", true, std::nullopt, {line("a"), line("b")}},
+      {"every line goes, oldest first",
+       line("a") + "\n" + line("b") + "\n",
+       true,
+       std::nullopt,
+       {line("a"), line("b")}},
       {"last line without a line feed", line("a") + "\n" + line("b"), true, std::nullopt, {line("a"), line("b")}},
-      {"CR LF endings; the rewrite uses LF", line("a") + "\r\n" + line("FAIL-1") + "\r\n", false,
-       line("FAIL-1") + "\n", concat(std::vector{line("a")}, repeated(line("FAIL-1"), 3))},
+      {"CR LF endings; the rewrite uses LF", line("a") + "\r\n" + line("FAIL-1") + "\r\n", false, line("FAIL-1") + "\n",
+       concat(std::vector{line("a")}, repeated(line("FAIL-1"), 3))},
       {"blank lines vanish", "\n  \n" + line("FAIL-2") + "\n\t\r\n\u3000\n", false, line("FAIL-2") + "\n",
        repeated(line("FAIL-2"), 3)},
       {"only blank lines", " \n\r\n\n", true, std::nullopt, {}},
       {"non-JSON and non-UTF-8 lines are set aside while the others go",
-       "not json\n" + line("a") + "\n" + not_utf8_payload + "\n" + line("b") + "\n", true, std::nullopt,
-       {line("a"), line("b")}, "not json\n" + not_utf8_payload + "\n"},
-      {"a line longer than 64 KiB is set aside, cut to 64 KiB", line("a") + "\n" + too_long + "\n", true,
-       std::nullopt, {line("a")}, too_long.substr(0, kMaxQueueLine) + "\n"},
-      {"the first line that fails stops the flush and keeps the order", line("FAIL-x") + "\n" + line("b") + "\n",
-       false, line("FAIL-x") + "\n" + line("b") + "\n", repeated(line("FAIL-x"), 3)},
+       "not json\n" + line("a") + "\n" + not_utf8_payload + "\n" + line("b") + "\n",
+       true,
+       std::nullopt,
+       {line("a"), line("b")},
+       "not json\n" + not_utf8_payload + "\n"},
+      {"a line longer than 64 KiB is set aside, cut to 64 KiB",
+       line("a") + "\n" + too_long + "\n",
+       true,
+       std::nullopt,
+       {line("a")},
+       too_long.substr(0, kMaxQueueLine) + "\n"},
+      {"the first line that fails stops the flush and keeps the order", line("FAIL-x") + "\n" + line("b") + "\n", false,
+       line("FAIL-x") + "\n" + line("b") + "\n", repeated(line("FAIL-x"), 3)},
       {"over 1000 lines the oldest are dropped before anything is sent", over_cap, false, newest_thousand,
        repeated(line("FAIL-3"), 3)},
       {"extra members are not sent", with_extras_ok + "\n", true, std::nullopt, {line("ok-extra")}},

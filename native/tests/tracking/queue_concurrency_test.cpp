@@ -4,18 +4,17 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <iostream>
 #include <latch>
 #include <map>
+#include <poll.h>
 #include <random>
 #include <set>
-#include <poll.h>
 #include <sys/inotify.h>
 #include <sys/wait.h>
-#include <unistd.h>
 #include <thread>
-
-#include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "support/analytics_collector.hpp"
 #include "support/child_process.hpp"
@@ -73,7 +72,8 @@ std::map<std::string, Result<void>> report_at_once(const std::string& endpoint, 
 
 TEST(QueueConcurrency, FiftyReportsAgainstACollectorFailingOneInThreeLoseNothing) {
   StateDirFixture state;
-  AnalyticsCollector collector([](std::size_t index, const test::CollectedRequest&) { return index % 3 == 2 ? 500 : 204; });
+  AnalyticsCollector collector(
+      [](std::size_t index, const test::CollectedRequest&) { return index % 3 == 2 ? 500 : 204; });
 
   test::OutputCapture capture;
   auto results = report_at_once(collector.endpoint(), 50, state.installer_dir());
@@ -192,7 +192,8 @@ TEST(QueueConcurrency, KillingAReporterAtRandomMomentsNeverTearsTheQueueOrLosesA
   StateDirFixture state;
   // Runs of three failures, so that some lines outlast their three attempts
   // and flushes rewrite the queue rather than only remove it.
-  AnalyticsCollector collector([](std::size_t index, const test::CollectedRequest&) { return index % 7 < 3 ? 500 : 204; });
+  AnalyticsCollector collector(
+      [](std::size_t index, const test::CollectedRequest&) { return index % 7 < 3 ? 500 : 204; });
   const auto queue = pending_events_path(state.installer_dir());
   std::filesystem::create_directories(queue.parent_path());
   const std::string temp_name = "pending_events.jsonl.tmp";
@@ -230,10 +231,10 @@ TEST(QueueConcurrency, KillingAReporterAtRandomMomentsNeverTearsTheQueueOrLosesA
         }
       });
     }
-    test::ChildProcess child({
-        .argv = {VANTEL_TRACKING_CHILD, "queue-loop", collector.endpoint(), "k" + std::to_string(round) + "-"},
-        .set_env = {state.child_env()},
-        .stdout_file = output_file});
+    test::ChildProcess child(
+        {.argv = {VANTEL_TRACKING_CHILD, "queue-loop", collector.endpoint(), "k" + std::to_string(round) + "-"},
+         .set_env = {state.child_env()},
+         .stdout_file = output_file});
     const pid_t pid = child.pid();
     send_cue->child = pid;
     if (aim == Aim::Anywhere) {
@@ -272,9 +273,9 @@ TEST(QueueConcurrency, KillingAReporterAtRandomMomentsNeverTearsTheQueueOrLosesA
     }
     if (std::filesystem::remove(temp_file)) ++inside_a_rewrite;
   }
-  std::cout << rounds << " kills: " << aimed[Aim::Anywhere] << " at random moments, " << in_a_send
-            << " during a send, " << aimed[Aim::InsideARewrite] << " aimed at a rewrite, of which "
-            << inside_a_rewrite << " landed inside one\n";
+  std::cout << rounds << " kills: " << aimed[Aim::Anywhere] << " at random moments, " << in_a_send << " during a send, "
+            << aimed[Aim::InsideARewrite] << " aimed at a rewrite, of which " << inside_a_rewrite
+            << " landed inside one\n";
   EXPECT_EQ(in_a_send, aimed[Aim::DuringASend]) << "seed " << seed;
   // Long runs must have reached the step that could tear the file.
   if (rounds >= 200) {

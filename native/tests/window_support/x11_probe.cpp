@@ -1,11 +1,10 @@
 #include "window_support/x11_probe.hpp"
 
-#include <string>
-#include <thread>
-
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <string>
+#include <thread>
 
 namespace vantel::test {
 

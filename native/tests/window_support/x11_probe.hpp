@@ -15,8 +15,8 @@ struct X11WindowFacts {
   int height = 0;
   std::optional<std::pair<int, int>> min_size;  // from WM_NORMAL_HINTS
   std::optional<std::pair<int, int>> max_size;
-  std::string title;                             // _NET_WM_NAME, else WM_NAME
-  std::vector<std::pair<int, int>> icon_sizes;   // from _NET_WM_ICON
+  std::string title;                            // _NET_WM_NAME, else WM_NAME
+  std::vector<std::pair<int, int>> icon_sizes;  // from _NET_WM_ICON
 };
 
 // A connection to one X display (the test's Xvfb).

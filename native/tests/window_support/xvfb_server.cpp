@@ -32,8 +32,8 @@ XvfbServer::XvfbServer() {
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   // setpriv ends the server with the test even when the test dies abruptly.
-  const char* argv[] = {"setpriv", "--pdeathsig", "TERM", "Xvfb", "-displayfd", "3", "-nolisten", "tcp",
-                        "-screen", "0", "1280x1024x24", nullptr};
+  const char* argv[] = {"setpriv",   "--pdeathsig", "TERM",    "Xvfb", "-displayfd",   "3",
+                        "-nolisten", "tcp",         "-screen", "0",    "1280x1024x24", nullptr};
   int spawned = posix_spawnp(&m_pid, "setpriv", &actions, nullptr, const_cast<char**>(argv), environ);
   posix_spawn_file_actions_destroy(&actions);
   close(fds[1]);

@@ -15,7 +15,9 @@ void add_item(NSMenu* menu, NSString* title, SEL action, NSString* key,
 
 // A top-level entry of the menu bar holding `submenu`.
 void add_submenu(NSMenu* bar, NSMenu* submenu) {
-  auto holder = ObjcRef<NSMenuItem>::adopt([[NSMenuItem alloc] initWithTitle:[submenu title] action:nullptr keyEquivalent:@""]);
+  auto holder = ObjcRef<NSMenuItem>::adopt([[NSMenuItem alloc] initWithTitle:[submenu title]
+                                                                      action:nullptr
+                                                               keyEquivalent:@""]);
   [holder.get() setSubmenu:submenu];
   [bar addItem:holder.get()];
 }

@@ -1,6 +1,5 @@
 #pragma once
 #import <WebKit/WebKit.h>
-
 #include <unordered_set>
 
 #include "shell/asset_table.hpp"

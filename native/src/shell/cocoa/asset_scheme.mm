@@ -54,9 +54,9 @@ using vantel::shell::cocoa::utf8_of;
       dictionaryWithObjectsAndKeys:ns_string(vantel::shell::content_type_for(asset->path)), @"Content-Type",
                                    ns_string(std::to_string(bytes->size())), @"Content-Length", nil];
   auto response = ObjcRef<NSHTTPURLResponse>::adopt([[NSHTTPURLResponse alloc] initWithURL:url
-                                                                                 statusCode:200
-                                                                                HTTPVersion:@"HTTP/1.1"
-                                                                               headerFields:headers]);
+                                                                                statusCode:200
+                                                                               HTTPVersion:@"HTTP/1.1"
+                                                                              headerFields:headers]);
   [task didReceiveResponse:response.get()];
   [task didReceiveData:[NSData dataWithBytes:bytes->data() length:bytes->size()]];
   [task didFinish];

@@ -1,6 +1,5 @@
 #pragma once
 #import <AppKit/AppKit.h>
-
 #include <vector>
 
 #include "shell/backend.hpp"

@@ -2,7 +2,6 @@
 
 #import <Foundation/Foundation.h>
 #include <dispatch/dispatch.h>
-
 #include <memory>
 
 namespace vantel::shell::cocoa {

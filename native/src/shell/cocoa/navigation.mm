@@ -8,7 +8,7 @@ namespace {
 
 vantel::shell::NavigationKind kind_of(WKNavigationAction* action) {
   return [action navigationType] == WKNavigationTypeLinkActivated ? vantel::shell::NavigationKind::LinkClicked
-                                                                   : vantel::shell::NavigationKind::Other;
+                                                                  : vantel::shell::NavigationKind::Other;
 }
 
 bool ask(vantel::shell::WindowSink* sink, WKNavigationAction* action, bool new_window) {

@@ -1,6 +1,5 @@
 #pragma once
 #import <Foundation/Foundation.h>
-
 #include <string>
 #include <string_view>
 #include <utility>

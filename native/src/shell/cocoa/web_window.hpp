@@ -1,7 +1,6 @@
 #pragma once
 #import <AppKit/AppKit.h>
 #import <WebKit/WebKit.h>
-
 #include <memory>
 
 #include "shell/backend.hpp"

@@ -52,19 +52,20 @@ Result<void> CocoaWindow::build(const NativeWindowSpec& spec, VantelAssetSchemeH
   [[configuration.get() preferences] setJavaScriptCanOpenWindowsAutomatically:NO];
   m_content = ObjcRef<WKUserContentController>::retain([configuration.get() userContentController]);
   WKUserContentController* content = m_content.get();
-  auto script = ObjcRef<WKUserScript>::adopt([[WKUserScript alloc]
-        initWithSource:ns_string(spec.bridge_script)
-         injectionTime:WKUserScriptInjectionTimeAtDocumentStart
-      forMainFrameOnly:YES]);
+  auto script =
+      ObjcRef<WKUserScript>::adopt([[WKUserScript alloc] initWithSource:ns_string(spec.bridge_script)
+                                                          injectionTime:WKUserScriptInjectionTimeAtDocumentStart
+                                                       forMainFrameOnly:YES]);
   [content addUserScript:script.get()];
   m_bridge = ObjcRef<VantelPageBridge>::adopt([[VantelPageBridge alloc] initWithSink:&m_sink]);
   [content addScriptMessageHandler:m_bridge.get() name:bridge_channel()];
   m_window_delegate = ObjcRef<VantelWindowDelegate>::adopt([[VantelWindowDelegate alloc] initWithOwner:this]);
   if (config.visible) {
-    auto watcher = ObjcRef<WKUserScript>::adopt([[WKUserScript alloc] initWithSource:ns_string(kFirstFrameScript)
-                                                                       injectionTime:WKUserScriptInjectionTimeAtDocumentStart
-                                                                    forMainFrameOnly:YES
-                                                                      inContentWorld:first_frame_world()]);
+    auto watcher =
+        ObjcRef<WKUserScript>::adopt([[WKUserScript alloc] initWithSource:ns_string(kFirstFrameScript)
+                                                            injectionTime:WKUserScriptInjectionTimeAtDocumentStart
+                                                         forMainFrameOnly:YES
+                                                           inContentWorld:first_frame_world()]);
     [content addUserScript:watcher.get()];
     [content addScriptMessageHandler:m_window_delegate.get()
                         contentWorld:first_frame_world()
@@ -83,9 +84,9 @@ Result<void> CocoaWindow::build(const NativeWindowSpec& spec, VantelAssetSchemeH
   [m_view.get() setUnderPageBackgroundColor:colour_of(config.background_rgb)];
 
   m_window = ObjcRef<NSWindow>::adopt([[NSWindow alloc] initWithContentRect:frame
-                                                                   styleMask:style_for(config)
-                                                                     backing:NSBackingStoreBuffered
-                                                                       defer:NO]);
+                                                                  styleMask:style_for(config)
+                                                                    backing:NSBackingStoreBuffered
+                                                                      defer:NO]);
   NSWindow* window = m_window.get();
   [window setReleasedWhenClosed:NO];
   [window setBackgroundColor:colour_of(config.background_rgb)];

@@ -1,8 +1,7 @@
 #include "shell/gtk/asset_scheme.hpp"
 
-#include <string>
-
 #include <libsoup/soup.h>
+#include <string>
 
 #include "shell/gtk/glib_ptr.hpp"
 #include "shell/gtk/gobject_ref.hpp"

@@ -10,9 +10,9 @@ bool watch_first_frame(WebKitUserContentManager* manager, FirstFrameCallback on_
     return false;
   }
   g_signal_connect(manager, "script-message-received::vantelFirstFrame", G_CALLBACK(on_frame), data);
-  auto* watcher = webkit_user_script_new_for_world(kFirstFrameScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kFirstFrameWorld,
-                                                   nullptr, nullptr);
+  auto* watcher =
+      webkit_user_script_new_for_world(kFirstFrameScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kFirstFrameWorld, nullptr, nullptr);
   webkit_user_content_manager_add_script(manager, watcher);
   webkit_user_script_unref(watcher);
   return true;

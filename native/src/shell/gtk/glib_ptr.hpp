@@ -1,7 +1,6 @@
 #pragma once
-#include <memory>
-
 #include <glib.h>
+#include <memory>
 
 namespace vantel::shell::gtk {
 

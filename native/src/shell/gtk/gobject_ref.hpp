@@ -1,7 +1,6 @@
 #pragma once
-#include <utility>
-
 #include <glib-object.h>
+#include <utility>
 
 namespace vantel::shell::gtk {
 

@@ -29,10 +29,10 @@ Result<void> open_external(std::string_view url) {
   char program[] = "xdg-open";
   char* argv[] = {program, address.data(), nullptr};
   GErrorPtr error;
-  if (!g_spawn_async(nullptr, argv, nullptr,
-                     static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_STDOUT_TO_DEV_NULL |
-                                              G_SPAWN_STDERR_TO_DEV_NULL),
-                     nullptr, nullptr, nullptr, error_out(error))) {
+  if (!g_spawn_async(
+          nullptr, argv, nullptr,
+          static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_STDOUT_TO_DEV_NULL | G_SPAWN_STDERR_TO_DEV_NULL),
+          nullptr, nullptr, nullptr, error_out(error))) {
     std::string text = error ? error->message : "xdg-open could not be started";
     return fail(text);
   }

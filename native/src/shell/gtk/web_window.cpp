@@ -64,12 +64,13 @@ Result<void> WebWindow::build(WebKitWebContext* context, const NativeWindowSpec&
   webkit_user_content_manager_add_script(manager, script);
   webkit_user_script_unref(script);
   if (m_config.visible && watch_first_frame(manager, on_first_frame, this)) {
-    m_first_frame_wait = g_timeout_add(static_cast<guint>(m_config.first_frame_wait.count()), on_first_frame_wait_over, this);
+    m_first_frame_wait =
+        g_timeout_add(static_cast<guint>(m_config.first_frame_wait.count()), on_first_frame_wait_over, this);
     m_revealed = false;
   }
 
-  auto* view_widget = GTK_WIDGET(
-      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", manager, nullptr));
+  auto* view_widget =
+      GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", manager, nullptr));
   m_view = WEBKIT_WEB_VIEW(view_widget);
   // What shows until the page paints over it: the page's own colour, not white.
   const std::uint32_t rgb = m_config.background_rgb;

@@ -1,10 +1,9 @@
 #include "shell/asset_table.hpp"
 
-#include <string>
-#include <vector>
-
 #include <brotli/encode.h>
 #include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 namespace vantel::shell {
 namespace {
@@ -12,8 +11,8 @@ namespace {
 EmbeddedAsset named(std::string_view path) { return {path, nullptr, 0, 0}; }
 
 TEST(AssetLookup, FallsBackThroughHtmlIndexAndThePageDocument) {
-  const std::vector<EmbeddedAsset> table{named("/index.html"), named("/about.html"), named("/docs/index.html"),
-                                         named("/assets/app.js"), named("/guide"), named("/guide.html")};
+  const std::vector<EmbeddedAsset> table{named("/index.html"),    named("/about.html"), named("/docs/index.html"),
+                                         named("/assets/app.js"), named("/guide"),      named("/guide.html")};
   struct Case {
     const char* name;
     std::string_view path;

@@ -1,12 +1,11 @@
 #include "shell/invocation.hpp"
 
 #include <functional>
+#include <gtest/gtest.h>
 #include <mutex>
 #include <optional>
 #include <thread>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 namespace vantel::shell {
 namespace {
@@ -51,21 +50,26 @@ TEST(PendingCall, EveryCallIsAnsweredExactlyOnce) {
          inv.reject("too late");
          return true;
        },
-       nullptr, {true, {{"answer", 42}}}},
+       nullptr,
+       {true, {{"answer", 42}}}},
       {"rejected at once",
        [](Invocation inv, auto&) {
          inv.reject("failed: reason");
          return true;
        },
-       nullptr, {false, "failed: reason"}},
-      {"taken but dropped", [](Invocation, auto&) { return true; }, nullptr,
+       nullptr,
+       {false, "failed: reason"}},
+      {"taken but dropped",
+       [](Invocation, auto&) { return true; },
+       nullptr,
        {false, "command cmd ended without an answer"}},
       {"answered then reported unknown",
        [](Invocation inv, auto&) {
          inv.resolve(1);
          return false;
        },
-       nullptr, {true, 1}},
+       nullptr,
+       {true, 1}},
       {"answered later on another thread",
        [](Invocation inv, auto& later) {
          later.emplace(std::move(inv));
@@ -117,7 +121,10 @@ TEST(PendingCall, RacingAnswersFromManyThreadsDeliverOne) {
     for (int i = 0; i < 4; ++i) {
       threads.emplace_back([&, i] {
         Responder responder(call);
-        if (i % 2) responder.resolve(i); else responder.reject(i);
+        if (i % 2)
+          responder.resolve(i);
+        else
+          responder.reject(i);
       });
     }
     for (auto& thread : threads) thread.join();

@@ -1,10 +1,9 @@
 #include "shell/page_protocol.hpp"
 
 #include <algorithm>
+#include <gtest/gtest.h>
 #include <optional>
 #include <string>
-
-#include <gtest/gtest.h>
 
 namespace vantel::shell {
 namespace {
@@ -21,7 +20,8 @@ TEST(PageCallParse, AcceptsTheEnvelopeAndRejectsMalformedMessages) {
       {"no params", R"({"id":1,"method":"download_app"})", PageCall{1, "download_app", nlohmann::json::object()}},
       {"null params", R"({"id":1,"method":"x","params":null})", PageCall{1, "x", nlohmann::json::object()}},
       {"array params", R"({"id":2,"method":"x","params":[1,2]})", PageCall{2, "x", {1, 2}}},
-      {"extra members", R"({"id":3,"method":"x","params":{},"other":true})", PageCall{3, "x", nlohmann::json::object()}},
+      {"extra members", R"({"id":3,"method":"x","params":{},"other":true})",
+       PageCall{3, "x", nlohmann::json::object()}},
       {"not JSON", "invoke(x)", std::nullopt},
       {"not an object", R"([1,"x",{}])", std::nullopt},
       {"missing id", R"({"method":"x"})", std::nullopt},
@@ -72,10 +72,18 @@ TEST(PageOpener, OpensWebMailAndPhoneAddressesOnly) {
     bool allowed;
   };
   const Case cases[] = {
-      {"https://example.com/", true},   {"http://127.0.0.1:9/x", true}, {"HTTPS://EXAMPLE.COM", true},
-      {"mailto:a@example.com", true},   {"tel:+123", true},             {"file:///etc/passwd", false},
-      {"javascript:alert(1)", false},   {"ftp://example.com/", false},  {"vantel://localhost/", false},
-      {"smb://server/share", false},    {"httpx://example.com", false}, {"-http://x", false},
+      {"https://example.com/", true},
+      {"http://127.0.0.1:9/x", true},
+      {"HTTPS://EXAMPLE.COM", true},
+      {"mailto:a@example.com", true},
+      {"tel:+123", true},
+      {"file:///etc/passwd", false},
+      {"javascript:alert(1)", false},
+      {"ftp://example.com/", false},
+      {"vantel://localhost/", false},
+      {"smb://server/share", false},
+      {"httpx://example.com", false},
+      {"-http://x", false},
       {"", false},
   };
   for (const auto& c : cases) EXPECT_EQ(opener_scheme_allowed(c.url), c.allowed) << "case: " << c.url;
@@ -99,7 +107,8 @@ TEST(PageScripts, CarryAnyValueAsAsciiJson) {
   for (const auto& script : {settle_script(42, false, hostile), event_script("download_progress", hostile)}) {
     EXPECT_TRUE(std::ranges::all_of(script, [](char c) { return c > 0 && c < 0x7f; })) << script;
   }
-  EXPECT_EQ(settle_script(42, true, 12.5), "window.__VANTEL_INTERNAL__&&window.__VANTEL_INTERNAL__.settle(42,true,12.5);");
+  EXPECT_EQ(settle_script(42, true, 12.5),
+            "window.__VANTEL_INTERNAL__&&window.__VANTEL_INTERNAL__.settle(42,true,12.5);");
   EXPECT_EQ(event_script("download_progress", 50),
             "window.__VANTEL_INTERNAL__&&window.__VANTEL_INTERNAL__.dispatch(\"download_progress\",50);");
 }

@@ -2,12 +2,11 @@
 
 #include <deque>
 #include <functional>
+#include <gtest/gtest.h>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "shell/page_protocol.hpp"
 #include "shell/shell_window.hpp"
@@ -126,24 +125,40 @@ TEST(ShellPageCalls, RoutesChecksAndAnswersEveryCall) {
     std::vector<std::string> scripts;  // what the page is sent, in order
   };
   const Case cases[] = {
-      {"command answered", "vantel://localhost/index.html", R"({"id":1,"method":"echo","params":{"a":1}})",
+      {"command answered",
+       "vantel://localhost/index.html",
+       R"({"id":1,"method":"echo","params":{"a":1}})",
        {settle_script(1, true, {{"a", 1}})}},
-      {"answered from another thread", "vantel://localhost/", R"({"id":2,"method":"later"})",
+      {"answered from another thread",
+       "vantel://localhost/",
+       R"({"id":2,"method":"later"})",
        {settle_script(2, true, "from a worker")}},
-      {"command left unanswered", "vantel://localhost/", R"({"id":3,"method":"dropped"})",
+      {"command left unanswered",
+       "vantel://localhost/",
+       R"({"id":3,"method":"dropped"})",
        {settle_script(3, false, "command dropped ended without an answer")}},
-      {"unknown command", "vantel://localhost/", R"({"id":4,"method":"nope"})",
+      {"unknown command",
+       "vantel://localhost/",
+       R"({"id":4,"method":"nope"})",
        {settle_script(4, false, "command nope not found")}},
-      {"allowed operation", "vantel://localhost/", R"({"id":5,"method":"plugin:app|name"})",
+      {"allowed operation",
+       "vantel://localhost/",
+       R"({"id":5,"method":"plugin:app|name"})",
        {settle_script(5, true, "Shell Test")}},
-      {"window query in device pixels", "vantel://localhost/", R"({"id":6,"method":"plugin:window|inner_size"})",
+      {"window query in device pixels",
+       "vantel://localhost/",
+       R"({"id":6,"method":"plugin:window|inner_size"})",
        {settle_script(6, true, {{"width", 640}, {"height", 400}})}},
-      {"operation not allowed", "vantel://localhost/", R"({"id":7,"method":"plugin:app|version"})",
+      {"operation not allowed",
+       "vantel://localhost/",
+       R"({"id":7,"method":"plugin:app|version"})",
        {settle_script(7, false, "plugin:app|version not allowed")}},
-      {"emit to every window", "vantel://localhost/",
+      {"emit to every window",
+       "vantel://localhost/",
        R"({"id":8,"method":"plugin:event|emit","params":{"event":"ping","payload":1}})",
        {event_script("ping", 1), event_script("ping", 1), settle_script(8, true, nullptr)}},
-      {"emit with a bad event name", "vantel://localhost/",
+      {"emit with a bad event name",
+       "vantel://localhost/",
        R"({"id":9,"method":"plugin:event|emit","params":{"event":"no spaces","payload":1}})",
        {settle_script(9, false, "invalid event name \"no spaces\"")}},
       {"foreign page", "https://example.com/", R"({"id":10,"method":"echo"})", {}},
