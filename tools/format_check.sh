@@ -29,11 +29,15 @@ if ((fix)); then
   exit 0
 fi
 
-unformatted=()
-for file in "${files[@]}"; do
-  "$CLANG_FORMAT" --dry-run --Werror "$file" 2>/dev/null || unformatted+=("$file")
-done
-if ((${#unformatted[@]})); then
+# One run over every file; it names each place that differs.
+report=$("$CLANG_FORMAT" --dry-run --Werror "${files[@]}" 2>&1) && status=0 || status=$?
+if ((status)); then
+  mapfile -t unformatted < <(sed -n 's/^\([^:]*\):[0-9]*:[0-9]*: error: code should be clang-formatted.*/\1/p' <<<"$report" | sort -u)
+  if ((${#unformatted[@]} == 0)); then
+    echo "$report" >&2
+    echo "format_check: $CLANG_FORMAT failed" >&2
+    exit 1
+  fi
   printf '%s\n' "${unformatted[@]}" >&2
   echo "format_check: ${#unformatted[@]} of ${#files[@]} files differ from $CLANG_FORMAT's layout (tools/format_check.sh --fix rewrites them)" >&2
   exit 1
