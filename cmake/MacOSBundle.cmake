@@ -8,10 +8,12 @@ set(VANTEL_BUNDLE_EXECUTABLE "Vantel Installer")
 # The bundle's identifier and version are the program's own, read from its
 # fixed configuration so that the two cannot disagree.
 file(STRINGS ${VANTEL_SRC}/app/fixed_config.cpp identity_lines REGEX "\\.(identifier|version) = \"")
+# Both may stand on one line.
 foreach(line IN LISTS identity_lines)
   if(line MATCHES "\\.identifier = \"([^\"]+)\"")
     set(VANTEL_BUNDLE_ID "${CMAKE_MATCH_1}")
-  elseif(line MATCHES "\\.version = \"([^\"]+)\"")
+  endif()
+  if(line MATCHES "\\.version = \"([^\"]+)\"")
     set(VANTEL_BUNDLE_VERSION "${CMAKE_MATCH_1}")
   endif()
 endforeach()
