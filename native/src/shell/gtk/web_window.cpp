@@ -66,7 +66,6 @@ Result<void> WebWindow::build(WebKitWebContext* context, const NativeWindowSpec&
   if (m_config.visible && watch_first_frame(manager, on_first_frame, this)) {
     m_first_frame_wait =
         g_timeout_add(static_cast<guint>(m_config.first_frame_wait.count()), on_first_frame_wait_over, this);
-    m_revealed = false;
   }
 
   auto* view_widget =
@@ -116,7 +115,7 @@ Result<void> WebWindow::build(WebKitWebContext* context, const NativeWindowSpec&
   if (m_config.fullscreen) gtk_window_fullscreen(m_window);
   if (m_config.visible) {
     // Mapped but transparent: a hidden view would not render its first frame.
-    if (!m_revealed) gtk_widget_set_opacity(window_widget, 0.0);
+    if (m_first_frame_wait) gtk_widget_set_opacity(window_widget, 0.0);
     gtk_widget_show_all(window_widget);
     if (m_config.focused) gtk_window_present(m_window);
   } else {
@@ -126,9 +125,9 @@ Result<void> WebWindow::build(WebKitWebContext* context, const NativeWindowSpec&
 }
 
 void WebWindow::reveal() {
-  if (m_revealed) return;
-  m_revealed = true;
-  if (m_first_frame_wait) g_source_remove(m_first_frame_wait);
+  if (!m_first_frame_wait) return;
+  // Also from the source's own callback: GLib lets a source go while it runs.
+  g_source_remove(m_first_frame_wait);
   m_first_frame_wait = 0;
   if (!m_window) return;
   gtk_widget_set_opacity(GTK_WIDGET(m_window), 1.0);
@@ -250,9 +249,7 @@ void WebWindow::on_first_frame(WebKitUserContentManager* manager, WebKitJavascri
 }
 
 gboolean WebWindow::on_first_frame_wait_over(gpointer data) {
-  auto& self = self_of(data);
-  self.m_first_frame_wait = 0;  // the source ends as this returns
-  self.reveal();
+  self_of(data).reveal();
   return G_SOURCE_REMOVE;
 }
 

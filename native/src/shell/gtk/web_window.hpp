@@ -44,8 +44,9 @@ class WebWindow final : public NativeWindow {
   GtkWindow* m_window = nullptr;  // owned by GTK until its destroy signal
   WebKitWebView* m_view = nullptr;
   WebKitUserContentManager* m_manager = nullptr;  // the view's; kept to disconnect its handler
-  guint m_first_frame_wait = 0;                   // the timeout source that shows the window without a frame
-  bool m_revealed = true;                         // false while a shown window waits, transparent, for its first frame
+  // The timeout source that shows the window without a frame; while it is set, the shown window waits,
+  // transparent, for its first frame.
+  guint m_first_frame_wait = 0;
   int m_x = 0, m_y = 0, m_width = 0, m_height = 0;
 };
 
