@@ -1,5 +1,6 @@
 #include "platform/http_client.hpp"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <curl/curl.h>
@@ -25,6 +26,9 @@ void global_init_once() {
 
 struct CurlDeleter {
   void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+};
+struct MultiDeleter {
+  void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
 };
 struct SlistDeleter {
   void operator()(curl_slist* list) const { curl_slist_free_all(list); }
@@ -198,6 +202,9 @@ std::optional<std::string_view> ResponseHead::header(std::string_view name) cons
 
 struct HttpClient::Impl {
   std::unique_ptr<CURL, CurlDeleter> handle;
+  // Drives every transfer, so that a sink's ticks run between its chunks on
+  // the caller's thread; it also keeps the connections for the next request.
+  std::unique_ptr<CURLM, MultiDeleter> multi;
   HttpTimeouts timeouts;
   std::array<char, CURL_ERROR_SIZE> error_buffer{};
 
@@ -228,6 +235,64 @@ struct HttpClient::Impl {
       text += detail;
     }
     return without_url_queries(without_url_queries(std::move(text), url_query(url)), url_query(target));
+  }
+
+  // False when the tick stops the transfer. The easy handle is still in the
+  // multi handle then, so nothing may leave by an exception.
+  static bool tick(Transfer& transfer, const StreamSink& sink) noexcept {
+    try {
+      auto ticked = sink.on_tick();
+      if (ticked) return true;
+      transfer.abort_text = std::move(ticked.error());
+    } catch (...) {
+      transfer.note_exception();
+    }
+    return false;
+  }
+
+  // curl_easy_perform's loop, with the sink's ticks between the waits.
+  CURLcode run(Transfer& transfer, const StreamSink& sink) {
+    using Clock = std::chrono::steady_clock;
+    constexpr std::chrono::milliseconds kLongestWait{1000};
+    CURLM* m = multi.get();
+    CURL* h = transfer.handle;
+    if (!m || curl_multi_add_handle(m, h) != CURLM_OK) return CURLE_FAILED_INIT;
+    const bool ticks = sink.on_tick && sink.tick.count() > 0;
+    auto next_tick = Clock::now() + sink.tick;
+    CURLcode code = CURLE_OK;
+    for (;;) {
+      int running = 0;
+      const CURLMcode performed = curl_multi_perform(m, &running);
+      if (performed != CURLM_OK) {
+        code = performed == CURLM_OUT_OF_MEMORY ? CURLE_OUT_OF_MEMORY : CURLE_FAILED_INIT;
+        break;
+      }
+      if (running == 0) {
+        int left = 0;
+        while (CURLMsg* message = curl_multi_info_read(m, &left))
+          if (message->msg == CURLMSG_DONE && message->easy_handle == h) code = message->data.result;
+        break;
+      }
+      auto wait = kLongestWait;
+      if (ticks) {
+        if (Clock::now() >= next_tick) {
+          if (!tick(transfer, sink)) {
+            code = CURLE_ABORTED_BY_CALLBACK;
+            break;
+          }
+          next_tick = Clock::now() + sink.tick;
+        }
+        wait = std::clamp(std::chrono::ceil<std::chrono::milliseconds>(next_tick - Clock::now()),
+                          std::chrono::milliseconds(0), kLongestWait);
+      }
+      // Returns early when data moves or one of libcurl's own timers is due.
+      if (curl_multi_poll(m, nullptr, 0, static_cast<int>(wait.count()), nullptr) != CURLM_OK) {
+        code = CURLE_FAILED_INIT;
+        break;
+      }
+    }
+    curl_multi_remove_handle(m, h);
+    return code;
   }
 
   // Performs one request; `customize` adds the method and body. The sink sees
@@ -287,7 +352,7 @@ struct HttpClient::Impl {
     if (customize) customize(h);
 
     const CURLcode url_code = curl_easy_setopt(h, CURLOPT_URL, target.c_str());
-    const CURLcode code = url_code != CURLE_OK ? url_code : curl_easy_perform(h);
+    const CURLcode code = url_code != CURLE_OK ? url_code : run(transfer, sink);
     // Nothing may point at this frame once it is gone.
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, nullptr);
     curl_easy_setopt(h, CURLOPT_HEADERDATA, nullptr);
@@ -306,6 +371,7 @@ struct HttpClient::Impl {
 HttpClient::HttpClient(HttpTimeouts timeouts) : m_impl(std::make_unique<Impl>()) {
   global_init_once();
   m_impl->handle.reset(curl_easy_init());
+  m_impl->multi.reset(curl_multi_init());
   m_impl->timeouts = timeouts;
 }
 

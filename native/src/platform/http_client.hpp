@@ -87,6 +87,10 @@ class HttpClient {
     std::function<Result<void>(const ResponseHead& head)> on_head;
     // Each body chunk as it arrives. An error stops the transfer.
     std::function<Result<void>(std::string_view chunk)> on_chunk;
+    // Every `tick` (at the least) while the transfer lasts, data or not, on
+    // the calling thread; unset: never. An error stops the transfer.
+    std::function<Result<void>()> on_tick;
+    std::chrono::milliseconds tick{0};
   };
   // Streamed GET with extra request headers: the body is never held whole in memory.
   HttpResult<void> get_stream(const std::string& url, const StreamSink& sink,
