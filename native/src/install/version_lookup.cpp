@@ -1,5 +1,8 @@
 #include "install/version_lookup.hpp"
 
+#include <algorithm>
+#include <chrono>
+
 #include "install/retry_schedule.hpp"
 #include "platform/json_read.hpp"
 #include "platform/log.hpp"
@@ -55,13 +58,21 @@ FlowResult<std::string> lookup_download_url(platform::HttpClient& client, std::s
   std::string address(api_base);
   address += kEndpointPath;
   address += channel;
-  client.set_timeouts({limits.connect, limits.lookup_total, std::chrono::milliseconds(0)});
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point deadline = Clock::now() + limits.lookup_deadline;
 
   for (int attempt = 1;; ++attempt) {
+    // Each request ends by the deadline at the latest.
+    const auto left =
+        std::max(std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()), std::chrono::milliseconds(1));
+    client.set_timeouts(
+        {std::min(limits.connect, left), std::min(limits.lookup_total, left), std::chrono::milliseconds(0)});
     AttemptOutcome outcome = ask_once(client, address);
     if (outcome.address || !outcome.transient || attempt >= limits.max_attempts) return std::move(outcome.address);
-    const RetryWait wait{attempt + 1, limits.max_attempts, 0, 0};
     const auto pause = pause_before(limits, attempt + 1, outcome.retry_after);
+    // No attempt would have any time left after the pause.
+    if (Clock::now() + pause >= deadline) return std::move(outcome.address);
+    const RetryWait wait{attempt + 1, limits.max_attempts, 0, 0};
     platform::log_line(retry_line("版本接口", wait, pause, false, outcome.address.error().text));
     wait_for_next_attempt(pause, wait, state);
   }

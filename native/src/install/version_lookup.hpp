@@ -23,7 +23,9 @@ inline constexpr std::size_t kMaxReplyBytes = 1024 * 1024;
 // Each request has the connect and overall limits of `limits`. A transient
 // network fault, or a reply with status 408, 429 or 5xx that is not a valid
 // reply, is retried up to limits.max_attempts attempts in all, with `state`
-// showing the wait; a valid reply counts whatever its status.
+// showing the wait; a valid reply counts whatever its status. The whole
+// lookup, pauses included, ends by limits.lookup_deadline with the last
+// attempt's error.
 FlowResult<std::string> lookup_download_url(platform::HttpClient& client, std::string_view api_base,
                                             std::string_view channel, const NetworkLimits& limits, InstallState& state);
 

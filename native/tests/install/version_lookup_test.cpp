@@ -388,6 +388,47 @@ TEST(LookupDownloadUrl, AnEndpointThatNeverAnswersEndsWithinTheLimit) {
   EXPECT_EQ(silent.connections(), 2);
 }
 
+// One deadline for the whole lookup, pauses included: an endpoint that never
+// answers, or pauses that would run past the deadline, end the lookup by then
+// with the last attempt's error.
+TEST(LookupDownloadUrl, EndsByItsDeadlineWithTheLastAttemptsError) {
+  test::LoopbackRawServer silent([](test::RawConnection& c) {
+    c.read_request_head();
+    c.hold_until_peer_leaves();
+  });
+  test::RefusingPort refusing;
+  constexpr std::chrono::seconds kDeadline{2};
+  struct Case {
+    std::string name;
+    std::string base;
+    std::chrono::milliseconds first_pause;
+    std::string error_prefix;
+    size_t retries;
+  };
+  const Case cases[] = {
+      // The request limit (20 s) is cut to what is left of the deadline.
+      {"never answers", silent.url(), std::chrono::milliseconds(1), "请求版本接口失败: Operation timed out", 0},
+      // 1.5 s, then 3 s would end past the deadline.
+      {"refused, with long pauses", refusing.endpoint(), std::chrono::milliseconds(1500),
+       "请求版本接口失败: Couldn't connect to server", 1},
+  };
+  for (const Case& c : cases) {
+    NetworkLimits limits = quick_limits();
+    limits.lookup_total = std::chrono::seconds(20);
+    limits.lookup_deadline = kDeadline;
+    limits.first_pause = c.first_pause;
+    const auto started = std::chrono::steady_clock::now();
+    const Lookup lookup = run_lookup(c.base, "default", limits);
+    const auto took = std::chrono::steady_clock::now() - started;
+    ASSERT_FALSE(lookup.result.has_value()) << "case: " << c.name;
+    EXPECT_TRUE(lookup.result.error().starts_with(c.error_prefix))
+        << "case: " << c.name << ": " << lookup.result.error();
+    EXPECT_EQ(lookup.kind, FailureKind::Network) << "case: " << c.name;
+    EXPECT_EQ(retry_count(lookup.log), c.retries) << "case: " << c.name << ": " << lookup.log;
+    EXPECT_LT(took, kDeadline + std::chrono::seconds(1)) << "case: " << c.name;
+  }
+}
+
 TEST(ExtractVersionFromUrl, TakesTheFirstRunOfDigitsAndDotsOfTheLastSegment) {
   const std::pair<std::string, std::optional<std::string>> cases[] = {
       {"https://h/mac/Vantel-2.4.1.dmg", "2.4.1."}, {"https://h/mac/Vantel_10.pkg", "10."},
