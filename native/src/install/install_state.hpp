@@ -30,7 +30,8 @@ class InstallState {
   // Right after the version lookup: sets start_time and version, progress 0.0,
   // finished false, all in one locked section.
   void begin_download_phase(platform::Instant start, std::string version);
-  // After each download_progress event that was sent.
+  // After each download_progress event that was sent, and when the download
+  // fails: the share of the package in the file then.
   void record_progress(double percent);
   // The same, also setting the status's percent, bytes and total.
   void record_progress(double percent, std::uint64_t bytes, std::uint64_t total);

@@ -13,7 +13,9 @@ enum class InstallPhase { Checking, Downloading, Retrying, Verifying, Installing
 
 // The wait before the next attempt of the version lookup or the download.
 struct RetryWait {
-  int attempt = 0;  // the attempt that starts next (2..max_attempts)
+  // The attempt that starts next (1..max_attempts); for the download, counted
+  // since the last attempt that added bytes to the file.
+  int attempt = 0;
   int max_attempts = 0;
   long long seconds_left = 0;     // whole seconds, rounded up
   std::uint64_t resume_from = 0;  // the byte the download continues from

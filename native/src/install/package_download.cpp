@@ -1,5 +1,6 @@
 #include "install/package_download.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
@@ -7,6 +8,7 @@
 #include <sys/stat.h>
 
 #include "install/package_file.hpp"
+#include "install/progress_events.hpp"
 #include "install/resume_rules.hpp"
 #include "install/retry_schedule.hpp"
 #include "install/temp_dir.hpp"
@@ -19,7 +21,8 @@
 namespace vantel::install {
 namespace {
 
-constexpr long long kEventGapMs = 199;  // an event once more than this many whole ms have passed
+// How often a held-back progress value is looked at while no data arrives.
+constexpr std::chrono::milliseconds kProgressTick{10};
 
 // Runs for every chunk, some seventy times per MiB: written into the caller's
 // buffer, so nothing is allocated once it has grown.
@@ -91,20 +94,34 @@ class Download {
   FlowResult<std::filesystem::path> run() {
     if (const auto left = m_state.download_left(); left && left->url == m_url && left->path == m_file.path().native()) {
       if (left->complete && still_as_left(*left)) return use_whole_package(*left);
-      if (!left->complete) m_point = left->point;  // open_to_append checks the file still holds that much
+      // open_to_append checks the file still holds that much.
+      if (!left->complete && can_resume(left->point)) m_point = left->point;
     }
+    // Only attempts that add nothing count against the limit, so a line that
+    // drops often still gets the package; the attempts in all stay bounded.
+    std::uint64_t most_in_file = m_point.offset;
+    int fruitless = 0;
     for (int attempt = 1;; ++attempt) {
       AttemptEnd end = run_attempt();
       if (end.how == AttemptEnd::How::Done) break;
-      if (end.how == AttemptEnd::How::Fail || attempt >= m_limits.max_attempts) {
-        remember(false);
-        return std::unexpected(end.error);
+      fruitless = m_point.offset > most_in_file ? 0 : fruitless + 1;
+      most_in_file = std::max(most_in_file, m_point.offset);
+      if (end.how == AttemptEnd::How::Fail || fruitless >= m_limits.max_attempts ||
+          attempt >= m_limits.max_download_attempts)
+        return failed(std::move(end.error));
+      if (end.how == AttemptEnd::How::RetryFromStart) {
+        if (auto restarted = start_again(); !restarted) return failed(std::move(restarted.error()));
+      } else if (m_point.offset > 0 && !can_resume(m_point)) {
+        platform::log_line("重新从头下载: 响应没有可用于续传的校验值 (强 ETag 或 Last-Modified)");
+        if (auto restarted = start_again(); !restarted) return failed(std::move(restarted.error()));
       }
-      if (end.how == AttemptEnd::How::RetryFromStart) m_point = {};
-      const RetryWait wait{attempt + 1, m_limits.max_attempts, 0, m_point.offset};
-      const auto pause = pause_before(m_limits, attempt + 1, end.retry_after);
+      const RetryWait wait{fruitless + 1, m_limits.max_attempts, 0, m_point.offset};
+      const auto pause = pause_before(m_limits, fruitless + 1, end.retry_after);
       platform::log_line(retry_line("下载", wait, pause, true, end.error.text));
-      wait_for_next_attempt(pause, wait, m_state);
+      // The value held back when the attempt ended goes before the wait.
+      auto waited = m_progress.send_within(pause);
+      if (!waited) return failed(FlowError{std::move(waited.error()), {}});
+      wait_for_next_attempt(pause - *waited, wait, m_state);
     }
     m_point = {m_total, m_total, m_point.validator};
     remember(true);
@@ -142,6 +159,31 @@ class Download {
                                            identity->inode, identity->modified_ns});
   }
 
+  // The share of the package in the file goes into the fail report, whatever
+  // the last event said.
+  FlowResult<std::filesystem::path> failed(FlowError error) {
+    const std::optional<std::uint64_t> total = m_point.total;
+    m_state.record_progress(
+        total && *total > 0 ? static_cast<double>(m_point.offset) / static_cast<double>(*total) * 100.0 : 0.0);
+    remember(false);
+    return std::unexpected(std::move(error));
+  }
+
+  // The bytes in the file cannot be continued: the file is emptied at once,
+  // so that it never holds more than the next attempt builds on.
+  FlowResult<void> start_again() {
+    const std::optional<std::uint64_t> total = m_point.total;
+    const bool had_bytes = m_point.offset > 0;
+    m_point = {};
+    if (!had_bytes) return {};
+    if (auto emptied = m_file.open_from_start(); !emptied) return std::unexpected(file_failure(emptied.error()).error);
+    m_file.close();
+    if (!total) return {};
+    m_state.record_transfer(0, *total);
+    if (auto sent = m_progress.update(0, *total); !sent) return flow_fail(std::move(sent.error()), FailureKind::Other);
+    return {};
+  }
+
   bool still_as_left(const DownloadLeft& left) const {
     const auto now = file_identity();
     return now && left.point.total && now->size == *left.point.total && now->device == left.device &&
@@ -166,6 +208,12 @@ class Download {
     platform::HttpClient::StreamSink sink;
     sink.on_head = [this](const platform::ResponseHead& head) { return on_head(head); };
     sink.on_chunk = [this](std::string_view chunk) { return on_chunk(chunk); };
+    sink.on_tick = [this]() -> Result<void> {
+      if (auto sent = m_progress.tick(); !sent)
+        return stop(ended(AttemptEnd::How::Fail, sent.error(), FailureKind::Other));
+      return {};
+    };
+    sink.tick = kProgressTick;
     auto streamed = m_client.get_stream(m_url, sink, resume_headers(m_point));
     m_file.close();
     if (m_writing) m_point.offset = m_downloaded;
@@ -245,7 +293,10 @@ class Download {
     m_downloaded = offset;
     m_total = verdict.total;
     m_state.record_transfer(m_downloaded, m_total);
-    m_last_emission = platform::monotonic_now();
+    m_progress.restart_clock();
+    // After a restart from byte 0 the page still shows the bytes from before.
+    if (auto sent = m_progress.update(m_downloaded, m_total); !sent)
+      return stop(ended(AttemptEnd::How::Fail, sent.error(), FailureKind::Other));
     return {};
   }
 
@@ -267,14 +318,8 @@ class Download {
     const double percent = static_cast<double>(m_downloaded) / static_cast<double>(m_total) * 100.0;
     format_progress_line(m_line, m_downloaded, chunk.size(), percent);
     platform::log_line(m_line);
-    const auto elapsed = platform::monotonic_now() - m_last_emission;
-    if (std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count() > kEventGapMs ||
-        m_downloaded == m_total) {
-      if (auto sent = m_window.emit("download_progress", percent); !sent)
-        return stop(ended(AttemptEnd::How::Fail, "事件发送失败: " + sent.error(), FailureKind::Other));
-      m_last_emission = platform::monotonic_now();
-      m_state.record_progress(percent, m_downloaded, m_total);
-    }
+    if (auto sent = m_progress.update(m_downloaded, m_total); !sent)
+      return stop(ended(AttemptEnd::How::Fail, sent.error(), FailureKind::Other));
     return {};
   }
 
@@ -291,7 +336,7 @@ class Download {
   bool m_writing = false;   // this attempt's body goes into the file
   bool m_complete = false;  // the file already held the whole package
   std::optional<AttemptEnd> m_end;
-  platform::Instant m_last_emission;
+  ProgressEvents m_progress{m_window, m_state};
   std::string m_line;
 };
 

@@ -14,17 +14,22 @@ namespace vantel::install {
 
 // Streams the package at `url` into temporary_directory() / package_file_name(url),
 // writing each chunk through as it arrives. Sends download_progress (the
-// percentage) at most once per 200 ms plus once for the last byte, recording
-// each value sent in `state`. Logs a line per chunk and one at the end.
+// percentage) at most once per 200 ms plus once for the last byte, and a value
+// held back by that rule once its 200 ms are up; each value sent is recorded
+// in `state`. Logs a line per chunk and one at the end.
 //
-// A transient fault (see retry_schedule.hpp) is retried up to
-// limits.max_attempts attempts in all, each later attempt continuing the
-// partial file with Range / If-Range; `state` shows the wait between them and
-// the log has one line per retry. A response other than 2xx fails before
-// anything is written. Once the response gives the length, a package that does
-// not fit in the directory's free space fails before the first write. On
-// failure the bytes already written stay in the file, except after a full
-// disk, where the partial file is removed.
+// A transient fault (see retry_schedule.hpp) is retried until
+// limits.max_attempts attempts in a row have added no byte to the file, or
+// limits.max_download_attempts attempts in all; `state` shows the wait
+// between them and the log has one line per retry. A later attempt continues
+// the partial file with Range / If-Range when the response it came from had a
+// strong ETag or a Last-Modified date; without one the file is emptied and
+// fetched again from byte 0. A response other than 2xx fails before anything
+// is written. Once the response gives the length, a package that does not fit
+// in the directory's free space fails before the first write. On failure the
+// bytes already written stay in the file, except after a full disk, where the
+// partial file is removed; `state`'s progress is then the share of the package
+// in the file.
 FlowResult<std::filesystem::path> download_package(platform::HttpClient& client, const std::string& url,
                                                    shell::Window& window, InstallState& state,
                                                    const NetworkLimits& limits = {});

@@ -65,9 +65,10 @@ bool fits_in_a_header(std::string_view value) {
   return true;
 }
 
-// Whether the response comes from another version of the file than `validator`.
+// Whether the response comes from another version of the file than
+// `validator`; without one nothing shows it is the same file.
 bool validator_changed(std::string_view validator, const platform::ResponseHead& head) {
-  if (validator.empty()) return false;
+  if (validator.empty()) return true;
   if (is_strong_etag(validator)) {
     const auto etag = head.header("ETag");
     return etag && *etag != validator;
@@ -78,11 +79,11 @@ bool validator_changed(std::string_view validator, const platform::ResponseHead&
 
 }  // namespace
 
+bool can_resume(const ResumePoint& point) { return point.offset > 0 && !point.validator.empty(); }
+
 std::vector<std::string> resume_headers(const ResumePoint& point) {
-  if (point.offset == 0) return {};
-  std::vector<std::string> headers{"Range: bytes=" + std::to_string(point.offset) + "-"};
-  if (!point.validator.empty()) headers.push_back("If-Range: " + point.validator);
-  return headers;
+  if (!can_resume(point)) return {};
+  return {"Range: bytes=" + std::to_string(point.offset) + "-", "If-Range: " + point.validator};
 }
 
 std::string validator_of(const platform::ResponseHead& head) {

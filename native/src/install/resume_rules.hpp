@@ -14,7 +14,8 @@ struct ResumePoint {
   std::uint64_t offset = 0;            // bytes of the package already in the file
   std::optional<std::uint64_t> total;  // the package length, once a response gave it
   // The If-Range value: the strong ETag of the response the file came from,
-  // else its Last-Modified; empty when it had neither.
+  // else its Last-Modified; empty when it had neither (a weak ETag does not
+  // count), and then the file cannot be continued.
   std::string validator;
 };
 
@@ -33,8 +34,12 @@ struct DownloadLeft {
   std::int64_t modified_ns = 0;
 };
 
-// The request headers of an attempt from `point`: none from byte 0, else
-// Range and, when there is a validator, If-Range.
+// Whether the bytes in the file can be continued: only with a validator for
+// If-Range, since without one the rest may come from another file.
+bool can_resume(const ResumePoint& point);
+
+// The request headers of an attempt from `point`: Range and If-Range when it
+// can be continued, else none.
 std::vector<std::string> resume_headers(const ResumePoint& point);
 
 // What to do with the response head of an attempt from `point`.

@@ -225,7 +225,7 @@ TEST_F(FlowFaults, VersionEndpointFailureEndsTheRunBeforeTheDownloadPhase) {
 // The package cannot be fetched or saved: the download phase has begun, so
 // the start report goes out, and the fail report carries the version and no
 // progress.
-TEST_F(FlowFaults, PackageFailureReportsTheStartAndTheFailureWithoutProgress) {
+TEST_F(FlowFaults, PackageFailureReportsTheStartAndTheFailureWithTheShareInTheFile) {
   test::LoopbackRawServer chunked([](test::RawConnection& c) {
     c.read_request_head();
     c.send("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n0\r\n\r\n");
@@ -251,6 +251,7 @@ TEST_F(FlowFaults, PackageFailureReportsTheStartAndTheFailureWithoutProgress) {
     std::vector<std::string> files_left;  // in the temporary directory
     std::optional<std::string> partial;   // what the first of them holds
     FailureKind kind = FailureKind::Other;
+    std::string progress = "0.00";  // the share of the package in the file
   };
   const Case cases[] = {
       {"no declared length",
@@ -269,7 +270,8 @@ TEST_F(FlowFaults, PackageFailureReportsTheStartAndTheFailureWithoutProgress) {
        "2.1.0.",
        {"Vantel-2.1.0.dmg"},
        std::string(400, 'r'),
-       FailureKind::Network},
+       FailureKind::Network,
+       "40.00"},
       {"404 page",
        not_found.url("/Vantel-2.4.1.dmg"),
        {},
@@ -327,7 +329,7 @@ TEST_F(FlowFaults, PackageFailureReportsTheStartAndTheFailureWithoutProgress) {
       EXPECT_EQ(error, c.error) << "case: " << c.name;
     }
     const Report start{"installer_start", c.version.empty() ? "" : "version=" + c.version};
-    const Report fail{"installer_fail", fail_remark(error, "0.00", c.version)};
+    const Report fail{"installer_fail", fail_remark(error, c.progress, c.version)};
     auto reports = delivered();
     std::ranges::sort(reports);
     auto expected = std::vector<Report>{start, fail};
@@ -337,9 +339,9 @@ TEST_F(FlowFaults, PackageFailureReportsTheStartAndTheFailureWithoutProgress) {
     const auto state = m_state->snapshot();
     EXPECT_TRUE(state.start_time.has_value()) << "case: " << c.name;
     EXPECT_EQ(state.version, c.version) << "case: " << c.name;
-    EXPECT_EQ(state.progress, 0.0) << "case: " << c.name;
+    EXPECT_EQ(state.progress, std::stod(c.progress)) << "case: " << c.name;
     EXPECT_FALSE(state.finished) << "case: " << c.name;
-    EXPECT_TRUE(m_window->events().empty()) << "case: " << c.name;
+    EXPECT_TRUE(m_window->events().empty()) << "case: " << c.name << ": the clock stands still";
     EXPECT_EQ(m_window->close_requests(), 0) << "case: " << c.name;
     const auto status = m_state->status();
     EXPECT_EQ(status.phase, InstallPhase::Failed) << "case: " << c.name;

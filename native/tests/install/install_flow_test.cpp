@@ -172,7 +172,7 @@ TEST_F(InstallFlow, FailedLookupShowsAFailureAndASecondRunStartsAfresh) {
 
 TEST_F(InstallFlow, SecondRunDuringARunIsRefusedWithoutOutputOrReports) {
   set_download_url(broken_download_url());
-  m_settings.network.max_attempts = 1;  // the first run ends at the break
+  m_settings.network.max_download_attempts = 1;  // the first run ends at the break
   std::thread first([this] { (void)download_app(m_window, m_state, m_settings); });
   bool downloading = false;
   for (int i = 0; i < 600 && !downloading; ++i) {
@@ -226,7 +226,7 @@ TEST_F(InstallFlow, VersionLookupFailureLeavesStateUntouchedAndReportsThreeParts
 
 TEST_F(InstallFlow, DownloadBrokenPartWayReportsProgressDurationAndVersion) {
   set_download_url(broken_download_url());
-  m_settings.network.max_attempts = 1;  // the remark of the first break
+  m_settings.network.max_download_attempts = 1;  // the remark of the first break
   auto run = run_download_app();
   ASSERT_FALSE(run.result);
   EXPECT_TRUE(run.result.error().starts_with("读取流失败: ")) << run.result.error();

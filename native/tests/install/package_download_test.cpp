@@ -9,6 +9,7 @@
 #include <thread>
 #include <tuple>
 
+#include "install/lifecycle_reports.hpp"
 #include "install/retry_schedule.hpp"
 #include "platform/utf8_text.hpp"
 #include "support/analytics_collector.hpp"
@@ -248,6 +249,7 @@ TEST(DownloadPackage, FailsWithTheTextOfEachFault) {
     std::optional<std::string> file_left;  // nullopt: no file is made
     FailureKind kind = FailureKind::Other;
     size_t retries = 0;
+    double progress = 0.0;  // the share of the package in the file at the end
   };
   const Case cases[] = {
       {"chunked reply", server.url("/chunked.dmg"), {}, "无法获取文件大小", true, std::nullopt, FailureKind::Server},
@@ -258,6 +260,8 @@ TEST(DownloadPackage, FailsWithTheTextOfEachFault) {
        true,
        std::nullopt,
        FailureKind::Server},
+      // The first attempt adds 400 bytes; without a validator each later one
+      // starts again from byte 0 and adds nothing.
       {"reset mid-body, every attempt",
        reset_mid_body.url("/r.dmg"),
        {},
@@ -265,7 +269,8 @@ TEST(DownloadPackage, FailsWithTheTextOfEachFault) {
        false,
        std::string(400, 'r'),
        FailureKind::Network,
-       4},
+       5,
+       40.0},
       {"refused connection",
        refusing.endpoint() + "/x.dmg",
        {},
@@ -305,7 +310,7 @@ TEST(DownloadPackage, FailsWithTheTextOfEachFault) {
        true,
        std::nullopt},
       {"event cannot be sent", server.url("/e.dmg"), [](DownloadFixture& f) { f.window().fail_emit("window is gone"); },
-       "事件发送失败: window is gone", true, std::string(5000, 'p')},
+       "事件发送失败: window is gone", true, std::string(5000, 'p'), FailureKind::Other, 0, 100.0},
   };
   for (const Case& c : cases) {
     DownloadFixture fixture;
@@ -321,7 +326,7 @@ TEST(DownloadPackage, FailsWithTheTextOfEachFault) {
     EXPECT_EQ(outcome.result.error().failure.kind, c.kind) << "case: " << c.name;
     EXPECT_EQ(retry_lines(outcome.log), c.retries) << "case: " << c.name;
     for (const auto& line : outcome.log) EXPECT_FALSE(line.starts_with("下载完成")) << "case: " << c.name;
-    EXPECT_EQ(fixture.recorded_progress(), 0.0) << "case: " << c.name << ": no event was sent";
+    EXPECT_EQ(fixture.recorded_progress(), c.progress) << "case: " << c.name;
     EXPECT_FALSE(fixture.state().status().retry) << "case: " << c.name << ": no wait is shown";
 
     const auto name = std::filesystem::path(c.url.substr(0, c.url.find('?'))).filename();
@@ -356,11 +361,13 @@ TEST(DownloadPackage, DoesNotFollowASymbolicLinkAtThePackagePath) {
 class ScriptedPackageHost {
  public:
   struct Reply {
-    enum class Fault { None, ResetAt, StallAt, Status, IgnoreRange };
+    enum class Fault { None, ResetAt, StallAt, Status, IgnoreRange, IgnoreIfRange };
     Fault fault = Fault::None;
     size_t at = 0;                // ResetAt, StallAt: the package byte where it happens
     int status = 0;               // Status: the status it answers with
-    std::string etag = "\"v1\"";  // the package's validator for this request
+    std::string etag = "\"v1\"";  // the package's ETag for this request; empty: none
+    std::string last_modified;    // its Last-Modified; empty: none
+    size_t version = 0;           // which of the host's packages it serves
   };
   struct Seen {
     std::string range;
@@ -373,8 +380,9 @@ class ScriptedPackageHost {
 
   // `before_cut(offset)` runs before a reset or a stall, once the host sent
   // the bytes up to `offset`.
-  ScriptedPackageHost(std::string package, std::vector<Reply> script, std::function<void(size_t)> before_cut)
-      : m_package(std::move(package)),
+  ScriptedPackageHost(std::vector<std::string> packages, std::vector<Reply> script,
+                      std::function<void(size_t)> before_cut)
+      : m_packages(std::move(packages)),
         m_script(std::move(script)),
         m_before_cut(std::move(before_cut)),
         m_server([this](RawConnection& c) { serve(c); }) {}
@@ -411,31 +419,36 @@ class ScriptedPackageHost {
              "\r\nContent-Length: 4\r\nRetry-After: 0\r\nConnection: close\r\n\r\nbusy");
       return;
     }
+    const std::string& package = m_packages.at(reply.version);
     const std::string range = header_value(head, "Range");
     const std::string if_range = header_value(head, "If-Range");
+    // If-Range compares strongly: a weak ETag never matches.
+    const bool same_file = if_range.empty() || reply.fault == Fault::IgnoreIfRange ||
+                           (if_range == reply.etag && !reply.etag.starts_with("W/")) ||
+                           (!reply.last_modified.empty() && if_range == reply.last_modified);
     size_t from = 0;
-    const bool honour = reply.fault != Fault::IgnoreRange && range.starts_with("bytes=") &&
-                        (if_range.empty() || if_range == reply.etag);
+    const bool honour = reply.fault != Fault::IgnoreRange && range.starts_with("bytes=") && same_file;
     if (honour) from = std::stoull(range.substr(6));
-    const std::string total = std::to_string(m_package.size());
+    const std::string total = std::to_string(package.size());
     std::string response;
-    if (honour && from >= m_package.size()) {
+    if (honour && from >= package.size()) {
       c.send("HTTP/1.1 416 Range Not Satisfiable\r\nContent-Range: bytes */" + total +
              "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
       return;
     }
     if (honour) {
       response = "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes " + std::to_string(from) + "-" +
-                 std::to_string(m_package.size() - 1) + "/" + total + "\r\n";
+                 std::to_string(package.size() - 1) + "/" + total + "\r\n";
     } else {
       response = "HTTP/1.1 200 OK\r\n";
     }
-    response += "ETag: " + reply.etag + "\r\nContent-Length: " + std::to_string(m_package.size() - from) +
-                "\r\nConnection: close\r\n\r\n";
+    if (!reply.etag.empty()) response += "ETag: " + reply.etag + "\r\n";
+    if (!reply.last_modified.empty()) response += "Last-Modified: " + reply.last_modified + "\r\n";
+    response += "Content-Length: " + std::to_string(package.size() - from) + "\r\nConnection: close\r\n\r\n";
     if (!c.send(response)) return;
     const bool cut = reply.fault == Fault::ResetAt || reply.fault == Fault::StallAt;
-    const size_t end = cut ? std::max(from, reply.at) : m_package.size();
-    if (!c.send(std::string_view(m_package).substr(from, end - from))) return;
+    const size_t end = cut ? std::max(from, reply.at) : package.size();
+    if (!c.send(std::string_view(package).substr(from, end - from))) return;
     if (!cut) return;
     m_before_cut(end);
     if (reply.fault == Fault::ResetAt) {
@@ -445,7 +458,7 @@ class ScriptedPackageHost {
     }
   }
 
-  const std::string m_package;
+  const std::vector<std::string> m_packages;
   const std::vector<Reply> m_script;
   const std::function<void(size_t)> m_before_cut;
   mutable std::mutex m_mutex;
@@ -484,27 +497,35 @@ TEST(DownloadPackage, RetriesTransientFaultsAndResumesThePartialFile) {
     std::string name;
     std::vector<Reply> script;
     std::vector<ScriptedPackageHost::Seen> requests;  // Range and If-Range of each
-    bool restarted = false;                           // a restart from byte 0 is logged
+    // The attempt each retry names: counted since the last one that added bytes.
+    std::vector<int> attempts;
+    bool restarted = false;  // a restart from byte 0 is logged
   };
   const Case cases[] = {
-      {"reset at 40 %", {{Fault::ResetAt, kCut}, {}}, {{"", ""}, {kResumed, "\"v1\""}}},
-      {"stall at 40 %", {{Fault::StallAt, kCut}, {}}, {{"", ""}, {kResumed, "\"v1\""}}},
-      {"host ignores Range", {{Fault::ResetAt, kCut}, {Fault::IgnoreRange}}, {{"", ""}, {kResumed, "\"v1\""}}, true},
+      {"reset at 40 %", {{Fault::ResetAt, kCut}, {}}, {{"", ""}, {kResumed, "\"v1\""}}, {1}},
+      {"stall at 40 %", {{Fault::StallAt, kCut}, {}}, {{"", ""}, {kResumed, "\"v1\""}}, {1}},
+      {"host ignores Range",
+       {{Fault::ResetAt, kCut}, {Fault::IgnoreRange}},
+       {{"", ""}, {kResumed, "\"v1\""}},
+       {1},
+       true},
       {"validator changes",
        {{Fault::ResetAt, kCut}, {Fault::None, 0, 0, "\"v2\""}},
        {{"", ""}, {kResumed, "\"v1\""}},
+       {1},
        true},
       {"503, then reset twice, then whole",
        {{Fault::Status, 0, 503}, {Fault::ResetAt, kCut}, {Fault::ResetAt, kCut + 1000}, {}},
-       {{"", ""}, {"", ""}, {kResumed, "\"v1\""}, {"bytes=" + std::to_string(kCut + 1000) + "-", "\"v1\""}}},
-      {"429 asks for a pause", {{Fault::Status, 0, 429}, {}}, {{"", ""}, {"", ""}}},
+       {{"", ""}, {"", ""}, {kResumed, "\"v1\""}, {"bytes=" + std::to_string(kCut + 1000) + "-", "\"v1\""}},
+       {2, 1, 1}},
+      {"429 asks for a pause", {{Fault::Status, 0, 429}, {}}, {{"", ""}, {"", ""}}, {2}},
   };
   for (const Case& c : cases) {
     DownloadFixture fixture;
     const auto path = fixture.tmpdir() / "Vantel-2.4.1.dmg";
     // The host cuts only once the client wrote everything it sent, so the
     // resume point is exact.
-    ScriptedPackageHost host(package, c.script, [&path](size_t offset) { wait_until_file_holds(path, offset); });
+    ScriptedPackageHost host({package}, c.script, [&path](size_t offset) { wait_until_file_holds(path, offset); });
     std::vector<std::optional<RetryWait>> waits;
     fixture.state().set_listener([&](const InstallStatus& status) { waits.push_back(status.retry); });
 
@@ -523,7 +544,8 @@ TEST(DownloadPackage, RetriesTransientFaultsAndResumesThePartialFile) {
     for (size_t i = 0; i < retries.size(); ++i) {
       const std::string& range = c.requests[i + 1].range;
       const std::string from = range.empty() ? "0" : range.substr(6, range.size() - 7);
-      EXPECT_NE(retries[i].find("第 " + std::to_string(i + 2) + "/5 次尝试"), std::string::npos) << retries[i];
+      EXPECT_NE(retries[i].find("第 " + std::to_string(c.attempts.at(i)) + "/5 次尝试"), std::string::npos)
+          << retries[i];
       EXPECT_NE(retries[i].find("从第 " + from + " 字节继续"), std::string::npos) << retries[i];
       EXPECT_NE(retries[i].find(", 原因: "), std::string::npos) << retries[i];
     }
@@ -546,19 +568,200 @@ TEST(DownloadPackage, RetriesTransientFaultsAndResumesThePartialFile) {
 
     // The state showed a wait before each retry and none at the end.
     std::vector<int> attempts;
-    for (const auto& wait : waits)
-      if (wait && (attempts.empty() || attempts.back() != wait->attempt)) {
+    std::optional<RetryWait> before;
+    for (const auto& wait : waits) {
+      if (wait && !before) {
         attempts.push_back(wait->attempt);
         EXPECT_EQ(wait->max_attempts, 5) << "case: " << c.name;
         EXPECT_GE(wait->seconds_left, 1) << "case: " << c.name;
       }
-    EXPECT_EQ(attempts.size(), retries.size()) << "case: " << c.name;
+      before = wait;
+    }
+    EXPECT_EQ(attempts, c.attempts) << "case: " << c.name;
     const auto end = fixture.state().status();
     EXPECT_FALSE(end.retry) << "case: " << c.name;
     EXPECT_EQ(end.bytes, kSize) << "case: " << c.name;
     EXPECT_EQ(end.total, kSize) << "case: " << c.name;
     EXPECT_EQ(fixture.recorded_progress(), 100.0) << "case: " << c.name;
   }
+}
+
+// A line that drops often still brings the package: only attempts in a row
+// that add no byte to the file use up the tries, and the attempts in all stay
+// bounded.
+TEST(DownloadPackage, OnlyAttemptsThatAddNoByteUseUpTheTries) {
+  using Reply = ScriptedPackageHost::Reply;
+  using Fault = Reply::Fault;
+  constexpr size_t kSize = 200'000;
+  const std::string package = package_of(kSize);
+  const auto at = [](size_t percent) { return kSize * percent / 100; };
+  const auto breaks = [](std::vector<Reply> script, size_t times, Reply reply) {
+    script.insert(script.end(), times, reply);
+    return script;
+  };
+
+  struct Case {
+    std::string name;
+    std::vector<Reply> script;
+    size_t requests;
+    bool completes;
+    double progress;  // the share of the package in the file at the end
+    int max_in_all = 100;
+  };
+  std::vector<Reply> every_15_percent;
+  for (size_t percent = 15; percent < 100; percent += 15) every_15_percent.push_back({Fault::ResetAt, at(percent)});
+  std::vector<Reply> a_little_each_time;
+  for (size_t percent = 1; percent <= 12; ++percent) a_little_each_time.push_back({Fault::ResetAt, at(percent)});
+  const Case cases[] = {
+      {"breaks every 15 %", every_15_percent, 7, true, 100.0},
+      {"stalls every 30 %",
+       {{Fault::StallAt, at(30)}, {Fault::StallAt, at(60)}, {Fault::StallAt, at(90)}},
+       4,
+       true,
+       100.0},
+      {"five breaks before the first byte", breaks({}, 5, {Fault::ResetAt, 0}), 5, false, 0.0},
+      {"a break at 30 %, then five without a new byte", breaks({}, 6, {Fault::ResetAt, at(30)}), 6, false, 30.0},
+      {"four without, one with, four without a new byte, then whole",
+       breaks(breaks(breaks({}, 4, {Fault::ResetAt, 0}), 1, {Fault::ResetAt, at(50)}), 4, {Fault::ResetAt, at(50)}), 10,
+       true, 100.0},
+      {"a little more each time, up to the attempts in all", a_little_each_time, 8, false, 8.0, 8},
+  };
+  for (const Case& c : cases) {
+    DownloadFixture fixture;
+    fixture.limits().max_download_attempts = c.max_in_all;
+    const auto path = fixture.tmpdir() / "Vantel-2.4.1.dmg";
+    ScriptedPackageHost host({package}, c.script, [&path](size_t offset) { wait_until_file_holds(path, offset); });
+
+    auto outcome = fixture.download(host.url("/mac/Vantel-2.4.1.dmg"));
+    EXPECT_EQ(outcome.result.has_value(), c.completes)
+        << "case: " << c.name << ": " << (outcome.result ? "" : outcome.result.error().text);
+    EXPECT_EQ(host.seen().size(), c.requests) << "case: " << c.name;
+    EXPECT_EQ(retry_lines(outcome.log), c.requests - 1) << "case: " << c.name;
+    EXPECT_EQ(fixture.recorded_progress(), c.progress) << "case: " << c.name;
+    if (c.completes) {
+      EXPECT_TRUE(test::read_file(path) == package) << "case: " << c.name << ": the file differs from the package";
+    } else {
+      EXPECT_TRUE(outcome.result.error().text.starts_with("读取流失败: ")) << "case: " << c.name;
+      EXPECT_EQ(test::read_file(path).size(), at(static_cast<size_t>(c.progress))) << "case: " << c.name;
+    }
+  }
+}
+
+// The server's file changes after a break. Whatever validator it gave, the
+// saved file is the new file whole, never the old head with the new tail: a
+// weak ETag or none cannot go in If-Range, so the file starts again from byte 0.
+TEST(DownloadPackage, AFileChangedAfterABreakIsSavedWholeWhateverItsValidator) {
+  using Reply = ScriptedPackageHost::Reply;
+  using Fault = Reply::Fault;
+  using Seen = ScriptedPackageHost::Seen;
+  constexpr size_t kSize = 300'000;
+  constexpr size_t kCut = kSize * 2 / 5;
+  const std::string kResumed = "bytes=" + std::to_string(kCut) + "-";
+  const std::string before = package_of(kSize);
+  std::string after = before;
+  for (char& byte : after) byte = static_cast<char>(std::toupper(static_cast<unsigned char>(byte)));
+  const std::string old_date = "Wed, 21 Oct 2026 07:28:00 GMT";
+  const std::string new_date = "Thu, 22 Oct 2026 07:28:00 GMT";
+  const std::string no_validator_line = "重新从头下载: 响应没有可用于续传的校验值 (强 ETag 或 Last-Modified)";
+
+  struct Case {
+    std::string name;
+    std::vector<Reply> script;  // the break, then the changed file
+    std::vector<Seen> requests;
+    bool starts_again_at_the_break;  // the file cannot be continued
+  };
+  const Case cases[] = {
+      {"weak ETag",
+       {{Fault::ResetAt, kCut, 0, "W/\"a\""}, {Fault::None, 0, 0, "W/\"b\"", "", 1}},
+       {{"", ""}, {"", ""}},
+       true},
+      {"no validator", {{Fault::ResetAt, kCut, 0, ""}, {Fault::None, 0, 0, "", "", 1}}, {{"", ""}, {"", ""}}, true},
+      {"strong ETag",
+       {{Fault::ResetAt, kCut, 0, "\"a\""}, {Fault::None, 0, 0, "\"b\"", "", 1}},
+       {{"", ""}, {kResumed, "\"a\""}},
+       false},
+      {"Last-Modified",
+       {{Fault::ResetAt, kCut, 0, "", old_date}, {Fault::None, 0, 0, "", new_date, 1}},
+       {{"", ""}, {kResumed, old_date}},
+       false},
+      {"weak ETag beside Last-Modified",
+       {{Fault::ResetAt, kCut, 0, "W/\"a\"", old_date}, {Fault::None, 0, 0, "W/\"b\"", new_date, 1}},
+       {{"", ""}, {kResumed, old_date}},
+       false},
+      // The client itself compares what the partial reply says.
+      {"strong ETag, host ignores If-Range",
+       {{Fault::ResetAt, kCut, 0, "\"a\""},
+        {Fault::IgnoreIfRange, 0, 0, "\"b\"", "", 1},
+        {Fault::None, 0, 0, "\"b\"", "", 1}},
+       {{"", ""}, {kResumed, "\"a\""}, {"", ""}},
+       false},
+      {"Last-Modified, host ignores If-Range",
+       {{Fault::ResetAt, kCut, 0, "", old_date},
+        {Fault::IgnoreIfRange, 0, 0, "", new_date, 1},
+        {Fault::None, 0, 0, "", new_date, 1}},
+       {{"", ""}, {kResumed, old_date}, {"", ""}},
+       false},
+  };
+  for (const Case& c : cases) {
+    DownloadFixture fixture;
+    const auto path = fixture.tmpdir() / "Vantel-2.4.1.dmg";
+    ScriptedPackageHost host({before, after}, c.script,
+                             [&path](size_t offset) { wait_until_file_holds(path, offset); });
+
+    auto outcome = fixture.download(host.url("/mac/Vantel-2.4.1.dmg"));
+    ASSERT_TRUE(outcome.result.has_value()) << "case: " << c.name << ": " << outcome.result.error().text;
+    EXPECT_TRUE(test::read_file(path) == after) << "case: " << c.name << ": the file is not the new file whole";
+    EXPECT_EQ(host.seen(), c.requests) << "case: " << c.name;
+    EXPECT_EQ(std::ranges::count(outcome.log, no_validator_line), c.starts_again_at_the_break ? 1 : 0)
+        << "case: " << c.name;
+    // The retry after the break says where it goes on from.
+    const auto retry = std::ranges::find_if(outcome.log, [](const auto& l) { return l.starts_with("下载重试: "); });
+    ASSERT_NE(retry, outcome.log.end()) << "case: " << c.name;
+    EXPECT_NE(
+        retry->find(c.starts_again_at_the_break ? "从第 0 字节继续" : "从第 " + std::to_string(kCut) + " 字节继续"),
+        std::string::npos)
+        << "case: " << c.name << ": " << *retry;
+  }
+}
+
+// What the page shows is never older than 200 ms: a burst that ends before
+// its 200 ms are up is sent once they are, though no chunk follows, and the
+// fail report names the share of the package in the file.
+TEST(DownloadPackage, ABurstThenAStallIsShownOnceItsTwoHundredMillisecondsAreUp) {
+  constexpr size_t kSize = 100'000;
+  constexpr size_t kBurst = kSize * 2 / 5;
+  DownloadFixture fixture;
+  fixture.limits().stall = std::chrono::seconds(3);
+  fixture.limits().max_download_attempts = 1;
+  const auto path = fixture.tmpdir() / "Vantel-2.4.1.dmg";
+  test::FakeClock clock;  // stands still until the test moves it
+  LoopbackRawServer host([](RawConnection& c) {
+    c.read_request_head();
+    c.send("HTTP/1.1 200 OK\r\nETag: \"v1\"\r\nContent-Length: " + std::to_string(kSize) +
+           "\r\nConnection: close\r\n\r\n" + std::string(kBurst, 'b'));
+    c.hold_until_peer_leaves();
+  });
+
+  std::optional<DownloadFixture::Outcome> outcome;
+  std::thread download([&] { outcome.emplace(fixture.download(host.url("/mac/Vantel-2.4.1.dmg"))); });
+  wait_until_file_holds(path, kBurst);
+  clock.advance(std::chrono::milliseconds(199));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // many ticks, none of them due
+  EXPECT_TRUE(fixture.events().empty()) << "an event before 200 ms had passed";
+  clock.advance(std::chrono::milliseconds(1));
+  // Hang guard only: the next tick sends it.
+  for (int i = 0; i < 2'000 && fixture.events().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_EQ(fixture.events(), std::vector<double>{40.0});
+  const InstallStatus status = fixture.state().status();
+  EXPECT_EQ(status.percent, 40.0);
+  EXPECT_EQ(status.bytes, kBurst);
+  download.join();
+
+  ASSERT_TRUE(outcome && !outcome->result.has_value());
+  const std::string& error = outcome->result.error().text;
+  EXPECT_TRUE(error.starts_with("读取流失败: Transfer stalled")) << error;
+  EXPECT_EQ(build_install_fail_remark(fixture.state(), error),
+            "Error_Code=unknown; Error_Message=" + error + "; Progress=40.00; version=2.4.1.");
 }
 
 // A later run in the same process (the page's Try again) goes on from what
@@ -608,14 +811,14 @@ TEST(DownloadPackage, ALaterRunGoesOnFromWhatTheRunBeforeLeft) {
   for (const Case& c : cases) {
     DownloadFixture fixture;
     const auto path = fixture.tmpdir() / "Vantel-2.4.1.dmg";
-    ScriptedPackageHost host(package, c.script, [&path](size_t offset) { wait_until_file_holds(path, offset); });
+    ScriptedPackageHost host({package}, c.script, [&path](size_t offset) { wait_until_file_holds(path, offset); });
     const std::string url = host.url("/mac/Vantel-2.4.1.dmg");
 
-    fixture.limits().max_attempts = c.first_run_attempts;
+    fixture.limits().max_download_attempts = c.first_run_attempts;
     auto first = fixture.download(url);
     EXPECT_EQ(first.result.has_value(), c.first_run_attempts > 1) << "case: " << c.name;
     if (c.between) c.between(path);
-    fixture.limits().max_attempts = 5;
+    fixture.limits().max_download_attempts = 100;
     auto second = fixture.download(url);
     ASSERT_TRUE(second.result.has_value()) << "case: " << c.name << ": " << second.result.error().text;
 

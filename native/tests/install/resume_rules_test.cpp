@@ -12,11 +12,18 @@ platform::ResponseHead head(int status, std::optional<std::uint64_t> length,
   return {status, length, std::move(headers)};
 }
 
-TEST(ResumeHeaders, AskForTheRestWithTheValidator) {
+// Without a validator for If-Range the rest might come from another file, so
+// nothing is asked for but the whole.
+TEST(ResumeHeaders, AskForTheRestOnlyWithAValidator) {
+  const std::string date = "Wed, 21 Oct 2026 07:28:00 GMT";
   EXPECT_EQ(resume_headers({0, std::nullopt, ""}), std::vector<std::string>{});
   EXPECT_EQ(resume_headers({0, 100, "\"v1\""}), std::vector<std::string>{});
   EXPECT_EQ(resume_headers({40, 100, "\"v1\""}), (std::vector<std::string>{"Range: bytes=40-", "If-Range: \"v1\""}));
-  EXPECT_EQ(resume_headers({40, 100, ""}), std::vector<std::string>{"Range: bytes=40-"});
+  EXPECT_EQ(resume_headers({40, 100, date}), (std::vector<std::string>{"Range: bytes=40-", "If-Range: " + date}));
+  EXPECT_EQ(resume_headers({40, 100, ""}), std::vector<std::string>{});
+  EXPECT_TRUE(can_resume({40, 100, "\"v1\""}));
+  EXPECT_FALSE(can_resume({40, 100, ""}));
+  EXPECT_FALSE(can_resume({0, 100, "\"v1\""}));
 }
 
 TEST(ValidatorOf, PrefersAStrongETagToLastModified) {
@@ -71,6 +78,11 @@ TEST(JudgeHead, FollowsRangeRulesAndRefusesWhatDoesNotFit) {
        "下载续传失败: Content-Range 不符 ()"},
       {"206 of a changed file", part_way, head(206, 60, {{"Content-Range", "bytes 40-99/100"}, {"ETag", "\"v2\""}}),
        Action::RetryFromStart, 0, "下载续传失败: 服务器上的文件已更改"},
+      {"206 with a weak ETag", part_way, head(206, 60, {{"Content-Range", "bytes 40-99/100"}, {"ETag", "W/\"v1\""}}),
+       Action::RetryFromStart, 0, "下载续传失败: 服务器上的文件已更改"},
+      {"206 to a point without a validator", ResumePoint{40, 100, ""},
+       head(206, 60, {{"Content-Range", "bytes 40-99/100"}, {"ETag", "W/\"v1\""}}), Action::RetryFromStart, 0,
+       "下载续传失败: 服务器上的文件已更改"},
       {"206 of a file changed by date", by_date,
        head(206, 60, {{"Content-Range", "bytes 40-99/100"}, {"Last-Modified", "Thu, 22 Oct 2026 07:28:00 GMT"}}),
        Action::RetryFromStart, 0, "下载续传失败: 服务器上的文件已更改"},
