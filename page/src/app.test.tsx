@@ -493,6 +493,38 @@ describe('App', () => {
     expect(details()).toBe('16.5 MB of 48.0 MB');
   });
 
+  it('says when bytes stop beside the percentage last heard, not 0 %', async () => {
+    const total = 48 * kMB;
+    const cases = [
+      {
+        name: 'a burst to 40 %, then nothing',
+        percent: 40,
+        shown: '40.00%',
+        details: '19.2 MB of 48.0 MB · Still downloading…',
+      },
+      { name: 'nothing from the first byte', percent: 0, shown: '0.00%', details: 'Still downloading…' },
+    ];
+    for (const c of cases) {
+      const shell = fakeShell();
+      await mount(shell);
+      shell.subscribe();
+      await act(settle);
+      await emit(shell, 'install_status', status('downloading', { total }));
+      if (c.percent > 0) {
+        // The native side sends the event, then the status with the same value.
+        await advance(150);
+        await emit(shell, 'download_progress', c.percent);
+        const bytes = (total * c.percent) / 100;
+        await emit(shell, 'install_status', status('downloading', { percent: c.percent, bytes, total }));
+      }
+      await advance(6000);
+      expect(text('.progress__percent'), `case: ${c.name}`).toBe(c.shown);
+      expect(text('.progress__details'), `case: ${c.name}`).toBe(c.details);
+      expect(q('[role=progressbar]')?.getAttribute('aria-valuetext'), `case: ${c.name}`).toBe(`${c.shown}, ${c.details}`);
+      await act(() => render(null, root));
+    }
+  });
+
   it('announces phase changes politely, not each percent or second', async () => {
     const shell = fakeShell();
     await mount(shell);
