@@ -11,11 +11,12 @@ if(APPLE)
     target_link_libraries(${target} PUBLIC "-framework Foundation" "-framework CFNetwork" "-framework Security")
   endfunction()
 
-  # The portable shell: the embedded assets decoded by the Compression framework
-  # instead of libbrotlidec, so the universal bundle carries no decoder of its own.
+  # The portable shell: the embedded assets decoded by the system's Compression
+  # library instead of libbrotlidec, so the universal bundle carries no decoder of
+  # its own. Compression is a plain library in the SDK (libcompression), not a framework.
   function(vantel_macos_shell target)
     target_sources(${target} PRIVATE ${VANTEL_SRC}/shell/brotli_decode_macos.mm)
-    target_link_libraries(${target} PUBLIC "-framework Compression")
+    target_link_libraries(${target} PUBLIC compression)
   endfunction()
 
   # Build-time tools run on the build machine: its own architecture only,

@@ -1,4 +1,4 @@
-// macOS: the Compression framework decodes Brotli (COMPRESSION_BROTLI, from macOS 12),
+// macOS: the system's Compression library (libcompression) decodes Brotli (COMPRESSION_BROTLI, from macOS 12),
 // so the bundle carries no decoder of its own and stays universal.
 #include "shell/brotli_decode.hpp"
 
