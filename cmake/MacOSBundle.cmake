@@ -3,6 +3,8 @@
 # bundle tree on Linux; the bundle itself is built only on macOS.
 
 set(VANTEL_BUNDLE_NAME "Vantel Installer")
+# CFBundleName: Apple allows at most 15 characters; Finder and the Dock show the display name.
+set(VANTEL_BUNDLE_SHORT_NAME "VantelInstaller")
 set(VANTEL_BUNDLE_EXECUTABLE "Vantel Installer")
 
 # The bundle's identifier and version are the program's own, read from its

@@ -69,7 +69,8 @@ fi
 
 # Prints a command, then runs it unless this is a dry run. An argument
 # @secret:NAME stands for the value of the environment variable NAME; it is
-# printed as $NAME and its value only reaches the command itself.
+# printed as $NAME and its value only reaches the command itself. With
+# RUN_OUTPUT=FILE the command's standard output goes to FILE.
 run() {
   local shown=() real=() arg name
   for arg in "$@"; do
@@ -83,7 +84,12 @@ run() {
     fi
   done
   echo "+ ${shown[*]}"
-  ((dry_run)) || "${real[@]}"
+  ((dry_run)) && return
+  if [[ -n ${RUN_OUTPUT:-} ]]; then
+    "${real[@]}" > "$RUN_OUTPUT"
+  else
+    "${real[@]}"
+  fi
 }
 
 # Stages the built bundle as <stage>/Vantel Installer.app. On a Mac the build
@@ -111,8 +117,34 @@ stage_bundle() {
   echo "staged $app (from the $(uname -s) build)"
 }
 
+# The verdict of a finished submission from notarytool's JSON answer:
+# "<status> <id>", or nothing when the answer is not readable.
+notary_verdict() {
+  python3 -c '
+import json, sys
+try:
+    answer = json.load(open(sys.argv[1]))
+    print(answer["status"], answer["id"])
+except (OSError, ValueError, KeyError, TypeError):
+    pass' "$1"
+}
+
+# notarytool exits 0 for an "Invalid" verdict too: anything but "Accepted"
+# prints Apple's log for the submission and stops here, not at the stapler.
 notarize() {
-  run xcrun notarytool submit "$1" --wait "${notary_auth[@]}"
+  local answer="$dir/notary-answer.json" verdict="" status="" id=""
+  RUN_OUTPUT=$answer run xcrun notarytool submit "$1" --wait --output-format json "${notary_auth[@]}"
+  ((dry_run)) && return
+  verdict=$(notary_verdict "$answer")
+  read -r status id <<< "$verdict" || true
+  if [[ $status != Accepted ]]; then
+    echo "notarytool's answer:" >&2
+    cat "$answer" >&2
+    [[ -n $id ]] && run xcrun notarytool log "$id" "${notary_auth[@]}" >&2
+    die "notarization of $1 failed: ${status:-no readable verdict}"
+  fi
+  echo "notarized: $1 (submission $id)"
+  rm -f "$answer"
 }
 
 for channel in "${channels[@]}"; do

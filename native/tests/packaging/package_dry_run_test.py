@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """./dev package --dry-run: the staged bundle tree, its Info.plist, the commands
-it would run on a Mac, and that the signing and notary credentials never show."""
+it would run on a Mac, and that the signing and notary credentials never show;
+and the notary's verdict, with the Mac's tools faked (xcrun from
+fake-macos-tools, the rest only recorded)."""
 import argparse
 import os
 import plistlib
@@ -14,6 +16,7 @@ from pathlib import Path
 
 ROOT = Path(__file__).resolve().parents[3]
 SCRIPT = ROOT / "tools" / "package" / "package.sh"
+FAKE_TOOLS = ROOT / "native" / "tests" / "fake-macos-tools" / "bin"
 BUNDLE = "Vantel Installer.app"
 SECRETS = {
     "VANTEL_SIGN_IDENTITY": "Developer ID Application: Secret Person (SECRET1234)",
@@ -93,7 +96,8 @@ class DryRun(unittest.TestCase):
             info = plistlib.load(file)
         expected = {
             "CFBundleIdentifier": identifier,
-            "CFBundleName": "Vantel Installer",
+            "CFBundleName": "VantelInstaller",
+            "CFBundleDisplayName": "Vantel Installer",
             "CFBundleExecutable": "Vantel Installer",
             "CFBundleShortVersionString": version,
             "CFBundleVersion": version,
@@ -106,6 +110,8 @@ class DryRun(unittest.TestCase):
         for key, value in expected.items():
             with self.subTest(key=key):
                 self.assertEqual(info.get(key), value)
+        # Apple's limit for the short name.
+        self.assertLessEqual(len(info["CFBundleName"]), 15)
         # What the keys name is really there.
         self.assertTrue((app / "Contents/MacOS" / info["CFBundleExecutable"]).is_file())
         self.assertTrue((app / "Contents/Resources" / info["CFBundleIconFile"]).is_file())
@@ -121,12 +127,13 @@ class DryRun(unittest.TestCase):
                     ["codesign", "--force", "--options", "runtime", "--timestamp", "--sign",
                      "$VANTEL_SIGN_IDENTITY", app],
                     ["xcrun", "notarytool", "submit", str(self.out / channel / "notarize.zip"), "--wait",
-                     "--keychain-profile", "$VANTEL_NOTARY_PROFILE"],
+                     "--output-format", "json", "--keychain-profile", "$VANTEL_NOTARY_PROFILE"],
                     ["xcrun", "stapler", "staple", app],
                     ["hdiutil", "create", "-volname", "Vantel Installer", "-srcfolder",
                      str(self.out / channel / "stage"), "-ov", "-format", "UDZO", dmg],
                     ["codesign", "--force", "--timestamp", "--sign", "$VANTEL_SIGN_IDENTITY", dmg],
-                    ["xcrun", "notarytool", "submit", dmg, "--wait", "--keychain-profile", "$VANTEL_NOTARY_PROFILE"],
+                    ["xcrun", "notarytool", "submit", dmg, "--wait", "--output-format", "json",
+                     "--keychain-profile", "$VANTEL_NOTARY_PROFILE"],
                     ["xcrun", "stapler", "staple", dmg],
                     ["spctl", "--assess", "--type", "execute", "--verbose=2", app],
                     ["spctl", "--assess", "--type", "open", "--context", "context:primary-signature",
@@ -177,6 +184,76 @@ class Refusals(unittest.TestCase):
                                                 "--issuer", "$VANTEL_NOTARY_ISSUER"])
             for value in env.values():
                 if value:
+                    self.assertNotIn(value, result.stdout + result.stderr)
+
+
+# Tools of the packaging that only need to leave a trace here: each appends its
+# name and arguments to $FAKE_XCRUN_LOG. ditto copies (or writes the zip), and
+# hdiutil create writes the image file, so later steps find what they expect.
+RECORDER = """#!/bin/bash
+set -euo pipefail
+echo "$(basename "$0") $*" >> "$FAKE_XCRUN_LOG"
+case $(basename "$0") in
+  uname) echo Darwin ;;
+  ditto) if [[ $1 == -c ]]; then touch "${@: -1}"; else cp -R "$1" "$2"; fi ;;
+  hdiutil) touch "${@: -1}" ;;
+esac
+"""
+
+
+class Notarization(unittest.TestCase):
+    """A real run on a "Mac": the submission's verdict decides the step."""
+
+    def run_package(self, temp, env_extra):
+        build = temp / "build"
+        app = build / BUNDLE / "Contents"
+        (app / "MacOS").mkdir(parents=True)
+        (app / "Resources" / "assets").mkdir(parents=True)
+        (app / "MacOS" / "Vantel Installer").write_text("")
+        tools = temp / "tools"
+        tools.mkdir()
+        for name in ("uname", "ditto", "codesign", "hdiutil", "spctl"):
+            (tools / name).write_text(RECORDER)
+            (tools / name).chmod(0o755)
+        log = temp / "calls.log"
+        env = {"PATH": f"{tools}:{FAKE_TOOLS}:{os.environ['PATH']}", "FAKE_XCRUN_LOG": str(log), **env_extra}
+        # --build-dir is this fake bundle's folder, as on a Mac.
+        command = [str(SCRIPT), "--build-dir", str(build), "--out", str(temp / "out"), "default"]
+        result = subprocess.run(command, env={**os.environ, **SECRETS, **env}, capture_output=True, text=True,
+                                timeout=120)
+        calls = log.read_text().splitlines() if log.exists() else []
+        return result, calls
+
+    def test_verdicts(self):
+        cases = [
+            # (name, environment, exit status, texts in stderr)
+            ("accepted", {"FAKE_NOTARY_STATUS": "Accepted"}, 0, []),
+            ("invalid", {"FAKE_NOTARY_STATUS": "Invalid"}, 1,
+             ["notarization of", "failed: Invalid", "not signed with a valid Developer ID certificate"]),
+            ("rejected", {"FAKE_NOTARY_STATUS": "Rejected"}, 1, ["failed: Rejected"]),
+            ("unreadable answer", {"FAKE_NOTARY_ANSWER": "Error: HTTP status code: 401"}, 1,
+             ["Error: HTTP status code: 401", "failed: no readable verdict"]),
+        ]
+        for name, env, status, texts in cases:
+            with self.subTest(name), tempfile.TemporaryDirectory() as temp:
+                result, calls = self.run_package(Path(temp), env)
+                self.assertEqual(result.returncode, status, result.stderr)
+                for text in texts:
+                    self.assertIn(text, result.stderr)
+                staples = [c for c in calls if c.startswith("xcrun stapler staple")]
+                logs = [c for c in calls if c.startswith("xcrun notarytool log")]
+                if status == 0:
+                    # The bundle's and the image's submissions, each stapled.
+                    self.assertEqual(len(staples), 2)
+                    self.assertEqual(logs, [])
+                    self.assertIn("notarized:", result.stdout)
+                else:
+                    # Stopped at the first submission, before anything is stapled.
+                    self.assertEqual(staples, [])
+                    self.assertEqual(len([c for c in calls if c.startswith("xcrun notarytool submit")]), 1)
+                    self.assertFalse(any(c.startswith("hdiutil") for c in calls))
+                    self.assertEqual(len(logs), 0 if name == "unreadable answer" else 1)
+                for value in SECRETS.values():
                     self.assertNotIn(value, result.stdout + result.stderr)
 
 

@@ -14,10 +14,13 @@ namespace vantel::shell::cocoa {
 
 namespace {
 
-// The bundle's name when the program runs from its bundle, else the process name.
+// The bundle's display name (CFBundleName is a 15-character short form) when
+// the program runs from its bundle, else the process name.
 NSString* application_name() {
-  id name = [[NSBundle mainBundle] objectForInfoDictionaryKey:@"CFBundleName"];
-  if ([name isKindOfClass:[NSString class]] && [static_cast<NSString*>(name) length] > 0) return name;
+  for (NSString* key in @[ @"CFBundleDisplayName", @"CFBundleName" ]) {
+    id name = [[NSBundle mainBundle] objectForInfoDictionaryKey:key];
+    if ([name isKindOfClass:[NSString class]] && [static_cast<NSString*>(name) length] > 0) return name;
+  }
   return [[NSProcessInfo processInfo] processName];
 }
 
@@ -78,6 +81,12 @@ Result<void> CocoaBackend::open_external(std::string_view url) {
 void CocoaBackend::run_loop() { [NSApp run]; }
 
 void CocoaBackend::quit() {
+  if (m_termination_waits) {
+    // AppKit then ends the process through applicationWillTerminate:, which finishes the shell's way.
+    m_termination_waits = false;
+    [NSApp replyToApplicationShouldTerminate:YES];
+    return;
+  }
   [NSApp stop:nil];
   // stop: takes effect after the next event; this one makes it immediate.
   NSEvent* wake = [NSEvent otherEventWithType:NSEventTypeApplicationDefined
@@ -92,9 +101,26 @@ void CocoaBackend::quit() {
   [NSApp postEvent:wake atStart:NO];
 }
 
-void CocoaBackend::close_all_windows() {
+void CocoaBackend::set_finish(std::function<void()> finish) { m_finish = std::move(finish); }
+
+bool CocoaBackend::termination_requested() {
+  if (m_windows.empty()) return false;
+  m_termination_waits = true;
   // close() posts, so the list does not change under this loop.
   for (auto* window : std::vector<CocoaWindow*>(m_windows)) window->close();
+  return true;
+}
+
+void CocoaBackend::finish() {
+  if (m_finish) m_finish();
+}
+
+void activate_application() {
+  if (@available(macOS 14.0, *)) {
+    [NSApp activate];
+  } else {
+    [NSApp activateIgnoringOtherApps:YES];
+  }
 }
 
 void CocoaBackend::forget(CocoaWindow* window) { std::erase(m_windows, window); }
