@@ -6,8 +6,15 @@ set(VANTEL_MEASUREMENT_ID "" CACHE STRING "Analytics measurement id")
 set(VANTEL_API_SECRET "" CACHE STRING "Analytics API secret (take it from the environment)")
 set(VANTEL_TEAM_ID "" CACHE STRING
     "Apple Team ID the installed application and installer package must be signed by")
+# Empty (the release presets): the development location is not tried at all.
 set(VANTEL_DEV_RESOURCE_DIR "${CMAKE_CURRENT_SOURCE_DIR}/native" CACHE PATH
-    "Directory whose assets/ folder is the development location of the resource files")
+    "Directory whose assets/ folder is the development location of the resource files; empty: none")
+# Only for the macOS end-to-end run of a development build: where a disk image's
+# application is copied instead of /Applications, and an ad-hoc signature
+# accepted in place of the team's. A release refuses both.
+set(VANTEL_DEV_APPLICATIONS_DIR "" CACHE PATH
+    "Development builds only: the folder a disk image's application is copied to (empty: /Applications)")
+option(VANTEL_DEV_ACCEPT_AD_HOC "Development builds only: accept an ad-hoc signed application (no team check)" OFF)
 mark_as_advanced(VANTEL_API_SECRET)
 
 if(VANTEL_API_SECRET STREQUAL "" AND DEFINED ENV{VANTEL_API_SECRET})
@@ -25,6 +32,10 @@ if(VANTEL_RELEASE_CHECK)
                           " (VANTEL_API_SECRET through the environment variable of that name)")
     endif()
   endforeach()
+  if(NOT VANTEL_DEV_APPLICATIONS_DIR STREQUAL "" OR VANTEL_DEV_ACCEPT_AD_HOC)
+    message(FATAL_ERROR "VANTEL_DEV_APPLICATIONS_DIR and VANTEL_DEV_ACCEPT_AD_HOC are for development builds;"
+                        " a release build installs into /Applications and checks the team's signature")
+  endif()
 endif()
 
 # The values go into the header as C++ raw string literals so that no character
@@ -38,6 +49,12 @@ vantel_raw_literal(VANTEL_MEASUREMENT_ID_LITERAL "${VANTEL_MEASUREMENT_ID}")
 vantel_raw_literal(VANTEL_API_SECRET_LITERAL "${VANTEL_API_SECRET}")
 vantel_raw_literal(VANTEL_TEAM_ID_LITERAL "${VANTEL_TEAM_ID}")
 vantel_raw_literal(VANTEL_DEV_RESOURCE_DIR_LITERAL "${VANTEL_DEV_RESOURCE_DIR}")
+vantel_raw_literal(VANTEL_DEV_APPLICATIONS_DIR_LITERAL "${VANTEL_DEV_APPLICATIONS_DIR}")
+if(VANTEL_DEV_ACCEPT_AD_HOC)
+  set(VANTEL_DEV_ACCEPT_AD_HOC_LITERAL true)
+else()
+  set(VANTEL_DEV_ACCEPT_AD_HOC_LITERAL false)
+endif()
 
 set(VANTEL_GENERATED_DIR ${CMAKE_CURRENT_BINARY_DIR}/generated)
 configure_file(${CMAKE_CURRENT_SOURCE_DIR}/native/src/app/build_settings.hpp.in

@@ -12,6 +12,10 @@ Result<std::shared_ptr<const install::FlowSettings>> flow_settings_from_build() 
   made->resources = std::move(*resources);
   made->api_base = build_settings::kApiBase;
   made->team_id = build_settings::kTeamId;
+  // A development build's end-to-end run on a Mac: a scratch folder and an
+  // ad-hoc signed fixture. The release configuration refuses both settings.
+  if (*build_settings::kDevApplicationsDir != '\0') made->applications_dir = build_settings::kDevApplicationsDir;
+  if (build_settings::kDevAcceptAdHoc) made->team_id.clear();
   made->tracking.collect_endpoint = build_settings::kCollectEndpoint;
   made->tracking.measurement_id = build_settings::kMeasurementId;
   made->tracking.api_secret = build_settings::kApiSecret;

@@ -138,7 +138,7 @@ std::expected<fs::path, InstallFailure> copy_from_volume(const fs::path& mount_p
   if (installer_closing(options)) return install_failure("窗口已关闭，安装已取消", InstallFailureKind::closed);
 
   // The full target path, so the bundle keeps its own name in /Applications.
-  const fs::path destination = fs::path("/Applications") / app->filename();
+  const fs::path destination = options.applications_dir / app->filename();
   auto previous = move_aside(destination);
   if (!previous) return install_failure("复制到 Applications 失败: " + previous.error());
   auto copied = platform::run_to_completion("cp", {"-R", app->native(), destination.native()});

@@ -1,5 +1,6 @@
 #pragma once
 #include <chrono>
+#include <filesystem>
 #include <string>
 
 #include "install/network_limits.hpp"
@@ -15,6 +16,8 @@ struct FlowSettings {
   std::string api_base;
   // The publisher the installed code must come from; empty: any valid signature.
   std::string team_id;
+  // Where a disk image's application goes; a development build may choose a scratch folder.
+  std::filesystem::path applications_dir = "/Applications";
   tracking::TrackingSettings tracking;
   // How long the flow waits for the success report before it installs anyway.
   std::chrono::milliseconds success_report_budget{3000};

@@ -99,6 +99,7 @@ Result<void> inner_download_app(shell::Window& window, const SharedInstallState&
   platform::log_line("[RUST] download_app 执行完成");
 
   InstallOptions install_options{.team_id = settings.team_id,
+                                 .applications_dir = settings.applications_dir,
                                  .closing = [state] { return state->window_closing(); },
                                  .system_changes = state->system_changes()};
   install_options.phase = [&state](InstallPhase phase) { set_phase_after_download(*state, phase); };

@@ -32,6 +32,8 @@ struct InstallOptions {
   // The Team ID the application and the installer package must be signed by;
   // empty: any valid signature the system trusts.
   std::string team_id;
+  // The folder a disk image's application is copied into.
+  std::filesystem::path applications_dir = "/Applications";
   // True once the installer is closing. Asked before each step that changes
   // the system and before the launch; a step already started is finished.
   std::function<bool()> closing;

@@ -1,6 +1,7 @@
 #include "install/resources.hpp"
 
 #include <sys/stat.h>
+#include <vector>
 
 #include "platform/file_io.hpp"
 #include "platform/json_read.hpp"
@@ -36,7 +37,11 @@ Result<ResourceLocations> resource_locations(std::filesystem::path development_r
 }
 
 std::string read_channel_from_file(const ResourceLocations& locations) {
-  for (const auto& path : {locations.development_root / kDevelopmentMarker, locations.bundle_root / kBundleMarker}) {
+  std::vector<std::filesystem::path> markers;
+  // An empty development root is no location, not the working directory.
+  if (!locations.development_root.empty()) markers.push_back(locations.development_root / kDevelopmentMarker);
+  markers.push_back(locations.bundle_root / kBundleMarker);
+  for (const auto& path : markers) {
     // Read one byte more than is kept, to tell a cut character from a bad one.
     auto bytes = platform::read_file_start(path, kMaxMarkerBytes + 1);
     if (!bytes) continue;
@@ -49,7 +54,9 @@ std::string read_channel_from_file(const ResourceLocations& locations) {
 Result<std::map<std::string, CampaignConfig>> read_campaign_config(const ResourceLocations& locations) {
   std::filesystem::path path = locations.development_root / kDevelopmentTable;
   struct stat metadata;
-  if (::stat(path.c_str(), &metadata) != 0) path = locations.bundle_root / kBundleTable;
+  if (locations.development_root.empty() || ::stat(path.c_str(), &metadata) != 0) {
+    path = locations.bundle_root / kBundleTable;
+  }
 
   auto text = read_utf8_file(path);
   if (!text) return fail("读取配置文件失败: " + text.error());

@@ -9,9 +9,10 @@
 namespace vantel::install {
 
 // The two places the resource files are looked for. The development location
-// is always tried first, also in a released program.
+// is tried first; an empty development_root (a release build) means it is not
+// tried at all.
 struct ResourceLocations {
-  std::filesystem::path development_root;  // holds assets/.campaign and assets/campaigns.json
+  std::filesystem::path development_root;  // holds assets/.campaign and assets/campaigns.json; may be empty
   std::filesystem::path bundle_root;       // holds Resources/assets/.campaign and .../campaigns.json
 };
 

@@ -134,6 +134,29 @@ TEST(ReadCampaignConfig, ReadsEveryEntryOfTheChosenTable) {
   EXPECT_TRUE(refused.error().starts_with("解析配置失败: parse error")) << refused.error();
 }
 
+// A release build has no development root. Its files must not be looked for
+// relative to wherever the program was started from.
+TEST(ResourceLocations, AnEmptyDevelopmentRootIsNeverTried) {
+  ResourceFixture fixture;
+  ResourceLocations release = fixture.locations();
+  release.development_root.clear();
+  test::write_bytes(fixture.bundle_marker(), "facebook\n");
+  test::write_bytes(fixture.bundle_table(), R"({"default": {"name": "Bundle", "download_url": "b"}})");
+
+  test::ScratchDir working{"vantel-working-dir"};
+  test::write_bytes(working / "assets/.campaign", "ytd\n");
+  test::write_bytes(working / "assets/campaigns.json", R"({"default": {"name": "Working", "download_url": "w"}})");
+  const auto started_in = std::filesystem::current_path();
+  std::filesystem::current_path(working.path());
+  const std::string channel = read_channel_from_file(release);
+  const auto table = read_campaign_config(release);
+  std::filesystem::current_path(started_in);
+
+  EXPECT_EQ(channel, "facebook");
+  ASSERT_TRUE(table.has_value()) << table.error();
+  EXPECT_EQ(table->at("default").name, "Bundle");
+}
+
 TEST(ResourceLocations, PutsTheBundleTwoLevelsAboveTheExecutable) {
   const auto locations = resource_locations("/dev/root");
   ASSERT_TRUE(locations.has_value()) << locations.error();
