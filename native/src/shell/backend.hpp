@@ -104,6 +104,11 @@ class Backend {
   virtual void run_loop() = 0;
   // Makes run_loop return once the current task is done.
   virtual void quit() = 0;
+  // `finish` is what the shell does once the loop has ended: the before-exit
+  // hook, then the exit with status 0; it does not return. A system that ends
+  // the process from inside its loop instead of letting run_loop return (macOS
+  // once a log-out's quit is answered) calls it there.
+  virtual void set_finish(std::function<void()> finish) { (void)finish; }
 };
 
 // The platform's backend, one definition per system, chosen by the build.

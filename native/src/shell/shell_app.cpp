@@ -85,16 +85,25 @@ void ShellApp::run_before_exit() {
   }
 }
 
+namespace {
+
+[[noreturn]] void finish_process(ShellApp& app) {
+  app.run_before_exit();
+  std::fflush(nullptr);
+  // Worker threads may still run: leave without destructors or atexit handlers.
+  _exit(0);
+}
+
+}  // namespace
+
 Result<void> run_shell(std::unique_ptr<Backend> backend, Registrations registrations, Context context) {
   // Both live until the process ends; the backend's callbacks point into them.
   auto* owned_backend = backend.release();
   auto* app = new ShellApp(*owned_backend, std::move(registrations), std::move(context));
+  owned_backend->set_finish([app] { finish_process(*app); });
   if (auto started = app->start(); !started) return started;
   if (app->has_live_windows()) owned_backend->run_loop();
-  app->run_before_exit();
-  std::fflush(nullptr);
-  // Worker threads may still run: leave without destructors or atexit handlers.
-  _exit(0);
+  finish_process(*app);
 }
 
 }  // namespace vantel::shell

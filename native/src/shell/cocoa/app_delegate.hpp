@@ -6,10 +6,11 @@ class CocoaBackend;
 }
 
 // The application's delegate. Quitting (⌘Q, the Dock's Quit, logging out)
-// never ends the process here: it closes every window like its close button,
-// so the close hooks run, and the process then ends by the shell's exit rule
-// once the last window is gone. terminate: itself would run static
-// destructors while worker threads are still running.
+// closes every window like its close button, so the close hooks run, and is
+// answered "later": once the last window is gone the answer is yes, and the
+// process ends the shell's way (the before-exit hook, status 0) before AppKit's
+// own exit could run static destructors while worker threads still run. A
+// log-out or shutdown therefore goes on; it is never cancelled.
 @interface VantelAppDelegate : NSObject <NSApplicationDelegate> {
   vantel::shell::cocoa::CocoaBackend* m_backend;  // lives until the process ends
 }

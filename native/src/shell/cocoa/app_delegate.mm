@@ -13,13 +13,17 @@
 - (void)applicationDidFinishLaunching:(NSNotification*)notification {
   (void)notification;
   // A program started from a terminal or by the Finder comes to the front with its window.
-  [NSApp activateIgnoringOtherApps:YES];
+  vantel::shell::cocoa::activate_application();
 }
 
 - (NSApplicationTerminateReply)applicationShouldTerminate:(NSApplication*)sender {
   (void)sender;
-  m_backend->close_all_windows();
-  return NSTerminateCancel;
+  return m_backend->termination_requested() ? NSTerminateLater : NSTerminateNow;
+}
+
+- (void)applicationWillTerminate:(NSNotification*)notification {
+  (void)notification;
+  m_backend->finish();
 }
 
 - (BOOL)applicationShouldTerminateAfterLastWindowClosed:(NSApplication*)sender {

@@ -48,12 +48,25 @@ ObjcRef<NSMenu> edit_menu() {
   return menu;
 }
 
+// Sent to the key window along the responder chain.
+ObjcRef<NSMenu> window_menu() {
+  auto menu = ObjcRef<NSMenu>::adopt([[NSMenu alloc] initWithTitle:@"Window"]);
+  // performClose: asks windowShouldClose: first: the close button's path, hooks included.
+  add_item(menu.get(), @"Close", @selector(performClose:), @"w");
+  add_item(menu.get(), @"Minimize", @selector(performMiniaturize:), @"m");
+  return menu;
+}
+
 }  // namespace
 
 void install_app_menu(NSString* app_name) {
   auto bar = ObjcRef<NSMenu>::adopt([[NSMenu alloc] initWithTitle:@""]);
   add_submenu(bar.get(), application_menu(app_name).get());
   add_submenu(bar.get(), edit_menu().get());
+  auto windows = window_menu();
+  add_submenu(bar.get(), windows.get());
+  // AppKit lists the open windows there too.
+  [NSApp setWindowsMenu:windows.get()];
   [NSApp setMainMenu:bar.get()];
 }
 

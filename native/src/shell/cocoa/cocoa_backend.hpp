@@ -24,9 +24,14 @@ class CocoaBackend final : public Backend {
   Result<void> open_external(std::string_view url) override;
   void run_loop() override;
   void quit() override;
+  void set_finish(std::function<void()> finish) override;
 
-  // What quitting the application does: every live window closes like its close button.
-  void close_all_windows();
+  // The application is asked to quit: every live window closes like its close
+  // button. True when the answer waits for them (NSTerminateLater); quit()
+  // then answers yes once the last one is gone.
+  bool termination_requested();
+  // AppKit is about to end the process: the shell's end runs instead.
+  void finish();
   // A window that is closed or destroyed leaves the list.
   void forget(CocoaWindow* window);
 
@@ -34,6 +39,11 @@ class CocoaBackend final : public Backend {
   ObjcRef<VantelAppDelegate> m_delegate;  // NSApp holds its delegate weakly
   ObjcRef<VantelAssetSchemeHandler> m_assets;
   std::vector<CocoaWindow*> m_windows;
+  std::function<void()> m_finish;
+  bool m_termination_waits = false;
 };
+
+// Brings the application to the front (macOS 14 limits the older call).
+void activate_application();
 
 }  // namespace vantel::shell::cocoa

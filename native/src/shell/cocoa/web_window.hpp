@@ -38,7 +38,8 @@ class CocoaWindow final : public NativeWindow {
   void first_frame();
 
  private:
-  CocoaWindow(CocoaBackend& backend, WindowSink& sink) : m_backend(backend), m_sink(sink) {}
+  // Out of line: the members' classes are only forward-declared here.
+  CocoaWindow(CocoaBackend& backend, WindowSink& sink);
   Result<void> build(const NativeWindowSpec& spec, VantelAssetSchemeHandler* assets);
   void detach();
   void reveal();

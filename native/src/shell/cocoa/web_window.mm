@@ -35,6 +35,8 @@ NSWindowStyleMask style_for(const WindowConfig& config) {
 
 }  // namespace
 
+CocoaWindow::CocoaWindow(CocoaBackend& backend, WindowSink& sink) : m_backend(backend), m_sink(sink) {}
+
 Result<std::unique_ptr<CocoaWindow>> CocoaWindow::create(CocoaBackend& backend, const NativeWindowSpec& spec,
                                                          WindowSink& sink, VantelAssetSchemeHandler* assets) {
   std::unique_ptr<CocoaWindow> window(new CocoaWindow(backend, sink));
@@ -92,6 +94,8 @@ Result<void> CocoaWindow::build(const NativeWindowSpec& spec, VantelAssetSchemeH
   [window setBackgroundColor:colour_of(config.background_rgb)];
   [window setTitle:ns_string(config.title)];
   [window setContentView:m_view.get()];
+  // Keys reach the page from the start, not only after a first click.
+  [window makeFirstResponder:m_view.get()];
   if (!config.resizable) {
     [window setCollectionBehavior:[window collectionBehavior] | NSWindowCollectionBehaviorFullScreenNone];
   }
@@ -102,8 +106,6 @@ Result<void> CocoaWindow::build(const NativeWindowSpec& spec, VantelAssetSchemeH
   m_alive = true;
 
   [m_view.get() loadRequest:[NSURLRequest requestWithURL:start]];
-  if (config.resizable && config.maximized) [window zoom:nil];
-  if (config.resizable && config.fullscreen) [window toggleFullScreen:nil];
   if (config.visible) {
     if (!m_revealed) {
       // Ordered in but transparent until the first frame: a window that is
@@ -116,11 +118,14 @@ Result<void> CocoaWindow::build(const NativeWindowSpec& spec, VantelAssetSchemeH
     }
     if (config.focused) {
       [window makeKeyAndOrderFront:nil];
-      [NSApp activateIgnoringOtherApps:YES];
+      activate_application();
     } else {
       [window orderFront:nil];
     }
   }
+  // AppKit may ignore both for a window that is not on screen yet.
+  if (config.resizable && config.maximized) [window zoom:nil];
+  if (config.resizable && config.fullscreen) [window toggleFullScreen:nil];
   return {};
 }
 

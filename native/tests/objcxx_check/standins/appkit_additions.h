@@ -20,4 +20,6 @@ static const NSWindowCollectionBehavior NSWindowCollectionBehaviorFullScreenNone
 
 @interface NSApplication (VantelMacOSAdditions)
 - (BOOL)setActivationPolicy:(NSApplicationActivationPolicy)activationPolicy;
+// macOS 14.
+- (void)activate;
 @end
