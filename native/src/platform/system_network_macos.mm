@@ -5,6 +5,7 @@
 #include <CFNetwork/CFNetwork.h>
 #import <Foundation/Foundation.h>
 #include <Security/Security.h>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -38,11 +39,9 @@ std::optional<ProxyServer> server_of(NSDictionary* settings, CFStringRef enable,
   return server;
 }
 
-SystemProxySettings read_proxy_settings() {
+SystemProxySettings read_proxy_settings(NSDictionary* system) {
   SystemProxySettings settings;
-  CFDictionaryRef raw = CFNetworkCopySystemProxySettings();
-  if (raw == nullptr) return settings;
-  NSDictionary* system = (NSDictionary*)raw;  // toll-free bridged
+  if (system == nil) return settings;
   settings.http = server_of(system, kCFNetworkProxiesHTTPEnable, kCFNetworkProxiesHTTPProxy, kCFNetworkProxiesHTTPPort);
   settings.https =
       server_of(system, kCFNetworkProxiesHTTPSEnable, kCFNetworkProxiesHTTPSProxy, kCFNetworkProxiesHTTPSPort);
@@ -56,8 +55,11 @@ SystemProxySettings read_proxy_settings() {
     for (id exception in static_cast<NSArray*>(exceptions)) settings.exceptions.push_back(text_of(exception));
   }
   settings.exclude_simple_hostnames = number_of(value_of(system, kCFNetworkProxiesExcludeSimpleHostnames)) != 0;
-  CFRelease(raw);
   return settings;
+}
+
+bool auto_discovery_on(NSDictionary* system) {
+  return number_of(value_of(system, kCFNetworkProxiesProxyAutoDiscoveryEnable)) != 0;
 }
 
 ProxyEntry entry_of(NSDictionary* proxy) {
@@ -98,12 +100,31 @@ void pac_finished(void* client, CFArrayRef proxies, CFErrorRef error) {
   CFRunLoopStop(CFRunLoopGetCurrent());
 }
 
+// CFNetwork's PAC evaluation is not safe on two threads at once (a download
+// and a report may want it together), and its first run may fail unless the
+// proxy machinery was set up by CFNetworkCopyProxiesForURL before: one lock
+// for every evaluation, and one warm-up call ahead of the first.
+std::mutex& pac_lock() {
+  static std::mutex lock;
+  return lock;
+}
+
+void warm_up_proxy_support(NSURL* target) {
+  static std::once_flag once;
+  std::call_once(once, [target] {
+    CFArrayRef ignored = CFNetworkCopyProxiesForURL((CFURLRef)target, (CFDictionaryRef) @{});
+    if (ignored != nullptr) CFRelease(ignored);
+  });
+}
+
 // The PAC file's answer for `url`, run on this thread's run loop in a private
-// mode for at most kPacLimitSeconds; nothing when it fails or takes longer.
-std::optional<std::vector<ProxyEntry>> evaluate_pac(const std::string& pac_url, std::string_view url) {
-  NSURL* script = [NSURL URLWithString:ns_string(pac_url)];
+// mode for at most kPacLimitSeconds (plus the wait for another thread's
+// evaluation); nothing when it fails or takes longer.
+std::optional<std::vector<ProxyEntry>> evaluate_pac(NSURL* script, std::string_view url) {
   NSURL* target = [NSURL URLWithString:ns_string(url)];
   if (script == nil || target == nil) return std::nullopt;
+  std::lock_guard lock(pac_lock());
+  warm_up_proxy_support(target);
   PacOutcome outcome;
   CFStreamClientContext context = {0, &outcome, nullptr, nullptr, nullptr};
   CFRunLoopSourceRef source =
@@ -124,6 +145,36 @@ std::optional<std::vector<ProxyEntry>> evaluate_pac(const std::string& pac_url, 
   CFRelease(source);
   if (!outcome.done || outcome.failed) return std::nullopt;
   return outcome.entries;
+}
+
+// Automatic proxy discovery (WPAD): CFNetwork finds the PAC file itself. Its
+// answer for `url` lists proxies in the system's order, a discovered PAC file
+// among them as an entry to run; one that fails is passed over. Nothing when
+// there is no answer.
+std::optional<std::vector<ProxyEntry>> discovered_proxies(NSDictionary* system, std::string_view url) {
+  NSURL* target = [NSURL URLWithString:ns_string(url)];
+  if (target == nil) return std::nullopt;
+  CFArrayRef answer = nullptr;
+  {
+    std::lock_guard lock(pac_lock());
+    answer = CFNetworkCopyProxiesForURL((CFURLRef)target, (CFDictionaryRef)system);
+  }
+  if (answer == nullptr) return std::nullopt;
+  std::vector<ProxyEntry> entries;
+  for (id proxy in (NSArray*)answer) {
+    if (![proxy isKindOfClass:[NSDictionary class]]) continue;
+    if ([value_of(proxy, kCFProxyTypeKey) isEqual:(NSString*)kCFProxyTypeAutoConfigurationURL]) {
+      id script = value_of(proxy, kCFProxyAutoConfigurationURLKey);  // a CFURL
+      if (![script isKindOfClass:[NSURL class]]) continue;
+      if (auto answered = evaluate_pac(static_cast<NSURL*>(script), url)) {
+        entries.insert(entries.end(), answered->begin(), answered->end());
+      }
+      continue;
+    }
+    entries.push_back(entry_of(proxy));
+  }
+  CFRelease(answer);
+  return entries;
 }
 
 std::vector<TrustSetting> reduced_settings(NSArray* settings) {
@@ -184,12 +235,21 @@ std::string trusted_roots_pem() {
 
 void apply_system_network(CURL* handle, std::string_view url) {
   @autoreleasepool {
-    const auto settings = read_proxy_settings();
+    CFDictionaryRef raw = CFNetworkCopySystemProxySettings();
+    NSDictionary* system = (NSDictionary*)raw;  // toll-free bridged; nil when there are none
+    const auto settings = read_proxy_settings(system);
     auto entries = fixed_proxies_for(settings, url);
-    if (!settings.pac_url.empty() && !bypasses_proxy(settings, url_host(url))) {
+    if (!bypasses_proxy(settings, url_host(url))) {
       // A PAC file that fails answers like a browser's: the fixed settings, else direct.
-      if (auto answer = evaluate_pac(settings.pac_url, url)) entries = std::move(*answer);
+      if (!settings.pac_url.empty()) {
+        if (auto answer = evaluate_pac([NSURL URLWithString:ns_string(settings.pac_url)], url)) {
+          entries = std::move(*answer);
+        }
+      } else if (auto_discovery_on(system)) {
+        if (auto answer = discovered_proxies(system, url); answer && !answer->empty()) entries = std::move(*answer);
+      }
     }
+    if (raw != nullptr) CFRelease(raw);
     // With no system proxy, libcurl's own choice (the environment's variables) stays.
     if (const auto proxy = curl_proxy_string(entries); !proxy.empty()) {
       curl_easy_setopt(handle, CURLOPT_PROXY, proxy.c_str());

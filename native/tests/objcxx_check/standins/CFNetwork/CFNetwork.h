@@ -18,6 +18,7 @@ typedef struct {
 typedef void (*CFProxyAutoConfigurationResultCallback)(void* client, CFArrayRef proxyList, CFErrorRef error);
 
 CFDictionaryRef CFNetworkCopySystemProxySettings(void);
+CFArrayRef CFNetworkCopyProxiesForURL(CFURLRef url, CFDictionaryRef proxySettings);
 CFRunLoopSourceRef CFNetworkExecuteProxyAutoConfigurationURL(CFURLRef proxyAutoConfigURL, CFURLRef targetURL,
                                                              CFProxyAutoConfigurationResultCallback cb,
                                                              CFStreamClientContext* clientContext);
@@ -34,6 +35,7 @@ extern const CFStringRef kCFNetworkProxiesSOCKSProxy;
 extern const CFStringRef kCFNetworkProxiesSOCKSPort;
 extern const CFStringRef kCFNetworkProxiesProxyAutoConfigEnable;
 extern const CFStringRef kCFNetworkProxiesProxyAutoConfigURLString;
+extern const CFStringRef kCFNetworkProxiesProxyAutoDiscoveryEnable;
 extern const CFStringRef kCFNetworkProxiesExceptionsList;
 extern const CFStringRef kCFNetworkProxiesExcludeSimpleHostnames;
 
@@ -41,10 +43,12 @@ extern const CFStringRef kCFNetworkProxiesExcludeSimpleHostnames;
 extern const CFStringRef kCFProxyTypeKey;
 extern const CFStringRef kCFProxyHostNameKey;
 extern const CFStringRef kCFProxyPortNumberKey;
+extern const CFStringRef kCFProxyAutoConfigurationURLKey;  // a CFURL, with kCFProxyTypeAutoConfigurationURL
 extern const CFStringRef kCFProxyTypeNone;
 extern const CFStringRef kCFProxyTypeHTTP;
 extern const CFStringRef kCFProxyTypeHTTPS;
 extern const CFStringRef kCFProxyTypeSOCKS;
+extern const CFStringRef kCFProxyTypeAutoConfigurationURL;
 
 #ifdef __cplusplus
 }
