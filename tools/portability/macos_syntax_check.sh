@@ -32,5 +32,7 @@ export ROOT BUILD CXX HERE
 
 cd "$ROOT"
 mapfile -t files < <(find native/src -name '*.cpp' -not -path 'native/src/shell/gtk/*' | sort)
+# The inner shell expands $1, not this one.
+# shellcheck disable=SC2016
 printf '%s\n' "${files[@]}" | xargs -P 2 -I{} bash -c 'check_one "$1"' _ {}
 echo "macos_syntax_check: ${#files[@]} files read with $CXX and libc++"

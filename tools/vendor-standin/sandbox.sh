@@ -77,6 +77,8 @@ case ${VANTEL_SANDBOX_STAGE-} in
         mount -t tmpfs -o ro,mode=0755 vantel-hidden "$root$h" || die "cannot hide $h"
       fi
     done
+    # The shell inside the chroot expands $1 and $@, not this one.
+    # shellcheck disable=SC2016
     VANTEL_SANDBOX_STAGE=run exec chroot "$root" /bin/bash -c 'cd -- "$1" && shift && exec "$@"' \
       sandbox "$PWD" /bin/bash "$self" "${forward[@]}"
     ;;
