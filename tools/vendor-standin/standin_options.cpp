@@ -1,7 +1,10 @@
 #include "standin_options.hpp"
 
+#include <cctype>
 #include <charconv>
+#include <cstdlib>
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 namespace vantel::standin {
@@ -99,8 +102,12 @@ std::expected<Options, std::string> parse_options(int argc, char** argv, const c
       auto v = value();
       double percent = -1;
       if (v) {
-        auto [end, ec] = std::from_chars(v->data(), v->data() + v->size(), percent);
-        if (ec != std::errc{} || end != v->data() + v->size()) percent = -1;
+        // strtod, not from_chars: macOS's libc++ has no floating-point from_chars.
+        const std::string text(*v);
+        char* end = nullptr;
+        const bool plain = !text.empty() && (std::isdigit(static_cast<unsigned char>(text[0])) || text[0] == '.');
+        if (plain) percent = std::strtod(text.c_str(), &end);
+        if (!plain || end != text.c_str() + text.size()) percent = -1;
       }
       if (!v) {
         ok = std::unexpected(v.error());
