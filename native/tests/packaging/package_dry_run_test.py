@@ -188,7 +188,7 @@ class Refusals(unittest.TestCase):
 
 
 # Tools of the packaging that only need to leave a trace here: each appends its
-# name and arguments to $FAKE_XCRUN_LOG. ditto copies (or writes the zip), and
+# name and arguments to $FAKE_XCRUN_LOG, where the fake xcrun writes its arguments. ditto copies (or writes the zip), and
 # hdiutil create writes the image file, so later steps find what they expect.
 RECORDER = """#!/bin/bash
 set -euo pipefail
@@ -240,8 +240,8 @@ class Notarization(unittest.TestCase):
                 self.assertEqual(result.returncode, status, result.stderr)
                 for text in texts:
                     self.assertIn(text, result.stderr)
-                staples = [c for c in calls if c.startswith("xcrun stapler staple")]
-                logs = [c for c in calls if c.startswith("xcrun notarytool log")]
+                staples = [c for c in calls if c.startswith("stapler staple")]
+                logs = [c for c in calls if c.startswith("notarytool log")]
                 if status == 0:
                     # The bundle's and the image's submissions, each stapled.
                     self.assertEqual(len(staples), 2)
@@ -250,7 +250,7 @@ class Notarization(unittest.TestCase):
                 else:
                     # Stopped at the first submission, before anything is stapled.
                     self.assertEqual(staples, [])
-                    self.assertEqual(len([c for c in calls if c.startswith("xcrun notarytool submit")]), 1)
+                    self.assertEqual(len([c for c in calls if c.startswith("notarytool submit")]), 1)
                     self.assertFalse(any(c.startswith("hdiutil") for c in calls))
                     self.assertEqual(len(logs), 0 if name == "unreadable answer" else 1)
                 for value in SECRETS.values():
