@@ -11,6 +11,14 @@ namespace {
 constexpr std::string_view kVolumes = "/Volumes/";
 constexpr std::string_view kNoMountPoint = "未找到以 'Vantel' 开头的挂载卷路径";
 
+// Exactly one component below /Volumes/: a prefix test alone lets
+// "/Volumes/../elsewhere" climb out of it.
+bool is_volume_path(std::string_view path) {
+  if (!path.starts_with(kVolumes)) return false;
+  const std::string_view name = path.substr(kVolumes.size());
+  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos;
+}
+
 bool is_whole_disk(std::string_view device) {
   constexpr std::string_view kDisk = "/dev/disk";
   if (!device.starts_with(kDisk) || device.size() == kDisk.size()) return false;
@@ -58,7 +66,7 @@ Result<std::string> package_mount_point(const std::vector<AttachedImage>& packag
     return fail(std::string(kNoMountPoint) + ": 镜像被挂载了 " + std::to_string(package_images.size()) + " 次");
   }
   for (const auto& mount_point : package_images.front().mount_points) {
-    if (!mount_point.starts_with(kVolumes) || mount_point.size() == kVolumes.size()) continue;
+    if (!is_volume_path(mount_point)) continue;
     // A line feed or an escape in a volume name would otherwise reach the log
     // raw and, worse, the copy and launch steps.
     if (has_control_character(mount_point)) {

@@ -62,12 +62,23 @@ TEST(PackageMountPoint, TakesOnlyTheVolumesOfThePackagesOwnImage) {
       {"nothing attached", info({}), kNone, false},
       {"package attached twice", info({image_entry(kPackage, {"/Volumes/A"}), image_entry(kPackage, {"/Volumes/B"})}),
        kNone + ": 镜像被挂载了 2 次", false},
-      {"line feed in the volume name", info({image_entry(kPackage, {"/Volumes/Vantel\n/Volumes/Other"})}),
-       "挂载卷路径含有控制字符: \"/Volumes/Vantel\\n/Volumes/Other\"", false},
+      {"line feed in the volume name", info({image_entry(kPackage, {"/Volumes/Vantel\nOther"})}),
+       "挂载卷路径含有控制字符: \"/Volumes/Vantel\\nOther\"", false},
       {"escape character as a reference", info({image_entry(kPackage, {"/Volumes/Vantel&#27;[2J"})}),
        "挂载卷路径含有控制字符: \"/Volumes/Vantel\\u{1b}[2J\"", false},
       {"C1 control character", info({image_entry(kPackage, {"/Volumes/Vantel\xC2\x85"})}),
        "挂载卷路径含有控制字符: \"/Volumes/Vantel\\u{85}\"", false},
+      // Exactly one component below /Volumes/; these name other places and are passed over.
+      {"climbs out with ..", info({image_entry(kPackage, {"/Volumes/../tmp/evilvol"})}), kNone, false},
+      {"climbs out after .", info({image_entry(kPackage, {"/Volumes/./../.."})}), kNone, false},
+      {"empty component", info({image_entry(kPackage, {"/Volumes//x"})}), kNone, false},
+      {"deeper path", info({image_entry(kPackage, {"/Volumes/Vantel/inner"})}), kNone, false},
+      {"trailing slash", info({image_entry(kPackage, {"/Volumes/Vantel/"})}), kNone, false},
+      {"only .", info({image_entry(kPackage, {"/Volumes/."})}), kNone, false},
+      {"only ..", info({image_entry(kPackage, {"/Volumes/.."})}), kNone, false},
+      {"a climbing one listed before the real one",
+       info({image_entry(kPackage, {"/Volumes/../private/evil", "/Volumes/Vantel 2.5.0"})}), "/Volumes/Vantel 2.5.0",
+       true},
   };
   for (const auto& c : cases) {
     auto images = parse_hdiutil_info(c.output);
