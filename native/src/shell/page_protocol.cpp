@@ -21,7 +21,15 @@ bool is_app_origin(std::string_view url) {
   return rest.empty() || rest.front() == '/' || rest.front() == '?' || rest.front() == '#';
 }
 
-bool opener_scheme_allowed(std::string_view url) {
+bool opener_address_allowed(std::string_view url) {
+  // The handler may read a line feed or a space as the end of the address and
+  // take what follows as something else.
+  for (size_t i = 0; i < url.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(url[i]);
+    if (byte <= 0x20 || byte == 0x7F) return false;
+    // U+0080..U+009F, the C1 controls, are C2 80..C2 9F in UTF-8.
+    if (byte == 0xC2 && i + 1 < url.size() && static_cast<unsigned char>(url[i + 1]) <= 0x9F) return false;
+  }
   for (std::string_view scheme : {"http:", "https:", "mailto:", "tel:"}) {
     if (platform::starts_with_ignoring_ascii_case(url, scheme)) return true;
   }

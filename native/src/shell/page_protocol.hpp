@@ -22,9 +22,10 @@ inline constexpr std::string_view kAppOrigin = "vantel://localhost";
 
 // True when `url` belongs to kAppOrigin (scheme and host compared without case).
 bool is_app_origin(std::string_view url);
-// True for the schemes the system's handler may open from the page: http,
-// https, mailto and tel.
-bool opener_scheme_allowed(std::string_view url);
+// True for the addresses the system's handler may open from the page: the
+// scheme is http, https, mailto or tel, and no character is a control
+// character (C0, DEL, C1) or a space.
+bool opener_address_allowed(std::string_view url);
 
 // Reads one bridge message; an error describes what is malformed.
 Result<PageCall> parse_page_call(std::string_view message);

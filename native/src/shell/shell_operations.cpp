@@ -79,7 +79,8 @@ Result<json> open_url(const Call& call) {
   if (!call.app.registrations().url_opener) return fail("plugin:opener|open_url is not supported");
   auto url = call.text("url");
   if (!url) return std::unexpected(url.error());
-  if (!opener_scheme_allowed(*url)) return fail("only http, https, mailto and tel addresses can be opened");
+  if (!opener_address_allowed(*url))
+    return fail("only http, https, mailto and tel addresses without control characters or spaces can be opened");
   if (auto opened = call.app.backend().open_external(*url); !opened) return std::unexpected(opened.error());
   return nullptr;
 }

@@ -77,7 +77,7 @@ void ShellWindow::page_message(std::string_view message) {
 bool ShellWindow::navigation_allowed(std::string_view url, NavigationKind kind, bool new_window) {
   if (!new_window && is_app_origin(url)) return true;
   if (m_app.registrations().url_opener && kind == NavigationKind::LinkClicked && !is_app_origin(url) &&
-      opener_scheme_allowed(url)) {
+      opener_address_allowed(url)) {
     (void)m_app.backend().open_external(url);  // nothing to tell the page about a failed handler
   }
   return false;

@@ -66,7 +66,7 @@ TEST(PageOrigin, OnlyTheApplicationSchemeAndHostCount) {
   for (const auto& c : cases) EXPECT_EQ(is_app_origin(c.url), c.app) << "case: " << c.url;
 }
 
-TEST(PageOpener, OpensWebMailAndPhoneAddressesOnly) {
+TEST(PageOpener, OpensWebMailAndPhoneAddressesWithoutControlCharactersOrSpaces) {
   struct Case {
     std::string_view url;
     bool allowed;
@@ -85,8 +85,20 @@ TEST(PageOpener, OpensWebMailAndPhoneAddressesOnly) {
       {"httpx://example.com", false},
       {"-http://x", false},
       {"", false},
+      // Whatever the scheme, no control character and no space.
+      {"https://example.com/\nfile:///etc/passwd", false},
+      {"http://example.com/a\rb", false},
+      {"https://example.com/\t", false},
+      {"mailto:a@example.com\x7F", false},
+      {"tel:+1 23", false},
+      {"https://example.com/a b", false},
+      {"https://example.com/\xC2\x85", false},
+      {std::string_view("https://example.com/\0x", 22), false},
+      {"https://example.com/%0A%20", true},
+      {"https://example.com/caf\xC3\xA9", true},
   };
-  for (const auto& c : cases) EXPECT_EQ(opener_scheme_allowed(c.url), c.allowed) << "case: " << c.url;
+  for (const auto& c : cases)
+    EXPECT_EQ(opener_address_allowed(c.url), c.allowed) << "case: " << testing::PrintToString(std::string(c.url));
 }
 
 TEST(PageEvents, NamesUseAPlainAlphabet) {

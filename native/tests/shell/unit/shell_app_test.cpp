@@ -191,6 +191,8 @@ TEST(ShellNavigation, KeepsThePageOnItsOriginAndHandsLinksToTheSystem) {
       {"link out without the opener", false, "https://example.com/", NavigationKind::LinkClicked, false, false, false},
       {"script navigates out", true, "https://example.com/", NavigationKind::Other, false, false, false},
       {"scheme not for the system", true, "file:///etc/passwd", NavigationKind::LinkClicked, false, false, false},
+      {"line feed after an allowed scheme", true, "https://example.com/\n-a", NavigationKind::LinkClicked, false, false,
+       false},
   };
   for (const auto& c : cases) {
     Registrations registrations;
