@@ -103,6 +103,8 @@ Result<void> inner_download_app(shell::Window& window, const SharedInstallState&
                                  .closing = [state] { return state->window_closing(); },
                                  .system_changes = state->system_changes()};
   install_options.phase = [&state](InstallPhase phase) { set_phase_after_download(*state, phase); };
+  // What is verified and installed is read by path: it must still be the file the download wrote.
+  if (auto unchanged = state->package_file(*package).check_unchanged(); !unchanged) return fail(unchanged.error());
   if (auto installed = auto_install(*package, install_options); !installed) {
     *failure = Failure{.kind = kind_shown_for(installed.error().kind)};
     return fail(installed.error().text);

@@ -75,6 +75,12 @@ std::optional<DownloadLeft> InstallState::download_left() const {
   return m_download_left;
 }
 
+PackageFile& InstallState::package_file(const std::filesystem::path& path) {
+  std::lock_guard lock(m_mutex);
+  if (!m_package_file || m_package_file->path() != path) m_package_file = std::make_unique<PackageFile>(path);
+  return *m_package_file;
+}
+
 void InstallState::set_listener(StatusListener listener) {
   std::lock_guard lock(m_mutex);
   m_listener = std::move(listener);

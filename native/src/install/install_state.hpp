@@ -1,6 +1,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -9,6 +10,7 @@
 
 #include "install/exit_holds.hpp"
 #include "install/install_status.hpp"
+#include "install/package_file.hpp"
 #include "install/resume_rules.hpp"
 #include "platform/clock.hpp"
 
@@ -65,6 +67,11 @@ class InstallState {
   // What the last download left in its file, for the next run ("Try again").
   void remember_download(DownloadLeft left);
   std::optional<DownloadLeft> download_left() const;
+  // The package file at `path`, kept with its descriptor for every later run
+  // of the process; a new one when the path differs from the kept one's. Only
+  // the running flow uses it (one flow at a time), so the reference stays
+  // valid while that flow runs.
+  PackageFile& package_file(const std::filesystem::path& path);
 
   // Hears every status that differs from the one before, on the thread that
   // changed it and outside the lock. The flow's own thread is the only
@@ -85,6 +92,7 @@ class InstallState {
   Snapshot m_fields;
   InstallStatus m_status;
   std::optional<DownloadLeft> m_download_left;
+  std::unique_ptr<PackageFile> m_package_file;
   InstallPhase m_phase_before_retry = InstallPhase::Checking;
   StatusListener m_listener;
   bool m_flow_running = false;

@@ -73,9 +73,9 @@ AttemptEnd ended(AttemptEnd::How how, std::string text, FailureKind kind) {
   return {how, FlowError{std::move(text), Failure{kind, std::nullopt, std::nullopt}}, std::nullopt};
 }
 
-// A file operation that failed with `error`: its OS text after `prefix`.
-AttemptEnd file_failure(int error, std::string prefix = {}) {
-  return ended(AttemptEnd::How::Fail, std::move(prefix) + platform::os_error_text(error), kind_of_errno(error));
+// A file operation that failed: its text after `prefix`.
+AttemptEnd file_failure(const FileFault& fault, std::string prefix = {}) {
+  return ended(AttemptEnd::How::Fail, std::move(prefix) + fault.text, kind_of_errno(fault.os_error));
 }
 
 // One download across its attempts.
@@ -89,7 +89,7 @@ class Download {
         m_state(state),
         m_limits(limits),
         m_directory(temporary_directory()),
-        m_file(m_directory / package_file_name(url)) {}
+        m_file(state.package_file(m_directory / package_file_name(url))) {}
 
   FlowResult<std::filesystem::path> run() {
     if (const auto left = m_state.download_left(); left && left->url == m_url && left->path == m_file.path().native()) {
@@ -215,7 +215,6 @@ class Download {
     };
     sink.tick = kProgressTick;
     auto streamed = m_client.get_stream(m_url, sink, resume_headers(m_point));
-    m_file.close();
     if (m_writing) m_point.offset = m_downloaded;
 
     if (m_end) return std::move(*m_end);
@@ -281,13 +280,10 @@ class Download {
     if (from_start) {
       if (m_point.offset > 0)
         platform::log_line("重新从头下载: 服务器未续传 (" + platform::status_line(head.status) + ")");
-      if (auto opened = m_file.open_from_start(); !opened) return stop(file_failure(opened.error()));
+      if (auto emptied = m_file.reset(); !emptied) return stop(file_failure(emptied.error()));
       m_point = {0, verdict.total, verdict.validator};
-    } else {
-      auto opened = m_file.open_to_append(offset);
-      if (!opened) return stop(file_failure(opened.error()));
-      if (!*opened)
-        return stop(ended(AttemptEnd::How::RetryFromStart, "下载续传失败: 本地文件已被更改", FailureKind::Other));
+    } else if (m_file.size() != offset) {
+      return stop(ended(AttemptEnd::How::RetryFromStart, "下载续传失败: 本地文件已被更改", FailureKind::Other));
     }
     m_writing = true;
     m_downloaded = offset;
@@ -302,7 +298,7 @@ class Download {
 
   Result<void> on_chunk(std::string_view chunk) {
     if (!m_writing) return {};  // the body of a reply that needs none
-    if (auto written = m_file.write(chunk); !written) {
+    if (auto written = m_file.append(chunk); !written) {
       AttemptEnd end = file_failure(written.error(), "写入文件失败: ");
       if (end.error.failure.kind == FailureKind::Space) {
         // A partial package nobody can finish only takes the room the user needs.
@@ -329,7 +325,7 @@ class Download {
   InstallState& m_state;
   const NetworkLimits& m_limits;
   const std::filesystem::path m_directory;
-  PackageFile m_file;
+  PackageFile& m_file;  // kept by `state` for later runs
   ResumePoint m_point;
   std::uint64_t m_downloaded = 0;  // bytes of the package in the file
   std::uint64_t m_total = 0;

@@ -3,40 +3,61 @@
 #include <expected>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 
+#include "platform/result.hpp"
 #include "platform/unique_fd.hpp"
 
 namespace vantel::install {
 
-// The file a download writes, across its attempts. A symbolic link at its
-// path is never followed. Errors are errno values.
+// A failed operation on the package file: the OS error number and its text,
+// or 0 and a text of ours when the file is not what it must be.
+struct FileFault {
+  int os_error = 0;
+  std::string text;
+};
+
+// The file a download writes, ours alone. Whatever entry has its name (a file
+// of someone else, a link, a FIFO) is removed, never written through, and the
+// file is created afresh (O_EXCL, O_NOFOLLOW, O_NONBLOCK, mode 0600), then
+// checked with fstat: regular, owned by the effective user, one link. Its one
+// descriptor serves every attempt and later run of the process; the path is
+// never opened again. Refuses a directory that other users can write unless
+// it has the sticky bit: there anyone could swap the file under us.
+// Used by one flow at a time.
 class PackageFile {
  public:
   explicit PackageFile(std::filesystem::path path) : m_path(std::move(path)) {}
 
   const std::filesystem::path& path() const { return m_path; }
-  bool created() const { return m_created; }
 
-  // Bytes that writing the whole package from byte 0 frees first: the size of
-  // an earlier file at the path, which is truncated.
+  // Bytes that writing the whole package from byte 0 frees first: the room an
+  // earlier file at the path takes up.
   std::uint64_t bytes_freed_by_start() const;
 
-  // For writing from byte 0: the first time creates or truncates the file;
-  // after that opens it only to append, and empties it.
-  std::expected<void, int> open_from_start();
-  // For appending after `offset` bytes: false when the file no longer holds
-  // exactly that many.
-  std::expected<bool, int> open_to_append(std::uint64_t offset);
-  std::expected<void, int> write(std::string_view bytes);
-  void close() { m_fd.reset(-1); }
-  // Closes and deletes the file.
+  // Makes the file empty, for writing from byte 0: through the kept
+  // descriptor while the path still names our file, else by creating it.
+  std::expected<void, FileFault> reset();
+  // The bytes our file holds; nullopt when no file of ours is at the path.
+  std::optional<std::uint64_t> size() const;
+  // Appends through the kept descriptor.
+  std::expected<void, FileFault> append(std::string_view bytes);
+  // Closes the descriptor and removes the file, when the path still names it.
   void remove();
 
+  // Right before the file is handed to the installation: the path still names
+  // the file we created, untouched in kind, owner, links and mode (0600).
+  Result<void> check_unchanged() const;
+
  private:
+  bool still_at_path() const;
+  std::expected<void, FileFault> create();
+
   std::filesystem::path m_path;
   platform::UniqueFd m_fd;
-  bool m_created = false;
+  std::uint64_t m_device = 0;
+  std::uint64_t m_inode = 0;
 };
 
 // Bytes free to an unprivileged writer in the directory; nullopt when the

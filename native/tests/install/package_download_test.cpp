@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <thread>
 #include <tuple>
+#include <unistd.h>
 
 #include "install/lifecycle_reports.hpp"
 #include "install/retry_schedule.hpp"
@@ -311,6 +312,13 @@ TEST(DownloadPackage, FailsWithTheTextOfEachFault) {
        std::nullopt},
       {"event cannot be sent", server.url("/e.dmg"), [](DownloadFixture& f) { f.window().fail_emit("window is gone"); },
        "事件发送失败: window is gone", true, std::string(5000, 'p'), FailureKind::Other, 0, 100.0},
+      // Anyone who can write there could swap the file under us.
+      {"temporary directory writable by all, not sticky", server.url("/w.dmg"),
+       [](DownloadFixture& f) { std::filesystem::permissions(f.tmpdir(), std::filesystem::perms(0777)); },
+       "临时目录其他用户可写且没有粘滞位，无法安全保存安装包: "},
+      {"temporary directory writable by its group, not sticky", server.url("/g.dmg"),
+       [](DownloadFixture& f) { std::filesystem::permissions(f.tmpdir(), std::filesystem::perms(0770)); },
+       "临时目录其他用户可写且没有粘滞位，无法安全保存安装包: "},
   };
   for (const Case& c : cases) {
     DownloadFixture fixture;
@@ -337,23 +345,6 @@ TEST(DownloadPackage, FailsWithTheTextOfEachFault) {
       EXPECT_FALSE(std::filesystem::exists(path)) << "case: " << c.name;
     }
   }
-}
-
-// A symbolic link planted at the package path is never followed: the download
-// fails and the link's target keeps its bytes.
-TEST(DownloadPackage, DoesNotFollowASymbolicLinkAtThePackagePath) {
-  LoopbackHttpServer server(package_routes(5000));
-  DownloadFixture fixture;
-  test::ScratchDir elsewhere("vantel-target");
-  const auto target = elsewhere / "precious";
-  std::ofstream(target) << "keep me";
-  std::filesystem::create_symlink(target, fixture.tmpdir() / "Vantel.dmg");
-
-  auto outcome = fixture.download(server.url("/Vantel.dmg"));
-  ASSERT_FALSE(outcome.result.has_value());
-  EXPECT_EQ(outcome.result.error().text, "Too many levels of symbolic links (os error 40)");
-  EXPECT_EQ(test::read_file(target), "keep me");
-  EXPECT_TRUE(std::filesystem::is_symlink(fixture.tmpdir() / "Vantel.dmg"));
 }
 
 // A package host on a raw socket that serves Range and If-Range as HTTP says,
@@ -481,6 +472,65 @@ std::string package_of(size_t size) {
   std::string bytes(size, '\0');
   for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>('a' + (i * 7 + i / 251) % 26);
   return bytes;
+}
+
+// Whatever stands at the package path, before the first attempt or planted
+// between two, is replaced and never written through: a symbolic link or a
+// hard link to a file elsewhere (another user's, mode 0666), or a FIFO that
+// would block the open. The package ends up in a file of ours alone.
+TEST(DownloadPackage, AnEntryAtThePackagePathIsReplacedNeverWrittenThrough) {
+  using Reply = ScriptedPackageHost::Reply;
+  constexpr size_t kSize = 200'000;
+  const std::string package = package_of(kSize);
+  enum class Entry { SymbolicLink, HardLink, Fifo };
+  struct Case {
+    const char* name;
+    Entry entry;
+    bool between_attempts;
+  };
+  const Case cases[] = {
+      {"symbolic link, before", Entry::SymbolicLink, false},
+      {"symbolic link, between", Entry::SymbolicLink, true},
+      {"hard link, before", Entry::HardLink, false},
+      {"hard link, between", Entry::HardLink, true},
+      {"FIFO, before", Entry::Fifo, false},
+      {"FIFO, between", Entry::Fifo, true},
+  };
+  for (const Case& c : cases) {
+    DownloadFixture fixture;
+    test::ScratchDir elsewhere("vantel-elsewhere");
+    const auto outside = elsewhere / "theirs";
+    test::write_bytes(outside, "keep me");
+    std::filesystem::permissions(outside, std::filesystem::perms(0666));
+    (void)::chown(outside.c_str(), 65534, 65534);
+    const auto path = fixture.tmpdir() / "Vantel-2.4.1.dmg";
+    auto plant = [&] {
+      std::filesystem::remove(path);
+      if (c.entry == Entry::SymbolicLink) std::filesystem::create_symlink(outside, path);
+      if (c.entry == Entry::HardLink) std::filesystem::create_hard_link(outside, path);
+      if (c.entry == Entry::Fifo) {
+        EXPECT_EQ(::mkfifo(path.c_str(), 0666), 0) << "case: " << c.name;
+      }
+    };
+    if (!c.between_attempts) plant();
+    std::vector<Reply> script;
+    if (c.between_attempts) script.push_back({Reply::Fault::ResetAt, kSize / 2});
+    ScriptedPackageHost host(package, script, [&](size_t offset) {
+      wait_until_file_holds(path, offset);
+      plant();
+    });
+
+    auto outcome = fixture.download(host.url("/mac/Vantel-2.4.1.dmg"));
+    ASSERT_TRUE(outcome.result.has_value()) << "case: " << c.name << ": " << outcome.result.error().text;
+    EXPECT_EQ(test::read_file(outside), "keep me") << "case: " << c.name;
+    struct stat info {};
+    ASSERT_EQ(::lstat(path.c_str(), &info), 0) << "case: " << c.name;
+    EXPECT_TRUE(S_ISREG(info.st_mode)) << "case: " << c.name;
+    EXPECT_EQ(info.st_mode & 07777, 0600u) << "case: " << c.name;
+    EXPECT_EQ(info.st_nlink, 1u) << "case: " << c.name;
+    EXPECT_EQ(info.st_uid, ::geteuid()) << "case: " << c.name;
+    EXPECT_TRUE(test::read_file(path) == package) << "case: " << c.name << ": the file differs from the package";
+  }
 }
 
 // Runs against a loopback package host whose requests break in each way the

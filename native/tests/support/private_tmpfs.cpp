@@ -22,7 +22,7 @@ Result<void> enter_private_mount_namespace() {
 
 Result<PrivateTmpfs> PrivateTmpfs::mount(const std::filesystem::path& directory, std::size_t size) {
   if (auto entered = enter_private_mount_namespace(); !entered) return fail(entered.error());
-  const std::string options = "mode=0777,size=" + std::to_string(size);
+  const std::string options = "mode=1777,size=" + std::to_string(size);
   if (::mount("tmpfs", directory.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) != 0)
     return fail("tmpfs on " + directory.string() + ": " + platform::last_os_error_text());
   return PrivateTmpfs(directory);
