@@ -10,6 +10,7 @@
 #include "install/package_install.hpp"
 #include "install/signature_check.hpp"
 #include "install/tool_failure.hpp"
+#include "install/tool_run.hpp"
 #include "platform/log.hpp"
 #include "platform/os_error.hpp"
 #include "platform/process.hpp"
@@ -35,8 +36,8 @@ std::vector<std::string> package_spellings(const fs::path& image) {
 }
 
 // The images attached now, from `hdiutil info -plist`; errors start with `prefix`.
-Result<std::vector<AttachedImage>> attached_images(const std::string& prefix) {
-  auto info = platform::run_captured("hdiutil", {"info", "-plist"});
+Result<std::vector<AttachedImage>> attached_images(const std::string& prefix, const ToolLimits& limits) {
+  auto info = capture_tool("hdiutil", {"info", "-plist"}, limits.info);
   if (!info) return fail(prefix + info.error());
   if (!info->status.success()) return fail(prefix + tool_failure_text(info->status, info->standard_error));
   auto images = parse_hdiutil_info(info->standard_output);
@@ -46,13 +47,13 @@ Result<std::vector<AttachedImage>> attached_images(const std::string& prefix) {
 
 // A volume of this same package left by an earlier run (whose detach failed,
 // or which ended before it) would stand beside the new one.
-Result<void> detach_earlier_attachments(const std::vector<std::string>& spellings) {
-  auto images = attached_images("挂载失败: ");
+Result<void> detach_earlier_attachments(const std::vector<std::string>& spellings, const ToolLimits& limits) {
+  auto images = attached_images("挂载失败: ", limits);
   if (!images) return fail(images.error());
   for (const auto& image : images_of_package(*images, spellings)) {
     const std::string target = detach_target(image);
     if (target.empty()) continue;
-    auto detached = platform::run_watched("hdiutil", {"detach", target});
+    auto detached = run_tool("hdiutil", {"detach", target}, limits.detach);
     if (!detached) return fail("挂载失败: " + detached.error());
     if (!detached->status.success()) {
       return fail("挂载失败: 之前挂载的同一镜像无法卸载 (" + platform::debug_quoted(target) +
@@ -132,7 +133,7 @@ std::expected<fs::path, InstallFailure> copy_from_volume(const fs::path& mount_p
   auto app = find_app(mount_point);
   if (!app) return install_failure(std::move(app.error()));
   platform::log_line("找到 app: " + platform::debug_quoted(app->native()));
-  if (auto verified = verify_app_signature(*app, options.team_id); !verified) {
+  if (auto verified = verify_app_signature(*app, options.team_id, options.tool_limits.check); !verified) {
     return install_failure(std::move(verified.error()), InstallFailureKind::signature);
   }
   if (installer_closing(options)) return install_failure("窗口已关闭，安装已取消", InstallFailureKind::closed);
@@ -141,12 +142,12 @@ std::expected<fs::path, InstallFailure> copy_from_volume(const fs::path& mount_p
   const fs::path destination = options.applications_dir / app->filename();
   auto previous = move_aside(destination);
   if (!previous) return install_failure("复制到 Applications 失败: " + previous.error());
-  auto copied = platform::run_to_completion("cp", {"-R", app->native(), destination.native()});
+  auto copied = run_tool("cp", {"-R", app->native(), destination.native()}, options.tool_limits.copy);
   std::string failure;
   if (!copied) {
     failure = copied.error();
-  } else if (!copied->success()) {
-    failure = platform::describe_exit_status(*copied);
+  } else if (!copied->status.success()) {
+    failure = platform::describe_exit_status(copied->status);
   } else if (!is_real_directory(destination)) {
     failure = platform::debug_quoted(destination.native()) + " 不是目录";
   }
@@ -164,8 +165,8 @@ std::expected<fs::path, InstallFailure> copy_from_volume(const fs::path& mount_p
 
 // Detaches the volume after the copy. A volume that stays attached does not
 // undo the installation, so only a detach that cannot be started fails it.
-Result<void> detach_after_copy(const std::string& mount_point) {
-  auto detached = platform::run_watched("hdiutil", {"detach", mount_point});
+Result<void> detach_after_copy(const std::string& mount_point, const ToolLimits& limits) {
+  auto detached = run_tool("hdiutil", {"detach", mount_point}, limits.detach);
   if (!detached) return fail("卸载 dmg 失败: " + detached.error());
   if (detached->status.success()) {
     platform::log_line("已卸载镜像");
@@ -187,14 +188,16 @@ InstallResult auto_install_from_dmg(const fs::path& image, const InstallOptions&
   if (installer_closing(options)) return install_failure("窗口已关闭，安装已取消", InstallFailureKind::closed);
 
   const std::vector<std::string> spellings = package_spellings(image);
-  if (auto cleared = detach_earlier_attachments(spellings); !cleared) return install_failure(cleared.error());
+  if (auto cleared = detach_earlier_attachments(spellings, options.tool_limits); !cleared) {
+    return install_failure(cleared.error());
+  }
 
-  auto attached = platform::run_watched("hdiutil", {"attach", image.native(), "-nobrowse"});
+  auto attached = run_tool("hdiutil", {"attach", image.native(), "-nobrowse"}, options.tool_limits.attach);
   if (!attached) return install_failure("挂载失败: " + attached.error());
   if (!attached->status.success()) {
     return install_failure("挂载失败: " + tool_failure_text(attached->status, attached->standard_error));
   }
-  auto images = attached_images("获取挂载信息失败: ");
+  auto images = attached_images("获取挂载信息失败: ", options.tool_limits);
   if (!images) return install_failure(std::move(images.error()));
   auto mount_point = package_mount_point(images_of_package(*images, spellings));
   if (!mount_point) return install_failure(std::move(mount_point.error()));
@@ -203,10 +206,12 @@ InstallResult auto_install_from_dmg(const fs::path& image, const InstallOptions&
   auto installed = copy_from_volume(*mount_point, options);
   if (!installed) {
     // A closing installer leaves nothing attached behind it.
-    if (installer_closing(options)) (void)detach_after_copy(*mount_point);
+    if (installer_closing(options)) (void)detach_after_copy(*mount_point, options.tool_limits);
     return std::unexpected(std::move(installed.error()));
   }
-  if (auto detached = detach_after_copy(*mount_point); !detached) return install_failure(detached.error());
+  if (auto detached = detach_after_copy(*mount_point, options.tool_limits); !detached) {
+    return install_failure(detached.error());
+  }
 
   return launch_application(*installed, options);
 }

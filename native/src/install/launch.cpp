@@ -3,8 +3,8 @@
 #include <string>
 
 #include "install/tool_failure.hpp"
+#include "install/tool_run.hpp"
 #include "platform/log.hpp"
-#include "platform/process.hpp"
 
 namespace vantel::install {
 
@@ -14,12 +14,8 @@ InstallResult launch_application(const std::filesystem::path& app, const Install
     return install_failure("窗口已关闭，未启动应用", InstallFailureKind::closed);
   }
   if (options.phase) options.phase(InstallPhase::Opening);
-  auto opened = platform::run_watched("open", {app.native()}, options.launch_limit);
+  auto opened = run_tool("open", {app.native()}, options.tool_limits.launch);
   if (!opened) return install_failure("启动应用失败: " + opened.error());
-  if (opened->timed_out) {
-    const auto seconds = (options.launch_limit.count() + 999) / 1000;
-    return install_failure("启动应用失败: open 在 " + std::to_string(seconds) + " 秒内没有结束");
-  }
   if (!opened->status.success()) {
     return install_failure("启动应用失败: " + tool_failure_text(opened->status, opened->standard_error));
   }

@@ -6,7 +6,7 @@
 namespace vantel::install {
 
 // Launches the installed application with `open <app>` and waits for open to
-// end, at most options.launch_limit. Logs "应用已启动" only when open exited
+// end, at most options.tool_limits.launch. Logs "应用已启动" only when open exited
 // with status 0. Launches nothing once the installer is closing.
 InstallResult launch_application(const std::filesystem::path& app, const InstallOptions& options);
 

@@ -8,6 +8,7 @@
 
 #include "install/exit_holds.hpp"
 #include "install/install_status.hpp"
+#include "install/tool_run.hpp"
 #include "platform/result.hpp"
 
 namespace vantel::install {
@@ -37,8 +38,8 @@ struct InstallOptions {
   // True once the installer is closing. Asked before each step that changes
   // the system and before the launch; a step already started is finished.
   std::function<bool()> closing;
-  // How long `open` may take to launch the application.
-  std::chrono::milliseconds launch_limit{10'000};
+  // How long each tool may run; `open` has tool_limits.launch to launch the application.
+  ToolLimits tool_limits;
   // Held by each step that changes the system; the exit waits for them.
   ExitHolds system_changes;
   // Told each phase as it begins, on the installing thread: a disk image is

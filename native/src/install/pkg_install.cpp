@@ -5,8 +5,8 @@
 #include "install/launch.hpp"
 #include "install/package_install.hpp"
 #include "install/signature_check.hpp"
+#include "install/tool_run.hpp"
 #include "platform/log.hpp"
-#include "platform/process.hpp"
 #include "platform/utf8.hpp"
 #include "platform/utf8_text.hpp"
 
@@ -25,7 +25,7 @@ InstallResult auto_install_from_pkg(const std::filesystem::path& package, const 
   if (options.phase) options.phase(InstallPhase::Verifying);
   const std::string& path = package.native();
   if (!platform::is_valid_utf8(path)) return install_failure("无效 pkg 路径");
-  if (auto verified = verify_package_signature(package, options.team_id); !verified) {
+  if (auto verified = verify_package_signature(package, options.team_id, options.tool_limits.check); !verified) {
     return install_failure(std::move(verified.error()), InstallFailureKind::signature);
   }
 
@@ -35,7 +35,7 @@ InstallResult auto_install_from_pkg(const std::filesystem::path& package, const 
   if (installer_closing(options)) return install_failure("窗口已关闭，安装已取消", InstallFailureKind::closed);
   // The system shows the administrator prompt; a cancelled prompt is a non-zero exit.
   if (options.phase) options.phase(InstallPhase::WaitingForPassword);
-  auto installed = platform::run_watched("osascript", {"-e", privileged_install_script(path)});
+  auto installed = run_tool("osascript", {"-e", privileged_install_script(path)}, options.tool_limits.install);
   if (!installed) return install_failure("pkg 安装失败: " + installed.error());
   if (!installed->status.success()) {
     return install_failure("pkg 安装失败", prompt_was_cancelled(installed->standard_error)

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "install/tool_failure.hpp"
+#include "install/tool_run.hpp"
 #include "platform/process.hpp"
 #include "platform/utf8_text.hpp"
 
@@ -11,12 +12,13 @@ namespace vantel::install {
 namespace {
 
 Result<void> run_check(std::string_view failure_prefix, const std::string& tool, std::vector<std::string> args,
-                       const std::filesystem::path& subject) {
+                       const std::filesystem::path& subject, std::chrono::milliseconds limit) {
   const std::string prefix = std::string(failure_prefix) + platform::debug_quoted(subject.native()) + ": ";
   args.push_back(subject.native());
-  auto status = platform::run_to_completion(tool, args);
-  if (!status) return fail(prefix + "无法运行 " + tool + ": " + status.error());
-  if (!status->success()) return fail(prefix + platform::describe_exit_status(*status));
+  auto run = platform::run_watched(tool, args, limit);
+  if (!run) return fail(prefix + "无法运行 " + tool + ": " + run.error());
+  if (run->timed_out) return fail(prefix + tool_timeout_text(tool, args, limit));
+  if (!run->status.success()) return fail(prefix + platform::describe_exit_status(run->status));
   return {};
 }
 
@@ -46,20 +48,22 @@ std::string designated_requirement(std::string_view team_id) {
   return "anchor apple generic and certificate leaf[subject.OU] = \"" + std::string(team_id) + "\"";
 }
 
-Result<void> verify_app_signature(const std::filesystem::path& app, std::string_view team_id) {
+Result<void> verify_app_signature(const std::filesystem::path& app, std::string_view team_id,
+                                  std::chrono::milliseconds limit) {
   if (team_id.empty()) {
     return run_check("代码签名校验失败 (codesign --verify --deep --strict): ", "codesign",
-                     {"--verify", "--deep", "--strict"}, app);
+                     {"--verify", "--deep", "--strict"}, app, limit);
   }
   if (auto valid = check_team_id(team_id); !valid) return valid;
   const std::string requirement = "-R=" + designated_requirement(team_id);
   return run_check("代码签名校验失败 (codesign --verify --deep --strict " + requirement + "): ", "codesign",
-                   {"--verify", "--deep", "--strict", requirement}, app);
+                   {"--verify", "--deep", "--strict", requirement}, app, limit);
 }
 
-Result<void> verify_package_signature(const std::filesystem::path& package, std::string_view team_id) {
+Result<void> verify_package_signature(const std::filesystem::path& package, std::string_view team_id,
+                                      std::chrono::milliseconds limit) {
   if (auto assessed = run_check("安装包签名校验失败 (spctl --assess --type install): ", "spctl",
-                                {"--assess", "--type", "install"}, package);
+                                {"--assess", "--type", "install"}, package, limit);
       !assessed) {
     return assessed;
   }
@@ -68,8 +72,9 @@ Result<void> verify_package_signature(const std::filesystem::path& package, std:
 
   const std::string prefix =
       "安装包发布者校验失败 (pkgutil --check-signature): " + platform::debug_quoted(package.native()) + ": ";
-  auto checked = platform::run_captured("pkgutil", {"--check-signature", package.native()});
+  auto checked = platform::run_captured("pkgutil", {"--check-signature", package.native()}, limit);
   if (!checked) return fail(prefix + "无法运行 pkgutil: " + checked.error());
+  if (checked->timed_out) return fail(prefix + tool_timeout_text("pkgutil", {"--check-signature"}, limit));
   if (!checked->status.success()) return fail(prefix + tool_failure_text(checked->status, checked->standard_error));
   const auto certificate = package_signing_certificate(checked->standard_output);
   if (!certificate) return fail(prefix + "未列出签名证书");

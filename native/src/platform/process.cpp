@@ -37,9 +37,14 @@ Result<Pipe> open_pipe() {
   return pipe;
 }
 
+// Every child reads its standard input from /dev/null: none of them has
+// anything to ask the user there, and none may wait on it.
 class FileActions {
  public:
-  FileActions() { m_error = ::posix_spawn_file_actions_init(&m_actions); }
+  FileActions() {
+    m_error = ::posix_spawn_file_actions_init(&m_actions);
+    open_read_only(STDIN_FILENO, "/dev/null");
+  }
   FileActions(const FileActions&) = delete;
   FileActions& operator=(const FileActions&) = delete;
   ~FileActions() {
@@ -61,7 +66,9 @@ class FileActions {
 };
 
 // Ignored signals would otherwise stay ignored across exec (a child that ignores
-// SIGPIPE misbehaves in pipelines), and a blocked mask would be inherited.
+// SIGPIPE misbehaves in pipelines), and a blocked mask would be inherited. The
+// child leads a process group of its own, so that a limit that runs out ends
+// what it started too (a script's sleep, say).
 class DefaultSignals {
  public:
   DefaultSignals() {
@@ -75,8 +82,10 @@ class DefaultSignals {
     sigemptyset(&none);
     if (m_error == 0) m_error = ::posix_spawnattr_setsigdefault(&m_attributes, &all);
     if (m_error == 0) m_error = ::posix_spawnattr_setsigmask(&m_attributes, &none);
+    if (m_error == 0) m_error = ::posix_spawnattr_setpgroup(&m_attributes, 0);
     if (m_error == 0) {
-      m_error = ::posix_spawnattr_setflags(&m_attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+      m_error = ::posix_spawnattr_setflags(&m_attributes,
+                                           POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
     }
   }
   DefaultSignals(const DefaultSignals&) = delete;
@@ -90,8 +99,8 @@ class DefaultSignals {
   int m_error = 0;
 };
 
-Result<pid_t> spawn(const std::string& program, const std::vector<std::string>& args, const FileActions* actions) {
-  if (actions != nullptr && actions->error() != 0) return fail(os_error_text(actions->error()));
+Result<pid_t> spawn(const std::string& program, const std::vector<std::string>& args, const FileActions& actions) {
+  if (actions.error() != 0) return fail(os_error_text(actions.error()));
   DefaultSignals attributes;
   if (attributes.error() != 0) return fail(os_error_text(attributes.error()));
   std::vector<char*> argv;
@@ -100,10 +109,14 @@ Result<pid_t> spawn(const std::string& program, const std::vector<std::string>& 
   for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
   pid_t pid = 0;
-  const int error = ::posix_spawnp(&pid, program.c_str(), actions != nullptr ? actions->get() : nullptr,
-                                   attributes.get(), argv.data(), environ);
+  const int error = ::posix_spawnp(&pid, program.c_str(), actions.get(), attributes.get(), argv.data(), environ);
   if (error != 0) return fail(os_error_text(error));
   return pid;
+}
+
+ExitStatus status_of(int status) {
+  if (WIFSIGNALED(status)) return ExitStatus{.exited = false, .code = WTERMSIG(status)};
+  return ExitStatus{.exited = true, .code = WEXITSTATUS(status)};
 }
 
 Result<ExitStatus> wait_for(pid_t pid) {
@@ -111,19 +124,53 @@ Result<ExitStatus> wait_for(pid_t pid) {
   while (::waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) return fail(last_os_error_text());
   }
-  if (WIFSIGNALED(status)) return ExitStatus{.exited = false, .code = WTERMSIG(status)};
-  return ExitStatus{.exited = true, .code = WEXITSTATUS(status)};
+  return status_of(status);
 }
 
-// Reads both pipes until both reach end of file; reading them together keeps a
-// child that fills one pipe from blocking while the other is drained.
-Result<void> drain(int out_fd, std::string& out, int err_fd, std::string& err) {
+// Ends the child and everything in its process group, then reaps it.
+Result<ExitStatus> kill_and_reap(pid_t pid) {
+  ::kill(-pid, SIGKILL);
+  ::kill(pid, SIGKILL);  // in case it left its group
+  return wait_for(pid);
+}
+
+using Clock = std::chrono::steady_clock;
+
+// Waits for the child until `deadline`; past it, ends the child and its group
+// and sets `timed_out`.
+Result<ExitStatus> wait_until(pid_t pid, Clock::time_point deadline, bool& timed_out) {
+  for (;;) {
+    int status = 0;
+    const pid_t ended = ::waitpid(pid, &status, WNOHANG);
+    if (ended == pid) return status_of(status);
+    if (ended < 0 && errno != EINTR) return fail(last_os_error_text());
+    if (Clock::now() >= deadline) {
+      timed_out = true;
+      return kill_and_reap(pid);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+// Milliseconds for poll until `deadline`, at least 0.
+int poll_timeout(Clock::time_point deadline) {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+  return static_cast<int>(std::clamp<long long>(left, 0, 60'000));
+}
+
+// Reads both pipes until both reach end of file or the deadline passes (false
+// then); reading them together keeps a child that fills one pipe from
+// blocking while the other is drained.
+Result<bool> drain(int out_fd, std::string& out, int err_fd, std::string& err, Clock::time_point deadline) {
   pollfd fds[2] = {{.fd = out_fd, .events = POLLIN, .revents = 0}, {.fd = err_fd, .events = POLLIN, .revents = 0}};
   std::string* sinks[2] = {&out, &err};
   std::string failure;
   char buffer[16384];
   while (fds[0].fd >= 0 || fds[1].fd >= 0) {
-    if (::poll(fds, 2, -1) < 0) {
+    if (Clock::now() >= deadline) return false;
+    const int ready = ::poll(fds, 2, poll_timeout(deadline));
+    if (ready == 0) continue;
+    if (ready < 0) {
       if (errno == EINTR) continue;
       return fail(last_os_error_text());
     }
@@ -139,7 +186,7 @@ Result<void> drain(int out_fd, std::string& out, int err_fd, std::string& err) {
     }
   }
   if (!failure.empty()) return fail(std::move(failure));
-  return {};
+  return true;
 }
 
 }  // namespace
@@ -151,49 +198,54 @@ std::string describe_exit_status(const ExitStatus& status) {
 }
 
 Result<ExitStatus> run_to_completion(const std::string& program, const std::vector<std::string>& args) {
-  auto pid = spawn(program, args, nullptr);
+  FileActions actions;
+  auto pid = spawn(program, args, actions);
   if (!pid) return fail(std::move(pid.error()));
   return wait_for(*pid);
 }
 
-Result<CapturedRun> run_captured(const std::string& program, const std::vector<std::string>& args) {
+Result<CapturedRun> run_captured(const std::string& program, const std::vector<std::string>& args,
+                                 std::chrono::milliseconds limit) {
   auto out = open_pipe();
   if (!out) return fail(std::move(out.error()));
   auto err = open_pipe();
   if (!err) return fail(std::move(err.error()));
   FileActions actions;
-  actions.open_read_only(STDIN_FILENO, "/dev/null");
   actions.dup2(out->write_end.get(), STDOUT_FILENO);
   actions.dup2(err->write_end.get(), STDERR_FILENO);
-  auto pid = spawn(program, args, &actions);
+  const auto deadline = Clock::now() + limit;
+  auto pid = spawn(program, args, actions);
   if (!pid) return fail(std::move(pid.error()));
   // Only the child may hold the write ends now, or end of file never comes.
   out->write_end.reset();
   err->write_end.reset();
 
   CapturedRun run;
-  auto drained = drain(out->read_end.get(), run.standard_output, err->read_end.get(), run.standard_error);
+  auto drained = drain(out->read_end.get(), run.standard_output, err->read_end.get(), run.standard_error, deadline);
   out->read_end.reset();
   err->read_end.reset();
-  auto status = wait_for(*pid);
-  if (!drained) return fail(std::move(drained.error()));
+  if (!drained) {
+    (void)kill_and_reap(*pid);
+    return fail(std::move(drained.error()));
+  }
+  // A child may close both pipes long before it ends.
+  auto status = wait_until(*pid, deadline, run.timed_out);
   if (!status) return fail(std::move(status.error()));
   run.status = *status;
   return run;
 }
 
 Result<WatchedRun> run_watched(const std::string& program, const std::vector<std::string>& args,
-                               std::optional<std::chrono::milliseconds> limit) {
+                               std::chrono::milliseconds limit) {
   auto err = open_pipe();
   if (!err) return fail(std::move(err.error()));
   FileActions actions;
   actions.dup2(err->write_end.get(), STDERR_FILENO);
-  auto pid = spawn(program, args, &actions);
+  const auto deadline = Clock::now() + limit;
+  auto pid = spawn(program, args, actions);
   if (!pid) return fail(std::move(pid.error()));
   err->write_end.reset();
 
-  using Clock = std::chrono::steady_clock;
-  const auto deadline = limit ? Clock::now() + *limit : Clock::time_point::max();
   WatchedRun run;
   bool open = true;
   // Passes on what the child wrote and keeps its start; false at end of file.
@@ -230,14 +282,12 @@ Result<WatchedRun> run_watched(const std::string& program, const std::vector<std
         if (::poll(&fd, 1, 0) <= 0) break;
         open = take(fd.fd);
       }
-      run.status = WIFSIGNALED(status) ? ExitStatus{.exited = false, .code = WTERMSIG(status)}
-                                       : ExitStatus{.exited = true, .code = WEXITSTATUS(status)};
+      run.status = status_of(status);
       return run;
     }
     if (ended < 0 && errno != EINTR) return fail(last_os_error_text());
     if (Clock::now() >= deadline) {
-      ::kill(*pid, SIGKILL);
-      auto killed = wait_for(*pid);
+      auto killed = kill_and_reap(*pid);
       if (!killed) return fail(std::move(killed.error()));
       run.status = *killed;
       run.timed_out = true;
@@ -247,7 +297,8 @@ Result<WatchedRun> run_watched(const std::string& program, const std::vector<std
 }
 
 Result<void> start_detached(const std::string& program, const std::vector<std::string>& args) {
-  auto pid = spawn(program, args, nullptr);
+  FileActions actions;
+  auto pid = spawn(program, args, actions);
   if (!pid) return fail(std::move(pid.error()));
   try {
     std::thread([child = *pid] { (void)wait_for(child); }).detach();

@@ -11,9 +11,11 @@ namespace vantel::platform {
 // For every call here: `program` is looked up on PATH, `args` become argv[1..]
 // exactly as given (no shell ever sees them), and the child inherits the
 // environment, the working directory and the open descriptors that are not
-// close-on-exec. Signal dispositions and the signal mask are reset to their
-// defaults in the child. A child that cannot be started is an error holding the
-// OS error text ("No such file or directory (os error 2)").
+// close-on-exec. Its standard input is /dev/null. Signal dispositions and the
+// signal mask are reset to their defaults in the child, and it leads a process
+// group of its own: a limit that runs out ends that whole group with SIGKILL.
+// A child that cannot be started is an error holding the OS error text ("No
+// such file or directory (os error 2)").
 
 // How a child that was waited for ended.
 struct ExitStatus {
@@ -25,18 +27,21 @@ struct ExitStatus {
 // "exit status: 1", or "signal: 9 (Killed)" for a child ended by a signal.
 std::string describe_exit_status(const ExitStatus& status);
 
-// Runs the child to completion with the caller's standard input, output and error.
+// Runs the child to completion with the caller's standard output and error,
+// however long it takes: only for programs that always end (tests' fixtures).
 Result<ExitStatus> run_to_completion(const std::string& program, const std::vector<std::string>& args);
 
 struct CapturedRun {
   ExitStatus status;
   std::string standard_output;
   std::string standard_error;
+  bool timed_out = false;  // still running when the limit passed: killed and reaped
 };
 
-// Runs the child to completion with standard input from /dev/null and its
-// standard output and error captured separately.
-Result<CapturedRun> run_captured(const std::string& program, const std::vector<std::string>& args);
+// Runs the child to completion, at most `limit`, with its standard output and
+// error captured separately.
+Result<CapturedRun> run_captured(const std::string& program, const std::vector<std::string>& args,
+                                 std::chrono::milliseconds limit);
 
 struct WatchedRun {
   ExitStatus status;
@@ -45,12 +50,11 @@ struct WatchedRun {
 };
 inline constexpr size_t kWatchedErrorLimit = 16 * 1024;
 
-// Runs the child to completion with the caller's standard input and output. Its
-// standard error still reaches the caller's, and its start is kept for the
-// caller's messages. With a `limit`, a child still running when it passes is
-// killed with SIGKILL.
+// Runs the child to completion, at most `limit`, with the caller's standard
+// output. Its standard error still reaches the caller's, and its start is kept
+// for the caller's messages.
 Result<WatchedRun> run_watched(const std::string& program, const std::vector<std::string>& args,
-                               std::optional<std::chrono::milliseconds> limit = std::nullopt);
+                               std::chrono::milliseconds limit);
 
 // Starts the child with the caller's standard streams and returns at once. The
 // child is reaped in the background when it ends, so it never lingers as a zombie.

@@ -1,6 +1,7 @@
 #include "install/package_install.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -666,7 +667,7 @@ TEST_F(PackageInstall, LaunchIsWaitedForAndOnlyASuccessIsLogged) {
                                           : make_pkg(m_scratch / "Vantel.pkg", "2.5.0");
     m_env.set(c.variable, "1");
     InstallOptions options = kPinned;
-    options.launch_limit = std::chrono::seconds(1);
+    options.tool_limits.launch = std::chrono::seconds(1);
     const Outcome outcome = install(package, options);
     ASSERT_FALSE(outcome.result) << "case: " << c.name;
     EXPECT_EQ(outcome.error(), c.error) << "case: " << c.name;
@@ -729,6 +730,60 @@ TEST_F(PackageInstall, ClosingDuringTheInstallationFinishesTheStepAndLaunchesNot
       EXPECT_TRUE(verified) << "case: " << c.name << ": not a complete bundle: " << verified.error();
       expect_lines_in_order(outcome.lines, {"已复制到 /Applications", "已卸载镜像", "窗口已关闭，不启动应用"}, c.name);
     }
+  }
+}
+
+// A tool that never ends is ended at its limit and its step fails, naming the
+// tool and the limit; a close meanwhile waits no longer than that.
+TEST_F(PackageInstall, ToolThatNeverEndsFailsItsStepAtItsLimit) {
+  using namespace std::chrono_literals;
+  struct Case {
+    const char* name;
+    std::string tool;  // hangs once it has made the marker
+    std::string verb;  // the hanging run's first argument; empty: any run
+    bool close_during;
+    std::string error;
+  };
+  const std::string app_check = kPinnedAppCheck + "\"/Volumes/Vantel 2.5.0/Vantel.app\": ";
+  const Case cases[] = {
+      {"attach", "hdiutil", "attach", false, "挂载失败: hdiutil attach 在 1 秒内没有结束"},
+      {"codesign", "codesign", "", false, app_check + "codesign 在 1 秒内没有结束"},
+      {"attach, closed meanwhile", "hdiutil", "attach", true, "挂载失败: hdiutil attach 在 1 秒内没有结束"},
+  };
+  for (const auto& c : cases) {
+    reset_machine();
+    const fs::path package = make_dmg(make_volume("Vantel 2.5.0", "2.5.0"), m_scratch / "Vantel.dmg");
+    const fs::path hanging = m_scratch / "hanging";
+    const fs::path marker = m_scratch / "hang-started";
+    fs::remove_all(hanging);
+    fs::remove(marker);
+    fs::create_directories(hanging);
+    test::write_bytes(hanging / c.tool, "#!/bin/bash\nif [[ -z \"" + c.verb + "\" || $1 == \"" + c.verb +
+                                            "\" ]]; then : > \"" + marker.string() + "\"; exec /bin/sleep 600; fi\n" +
+                                            "exec \"" + (fake_bin() / c.tool).string() + "\" \"$@\"\n");
+    fs::permissions(hanging / c.tool, fs::perms::owner_all);
+    set_path(hanging.string() + ":" + fake_bin().string() + ":" + m_saved_path);
+
+    std::atomic<bool> closed{false};
+    InstallOptions options = kPinned;
+    options.tool_limits.attach = 1s;
+    options.tool_limits.check = 1s;
+    options.closing = [&] { return closed.load(); };
+    std::optional<Outcome> outcome;
+    std::thread installing([&] { outcome = install(package, options); });
+    if (c.close_during) {
+      for (int i = 0; i < 3000 && !fs::exists(marker); ++i) std::this_thread::sleep_for(10ms);
+      closed = true;
+      EXPECT_TRUE(options.system_changes.wait(30s)) << "case: " << c.name << ": the close waits past the limit";
+    }
+    installing.join();
+    set_path(fake_bin().string() + ":" + m_saved_path);
+
+    EXPECT_TRUE(fs::exists(marker)) << "case: " << c.name << ": the tool never ran";
+    ASSERT_TRUE(outcome && !outcome->result) << "case: " << c.name;
+    EXPECT_EQ(outcome->error(), c.error) << "case: " << c.name;
+    EXPECT_TRUE(applications_empty()) << "case: " << c.name;
+    EXPECT_FALSE(fs::exists(open_log())) << "case: " << c.name << ": nothing launched";
   }
 }
 

@@ -5,6 +5,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <optional>
 #include <sstream>
@@ -22,6 +23,10 @@ namespace vantel::platform {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// A limit no test child comes near; it only stops a hang.
+constexpr std::chrono::milliseconds kNoHang = 30s;
 
 // Children of this process that exist at all, zombies included.
 int count_own_children() {
@@ -86,14 +91,14 @@ TEST(Process, ArgumentsReachTheChildVerbatimWithoutAShell) {
     expected += word;
     expected += '\0';
   }
-  auto run = run_captured("printf", args);
+  auto run = run_captured("printf", args, kNoHang);
   ASSERT_TRUE(run) << run.error();
   EXPECT_TRUE(run->status.success());
   EXPECT_EQ(run->standard_output, expected);
 }
 
 TEST(Process, CapturesOutputAndErrorApartWithNoStandardInput) {
-  auto run = run_captured("sh", {"-c", "echo out; echo err >&2; readlink /proc/self/fd/0; exit 4"});
+  auto run = run_captured("sh", {"-c", "echo out; echo err >&2; readlink /proc/self/fd/0; exit 4"}, kNoHang);
   ASSERT_TRUE(run) << run.error();
   EXPECT_EQ(run->standard_output, "out\n/dev/null\n");
   EXPECT_EQ(run->standard_error, "err\n");
@@ -102,25 +107,24 @@ TEST(Process, CapturesOutputAndErrorApartWithNoStandardInput) {
 
 TEST(Process, CapturesMoreThanAPipeHoldsOnBothStreams) {
   // A reader that drains one stream to its end first would wait forever here.
-  auto run = run_captured("sh", {"-c", "head -c 1000000 /dev/zero >&2; head -c 1500000 /dev/zero"});
+  auto run = run_captured("sh", {"-c", "head -c 1000000 /dev/zero >&2; head -c 1500000 /dev/zero"}, kNoHang);
   ASSERT_TRUE(run) << run.error();
   EXPECT_EQ(run->standard_error.size(), 1000000u);
   EXPECT_EQ(run->standard_output.size(), 1500000u);
 }
 
 TEST(Process, WatchedRunKeepsTheStartOfStandardErrorAndStopsAtItsLimit) {
-  using namespace std::chrono_literals;
   struct Case {
     const char* name;
     std::string script;
-    std::optional<std::chrono::milliseconds> limit;
+    std::chrono::milliseconds limit;
     std::string status;
     std::string standard_error;  // "*": kWatchedErrorLimit bytes of 'e'
     bool timed_out;
   };
   const Case cases[] = {
-      {"message and status", "echo one >&2; echo two >&2; exit 3", std::nullopt, "exit status: 3", "one\ntwo\n", false},
-      {"more than it keeps", "head -c 100000 /dev/zero | tr '\\0' e >&2", std::nullopt, "exit status: 0", "*", false},
+      {"message and status", "echo one >&2; echo two >&2; exit 3", kNoHang, "exit status: 3", "one\ntwo\n", false},
+      {"more than it keeps", "head -c 100000 /dev/zero | tr '\\0' e >&2", kNoHang, "exit status: 0", "*", false},
       // The child is waited for, not the end of the pipe a grandchild still holds.
       // Waiting for the end of the pipe would run into the limit.
       {"a grandchild keeps the pipe", "sleep 30 & echo gone >&2", 10s, "exit status: 0", "gone\n", false},
@@ -136,12 +140,61 @@ TEST(Process, WatchedRunKeepsTheStartOfStandardErrorAndStopsAtItsLimit) {
   }
 }
 
+// Every way of running a child gives it /dev/null as standard input; a limit
+// that passes ends the child and what it started, and returns at once.
+TEST(Process, ChildReadsNothingAndALimitEndsItsWholeGroup) {
+  const test::ScratchDir dir("vantel-process");
+  const fs::path grandchild = dir / "grandchild.pid";
+  const std::string stdin_probe = "readlink /proc/self/fd/0 > \"$1\"";
+  struct Case {
+    const char* name;
+    std::function<Result<bool>(const std::vector<std::string>&, std::chrono::milliseconds)> run;  // timed out
+  };
+  const Case cases[] = {
+      {"watched",
+       [](const std::vector<std::string>& args, std::chrono::milliseconds limit) -> Result<bool> {
+         auto run = run_watched("sh", args, limit);
+         if (!run) return fail(run.error());
+         return run->timed_out;
+       }},
+      {"captured",
+       [](const std::vector<std::string>& args, std::chrono::milliseconds limit) -> Result<bool> {
+         auto run = run_captured("sh", args, limit);
+         if (!run) return fail(run.error());
+         return run->timed_out;
+       }},
+  };
+  for (const auto& c : cases) {
+    fs::remove(dir / "stdin");
+    auto probed = c.run({"-c", stdin_probe, "probe", (dir / "stdin").string()}, kNoHang);
+    ASSERT_TRUE(probed) << "case: " << c.name << ": " << probed.error();
+    EXPECT_FALSE(*probed) << "case: " << c.name;
+    EXPECT_EQ(test::read_file(dir / "stdin"), "/dev/null\n") << "case: " << c.name;
+
+    // The grandchild holds the pipes too, so only ending the group lets the run return.
+    fs::remove(grandchild);
+    const auto started = std::chrono::steady_clock::now();
+    auto ended = c.run({"-c", "sleep 60 & echo $! > \"$1\"; wait", "probe", grandchild.string()}, 300ms);
+    ASSERT_TRUE(ended) << "case: " << c.name << ": " << ended.error();
+    EXPECT_TRUE(*ended) << "case: " << c.name;
+    EXPECT_LT(std::chrono::steady_clock::now() - started, kNoHang) << "case: " << c.name;
+    const std::string pid = test::read_file(grandchild);
+    ASSERT_FALSE(pid.empty()) << "case: " << c.name;
+    EXPECT_TRUE(eventually([&] { return ::kill(std::stoi(pid), 0) != 0; }))
+        << "case: " << c.name << ": the grandchild outlived the limit";
+  }
+  auto waited = run_to_completion("sh", {"-c", stdin_probe, "probe", (dir / "stdin").string()});
+  ASSERT_TRUE(waited) << waited.error();
+  EXPECT_EQ(test::read_file(dir / "stdin"), "/dev/null\n");
+}
+
 TEST(Process, ChildInheritsEnvironmentAndWorkingDirectory) {
   const test::ScratchDir dir("vantel-process");
   const fs::path previous = fs::current_path();
   const test::ScopedEnv probe("VANTEL_PROCESS_PROBE", "probe value");
   fs::current_path(dir.path());
-  auto run = run_captured("sh", {"-c", "printf '%s|%s' \"$VANTEL_PROBE_UNSET$VANTEL_PROCESS_PROBE\" \"$(pwd -P)\""});
+  auto run =
+      run_captured("sh", {"-c", "printf '%s|%s' \"$VANTEL_PROBE_UNSET$VANTEL_PROCESS_PROBE\" \"$(pwd -P)\""}, kNoHang);
   fs::current_path(previous);
   ASSERT_TRUE(run) << run.error();
   EXPECT_EQ(run->standard_output, "probe value|" + fs::canonical(dir.path()).string());
@@ -151,7 +204,7 @@ TEST(Process, ChildGetsDefaultSignalDispositions) {
   // With SIGPIPE still ignored, `yes` would complain about a broken pipe
   // instead of ending quietly when `head` goes away.
   auto previous = std::signal(SIGPIPE, SIG_IGN);
-  auto run = run_captured("sh", {"-c", "yes | head -n 1"});
+  auto run = run_captured("sh", {"-c", "yes | head -n 1"}, kNoHang);
   std::signal(SIGPIPE, previous);
   ASSERT_TRUE(run) << run.error();
   EXPECT_EQ(run->standard_output, "y\n");
@@ -164,7 +217,7 @@ TEST(Process, ProgramIsLookedUpOnPath) {
   fs::permissions(dir / "vantel-probe", fs::perms::owner_all);
   test::ScopedEnv path;
   path.prepend_path(dir.path().string());
-  auto run = run_captured("vantel-probe", {"a b"});
+  auto run = run_captured("vantel-probe", {"a b"}, kNoHang);
   ASSERT_TRUE(run) << run.error();
   EXPECT_EQ(run->standard_output, "found a b\n");
 }
@@ -187,7 +240,7 @@ TEST(Process, StartFailureCarriesTheOsErrorText) {
     auto waited = run_to_completion(c.program, {});
     ASSERT_FALSE(waited) << "case: " << c.name;
     EXPECT_EQ(waited.error(), c.error) << "case: " << c.name << " (run_to_completion)";
-    auto captured = run_captured(c.program, {});
+    auto captured = run_captured(c.program, {}, kNoHang);
     ASSERT_FALSE(captured) << "case: " << c.name;
     EXPECT_EQ(captured.error(), c.error) << "case: " << c.name << " (run_captured)";
     auto started = start_detached(c.program, {});
