@@ -68,26 +68,4 @@ Result<std::optional<std::string>> read_file_if_exists(const std::filesystem::pa
   return std::optional<std::string>(std::move(bytes));
 }
 
-Result<void> write_file(const std::filesystem::path& path, std::string_view bytes) {
-  UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-  if (fd.get() < 0) return fail(last_os_error_text());
-  if (auto written = write_all(fd.get(), bytes); !written) return written;
-  return fd.close();
-}
-
-Result<void> replace_file_atomically(const std::filesystem::path& target, const std::filesystem::path& temp,
-                                     std::string_view bytes) {
-  auto written = [&]() -> Result<void> {
-    UniqueFd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-    if (fd.get() < 0) return fail(last_os_error_text());
-    if (auto result = write_all(fd.get(), bytes); !result) return result;
-    if (auto synced = sync_to_storage(fd.get()); !synced) return synced;
-    if (auto closed = fd.close(); !closed) return closed;
-    if (::rename(temp.c_str(), target.c_str()) != 0) return fail(last_os_error_text());
-    return {};
-  }();
-  if (!written) ::unlink(temp.c_str());
-  return written;
-}
-
 }  // namespace vantel::platform

@@ -8,9 +8,7 @@
 
 namespace vantel::platform {
 
-Result<FileLock> FileLock::acquire(const std::filesystem::path& lock_file) {
-  UniqueFd fd(::open(lock_file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666));
-  if (fd.get() < 0) return fail(last_os_error_text());
+Result<FileLock> FileLock::acquire(UniqueFd fd) {
   while (::flock(fd.get(), LOCK_EX) != 0) {
     if (errno == EINTR) continue;
     return fail(last_os_error_text());

@@ -8,14 +8,15 @@
 namespace vantel::platform {
 
 // An exclusive advisory flock(2) on a lock file, held until destruction. It
-// excludes other processes and other holders in this process alike. The file
-// is created when missing and never removed (removing it would let two holders
-// lock different files). The descriptor is close-on-exec, so child processes
-// never keep a lock alive.
+// excludes other processes and other holders in this process alike. Callers
+// never remove a lock file that is a regular file (removing it would let two
+// holders lock different files), and open it close-on-exec, so child
+// processes never keep a lock alive.
 class FileLock {
  public:
-  // Blocks until the lock is held; the error is the OS description.
-  static Result<FileLock> acquire(const std::filesystem::path& lock_file);
+  // Locks the lock file the caller opened (read-write); blocks until the lock
+  // is held. The error is the OS description.
+  static Result<FileLock> acquire(UniqueFd fd);
 
   // Moving hands the lock over; closing the descriptor releases it.
   FileLock(FileLock&&) noexcept = default;

@@ -1,5 +1,6 @@
 #include "tracking/client_id.hpp"
 
+#include <fcntl.h>
 #include <map>
 #include <mutex>
 
@@ -8,6 +9,7 @@
 #include "platform/utf8.hpp"
 #include "platform/utf8_text.hpp"
 #include "platform/uuid.hpp"
+#include "tracking/state_file.hpp"
 
 namespace vantel::tracking {
 
@@ -34,7 +36,7 @@ bool is_canonical_uuid(std::string_view text) {
 
 std::string load_or_create_client_id(const std::filesystem::path& file) {
   bool replacing = false;
-  if (auto stored = platform::read_file_start(file, kMaxClientIdFile + 1)) {
+  if (auto stored = read_state_file_start(file, kMaxClientIdFile + 1)) {
     const auto trimmed = platform::is_valid_utf8(*stored) ? platform::trim_unicode_whitespace(*stored) : *stored;
     if (stored->size() <= kMaxClientIdFile && is_canonical_uuid(trimmed)) return std::string(trimmed);
     replacing = !platform::is_blank(*stored);
@@ -43,7 +45,7 @@ std::string load_or_create_client_id(const std::filesystem::path& file) {
   if (replacing) platform::log_line("[TRACK] ga_client_id is not a canonical UUID, replaced by " + fresh);
   std::error_code ignored;
   std::filesystem::create_directories(file.parent_path(), ignored);
-  (void)platform::write_file(file, fresh);
+  if (auto fd = open_state_file(file, O_WRONLY | O_CREAT | O_TRUNC)) (void)platform::write_all(fd->get(), fresh);
   return fresh;
 }
 

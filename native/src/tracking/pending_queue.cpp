@@ -20,6 +20,7 @@
 #include "platform/utf8_text.hpp"
 #include "tracking/queue_line_reader.hpp"
 #include "tracking/rejected_lines.hpp"
+#include "tracking/state_file.hpp"
 
 namespace vantel::tracking {
 namespace {
@@ -48,7 +49,9 @@ std::mutex& flush_mutex() {
 class QueueLock {
  public:
   QueueLock(std::mutex& mutex, const std::filesystem::path& lock_file) : m_guard(mutex) {
-    if (auto lock = platform::FileLock::acquire(lock_file)) m_file_lock.emplace(std::move(*lock));
+    auto fd = open_state_file(lock_file, O_RDWR | O_CREAT);
+    if (!fd) return;
+    if (auto lock = platform::FileLock::acquire(std::move(*fd))) m_file_lock.emplace(std::move(*lock));
   }
 
  private:
@@ -164,11 +167,7 @@ Result<void> replace_queue(const QueuePaths& paths, int queue_fd, std::uint64_t 
   return done;
 }
 
-Result<platform::UniqueFd> open_temp(const QueuePaths& paths) {
-  platform::UniqueFd fd(::open(paths.temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-  if (fd.get() < 0) return fail(platform::last_os_error_text());
-  return fd;
-}
+Result<platform::UniqueFd> open_temp(const QueuePaths& paths) { return create_state_temp(paths.temp); }
 
 // Brings the queue into shape before anything is sent: blank lines go, lines
 // that are too long or not a payload move to the rejected file, the oldest
@@ -179,8 +178,9 @@ Result<platform::UniqueFd> open_temp(const QueuePaths& paths) {
 // now stay its start: they are read without the append lock, which is taken
 // only to carry over what was appended meanwhile.
 Result<std::optional<std::size_t>> tidy(const QueuePaths& paths) {
-  platform::UniqueFd fd(::open(paths.queue.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0) return std::optional<std::size_t>{};
+  auto opened = open_state_file(paths.queue, O_RDONLY);
+  if (!opened) return std::optional<std::size_t>{};
+  platform::UniqueFd fd = std::move(*opened);
   auto size = [&] {
     QueueLock append_lock(append_mutex(), paths.dir / kAppendLockName);
     return size_of(fd.get());
@@ -274,8 +274,9 @@ std::string marker_text(std::uint64_t end, std::uint64_t hash) {
 // matches the queue's start is stale and goes. An error leaves the marker for
 // a later try; until then nothing may be sent.
 Result<void> apply_sent_marker(const QueuePaths& paths) {
-  platform::UniqueFd marker(::open(paths.marker.c_str(), O_RDONLY | O_CLOEXEC));
-  if (marker.get() < 0) return {};
+  auto opened_marker = open_state_file(paths.marker, O_RDONLY);
+  if (!opened_marker) return {};
+  platform::UniqueFd marker = std::move(*opened_marker);
   char text[40] = {};
   const ssize_t got = ::pread(marker.get(), text, sizeof text - 1, 0);
   unsigned long long end = 0, hash = 0;
@@ -285,8 +286,9 @@ Result<void> apply_sent_marker(const QueuePaths& paths) {
   };
   if (got <= 0 || std::sscanf(text, "%16llx %16llx", &end, &hash) != 2) return drop_marker();
 
-  platform::UniqueFd fd(::open(paths.queue.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0) return drop_marker();
+  auto opened = open_state_file(paths.queue, O_RDONLY);
+  if (!opened) return drop_marker();
+  platform::UniqueFd fd = std::move(*opened);
   auto size = size_of(fd.get());
   if (!size || *size < end) return drop_marker();
   PrefixHash prefix;
@@ -333,8 +335,9 @@ Result<void> persist_pending(const std::filesystem::path& state_dir, const Track
   line.push_back('\n');
 
   QueueLock append_lock(append_mutex(), paths.dir / kAppendLockName);
-  platform::UniqueFd fd(::open(paths.queue.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0666));
-  if (fd.get() < 0) return fail(platform::last_os_error_text());
+  auto opened = open_state_file(paths.queue, O_RDWR | O_CREAT | O_APPEND);
+  if (!opened) return fail(opened.error());
+  platform::UniqueFd fd = std::move(*opened);
   auto size = size_of(fd.get());
   if (!size) return fail(size.error());
   if (*size > 0) {
@@ -358,12 +361,14 @@ Result<bool> flush_pending_events(platform::HttpClient& client, const std::files
   if (!queued) return false;  // cannot be rewritten: send nothing
   if (!*queued) return true;
   if (!check_writable(paths.dir)) return false;
-  platform::UniqueFd fd(::open(paths.queue.c_str(), O_RDONLY | O_CLOEXEC));
-  if (fd.get() < 0) return true;  // gone meanwhile
+  auto opened = open_state_file(paths.queue, O_RDONLY);
+  if (!opened) return true;  // gone meanwhile
+  platform::UniqueFd fd = std::move(*opened);
   auto size = size_of(fd.get());
   if (!size) return false;
-  platform::UniqueFd marker(::open(paths.marker.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-  if (marker.get() < 0) return false;
+  auto opened_marker = open_state_file(paths.marker, O_WRONLY | O_CREAT | O_TRUNC);
+  if (!opened_marker) return false;
+  platform::UniqueFd marker = std::move(*opened_marker);
   // What is sent must be taken out afterwards, which needs the temporary file.
   if (auto probe = open_temp(paths); !probe) {
     ::unlink(paths.marker.c_str());

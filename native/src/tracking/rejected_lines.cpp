@@ -6,6 +6,7 @@
 
 #include "platform/file_io.hpp"
 #include "platform/unique_fd.hpp"
+#include "tracking/state_file.hpp"
 
 namespace vantel::tracking {
 
@@ -27,8 +28,9 @@ void RejectedLines::append_to(const std::filesystem::path& file, const std::file
     added += '\n';
   }
 
-  platform::UniqueFd fd(::open(file.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0666));
-  if (fd.get() < 0) return;
+  auto opened = open_state_file(file, O_RDWR | O_CREAT | O_APPEND);
+  if (!opened) return;
+  platform::UniqueFd fd = std::move(*opened);
   struct stat info {};
   if (::fstat(fd.get(), &info) != 0) return;
   const auto size = static_cast<std::size_t>(info.st_size);
@@ -45,7 +47,7 @@ void RejectedLines::append_to(const std::filesystem::path& file, const std::file
     const auto feed = tail.find('\n');
     tail.erase(0, feed == std::string::npos ? tail.size() : feed + 1);
   }
-  (void)platform::replace_file_atomically(file, temp, tail + added);
+  (void)replace_state_file(file, temp, tail + added);
 }
 
 }  // namespace vantel::tracking

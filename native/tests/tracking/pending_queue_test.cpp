@@ -2,12 +2,17 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include "platform/unique_fd.hpp"
 #include "support/analytics_collector.hpp"
 #include "support/files.hpp"
 #include "support/macos_sandbox.hpp"
 #include "support/output_capture.hpp"
+#include "support/private_tmpfs.hpp"
 #include "support/state_dir_fixture.hpp"
 #include "tracking/client_id.hpp"
 #include "tracking/queue_line_reader.hpp"
@@ -176,44 +181,41 @@ TEST(FlushPendingEvents, KeepsLinesAppendedWhileItSendsAndSpeaksOnlyOfItsOwn) {
   EXPECT_EQ(collector.bodies(), std::vector{line("a")});
 }
 
-TEST(FlushPendingEvents, QueueThatCannotBeRewrittenSendsNothing) {
-  StateDirFixture state;
-  const std::string queued = line("a") + "\n";
-  write_bytes(pending_events_path(state.installer_dir()), queued);
-  // A directory where the rewrite's temporary file must go.
-  std::filesystem::create_directories(state.installer_dir() / "pending_events.jsonl.tmp");
-  AnalyticsCollector collector;
-
-  test::OutputCapture capture;
-  auto flushed = flush_against(collector, state.installer_dir());
-  capture.finish();
-
-  ASSERT_TRUE(flushed.has_value()) << flushed.error();
-  EXPECT_FALSE(*flushed);
-  EXPECT_EQ(collector.bodies(), std::vector<std::string>{}) << "what is sent must be taken out of the queue";
-  EXPECT_EQ(read_bytes(pending_events_path(state.installer_dir())), queued);
+// Fills the file system of `dir` but for one page, so that the first new page
+// written there after the next one fails with ENOSPC. Returns the filler.
+std::filesystem::path fill_all_but_one_page(const std::filesystem::path& dir) {
+  const auto filler = dir / "filler";
+  platform::UniqueFd fd(::open(filler.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600));
+  const std::string page(4096, 'f');
+  off_t size = 0;
+  while (::write(fd.get(), page.data(), page.size()) == static_cast<ssize_t>(page.size())) size += 4096;
+  EXPECT_EQ(::ftruncate(fd.get(), size - 4096), 0);
+  return filler;
 }
 
 TEST(FlushPendingEvents, LinesSentButNotTakenOutAreNeverSentAgain) {
   StateDirFixture state;
+  std::filesystem::create_directories(state.installer_dir());
+  auto disk = test::PrivateTmpfs::mount(state.installer_dir(), 256 * 1024);
+  if (!disk) GTEST_SKIP() << "needs root for a private tmpfs: " << disk.error();
   write_bytes(pending_events_path(state.installer_dir()), line("a") + "\n" + line("b") + "\n" + line("FAIL-c") + "\n");
-  const auto temp = state.installer_dir() / "pending_events.jsonl.tmp";
   AnalyticsCollector collector(fail_marked());
   std::optional<test::OutputCapture> capture(std::in_place);
 
-  // The rewrite that keeps the undelivered line meets a full disk.
-  std::filesystem::create_symlink("/dev/full", temp);
+  // The marker takes the last page; the rewrite that keeps the undelivered
+  // line then meets a full disk.
+  const auto filler = fill_all_but_one_page(state.installer_dir());
   auto first = flush_against(collector, state.installer_dir());
   ASSERT_FALSE(first.has_value()) << (capture.reset(), "the rewrite did not fail");
   EXPECT_EQ(first.error(), "No space left on device (os error 28)");
   EXPECT_EQ(collector.bodies(), concat(std::vector{line("a"), line("b")}, repeated(line("FAIL-c"), 3)));
 
   // Still full: the sent lines cannot go, so nothing is sent.
-  std::filesystem::create_symlink("/dev/full", temp);
   auto second = flush_against(collector, state.installer_dir());
   ASSERT_FALSE(second.has_value()) << (capture.reset(), "the marker was applied");
   EXPECT_EQ(collector.bodies().size(), 5u);
 
+  std::filesystem::remove(filler);
   collector.set_rule(test::statuses_in_order({}));
   auto third = flush_against(collector, state.installer_dir());
   capture.reset();
@@ -394,6 +396,62 @@ TEST(TrackInstallEvent, UnwritableDirectorySendsDirectlyAndQueuesNothing) {
 
     EXPECT_EQ(result ? std::nullopt : std::optional(result.error()), c.error) << "case: " << c.name;
     EXPECT_EQ(collector.bodies().size(), c.collector_healthy ? 1u : 3u) << "case: " << c.name;
+  }
+}
+
+// Every file of the state directory that is not a regular file, whatever put
+// it there, is set aside with one log line: nothing is written through a
+// link, nothing waits on a FIFO, and the report goes on.
+TEST(TrackInstallEvent, StateFileThatIsNotARegularFileIsSetAsideAndReportsGoOn) {
+  enum class Kind { SymbolicLink, Directory, Fifo };
+  const std::pair<Kind, std::string> kinds[] = {
+      {Kind::SymbolicLink, "a symbolic link, removed"},
+      {Kind::Directory, "a directory, moved aside to "},
+      {Kind::Fifo, "a FIFO, removed"},
+  };
+  const char* const names[] = {
+      "pending_events.jsonl", "pending_events.jsonl.tmp", "pending_events.sent", "pending_events.rejected",
+      "pending_events.lock",  "pending_flush.lock",       "ga_client_id"};
+  for (const char* name : names) {
+    for (const auto& [kind, found] : kinds) {
+      const std::string label = std::string(name) + " as " + found;
+      StateDirFixture state;
+      const auto dir = state.installer_dir();
+      const auto outside = state.base() / "outside";
+      write_bytes(outside, "outside\n");
+      const bool is_queue = std::string(name) == "pending_events.jsonl";
+      // A line that is set aside, so that the rejected file and the rewrite are used too.
+      if (!is_queue) write_bytes(pending_events_path(dir), "not json\n" + line("a") + "\n");
+      std::filesystem::create_directories(dir);
+      if (kind == Kind::SymbolicLink) std::filesystem::create_symlink(outside, dir / name);
+      if (kind == Kind::Directory) std::filesystem::create_directories(dir / name / "inside");
+      if (kind == Kind::Fifo) {
+        ASSERT_EQ(::mkfifo((dir / name).c_str(), 0666), 0) << label;
+      }
+      AnalyticsCollector collector;
+
+      test::OutputCapture capture;
+      auto result = track_install_event(settings_for(collector.endpoint(), dir), "installer_start", "own", "default");
+      const auto lines = test::split_lines(capture.finish());
+
+      EXPECT_TRUE(result.has_value()) << label << ": " << (result ? "" : result.error());
+      const std::string own = line("own", client_id(dir));
+      const std::vector<std::string> sent = is_queue ? std::vector{own} : std::vector{line("a"), own};
+      EXPECT_EQ(collector.bodies(), sent) << label;
+      EXPECT_EQ(read_bytes(outside), "outside\n") << label;
+      std::vector<std::string> said;
+      for (const auto& l : lines)
+        if (l.starts_with("[TRACK] " + std::string(name) + " is ")) said.push_back(l);
+      ASSERT_EQ(said.size(), 1u) << label;
+      EXPECT_TRUE(said[0].starts_with("[TRACK] " + std::string(name) + " is " + found)) << label << ": " << said[0];
+      if (kind == Kind::Directory) {
+        const auto aside = said[0].substr(said[0].rfind(' ') + 1);
+        EXPECT_TRUE(std::filesystem::exists(dir / aside / "inside")) << label << ": " << aside;
+      }
+      if (!is_queue) {
+        EXPECT_EQ(read_bytes(rejected_events_path(dir)), "not json\n") << label;
+      }
+    }
   }
 }
 
