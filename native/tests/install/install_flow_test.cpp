@@ -1,17 +1,23 @@
 #include "install/install_flow.hpp"
 
 #include <algorithm>
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 #include "install/exit_holds.hpp"
+#include "platform/unique_fd.hpp"
+#include "platform/utf8_text.hpp"
 #include "support/analytics_collector.hpp"
 #include "support/files.hpp"
 #include "support/install_flow_fixture.hpp"
 #include "support/output_capture.hpp"
 #include "support/recording_window.hpp"
+#include "support/scoped_env.hpp"
 
 namespace vantel::install {
 namespace {
@@ -322,6 +328,123 @@ TEST_F(InstallFlow, ReportsArriveInTheOrderTheyWereMadeOverManyQuickRuns) {
     expected.push_back("installer_success");
   }
   EXPECT_EQ(eids, expected);
+}
+
+// Runs `script` (sh -c, with `args` as $1...) as the user nobody.
+Result<void> as_other_user(const std::string& script, const std::vector<std::string>& args) {
+  std::vector<std::string> command = {"--reuid=65534", "--regid=65534", "--clear-groups", "sh", "-c", script, "sh"};
+  command.insert(command.end(), args.begin(), args.end());
+  return test::run_tool("setpriv", command);
+}
+
+// Another user made the package's file first (mode 0666) in a shared sticky
+// temporary directory and tries to rewrite it, in place, by removing it and by
+// renaming over it, while the administrator prompt is up: the installer gets
+// the bytes that were verified, and their file is never written.
+TEST_F(InstallFlow, AnotherUsersFileAtThePackagePathIsNeitherWrittenNorInstalled) {
+  struct Case {
+    const char* name;
+    std::string team_id;
+  };
+  const Case cases[] = {{"any valid signature", ""}, {"pinned publisher", "STANDIN000"}};
+  for (const auto& c : cases) {
+    reset_machine();
+    publish("Vantel-2.5.0.pkg");
+    m_settings.team_id = c.team_id;
+    const fs::path evil_payload = m_scratch / "evil-payload";
+    fs::create_directories(evil_payload / "Applications");
+    ASSERT_TRUE(test::run_fixture_script("make-app-bundle", {(evil_payload / "Applications").string(), "6.6.6"}));
+    const fs::path evil = tmpdir() / "evil.pkg";
+    ASSERT_TRUE(test::run_fixture_script("make-pkg", {evil_payload.string(), evil.string(), "--unsigned"}));
+    fs::permissions(evil, fs::perms(0644));
+    fs::permissions(m_scratch.path(), fs::perms(0711));
+    fs::permissions(tmpdir(), fs::perms(01777));
+
+    const fs::path package = tmpdir() / "Vantel-2.5.0.pkg";
+    ASSERT_TRUE(as_other_user("umask 0; printf theirs > \"$1\"; chmod 0666 \"$1\"", {package.string()}));
+    platform::UniqueFd theirs(::open(package.c_str(), O_RDONLY | O_CLOEXEC));
+    ASSERT_GE(theirs.get(), 0) << "case: " << c.name;
+    const fs::path attempts = m_scratch / "rewrite-attempts";
+    fs::remove(attempts);
+    const std::string rewrite =
+        "cat \"$2\" > \"$1\"; rm -f \"$1\" && cp \"$2\" \"$1\"; cp \"$2\" \"$1.new\" && mv -f \"$1.new\" \"$1\"";
+    test::ScopedEnv env;
+    env.set("FAKE_OSASCRIPT_DURING_PROMPT", "setpriv --reuid=65534 --regid=65534 --clear-groups sh -c '" + rewrite +
+                                                "' sh \"" + package.string() + "\" \"" + evil.string() +
+                                                "\" 2>/dev/null; : > \"" + attempts.string() + "\"");
+    env.set("FAKE_INSTALLER_LOG", (m_scratch / "installer.log").string());
+    fs::remove(m_scratch / "installer.log");
+
+    auto run = run_download_app();
+    ASSERT_TRUE(run.result) << "case: " << c.name << ": " << run.result.error();
+    EXPECT_TRUE(fs::exists(attempts)) << "case: " << c.name << ": the rewrite never ran";
+    EXPECT_EQ(test::read_file("/Applications/Vantel.app/Contents/Resources/version.txt"), "2.4.1\n")
+        << "case: " << c.name << ": not what was verified";
+    EXPECT_EQ(test::read_file(m_scratch / "installer.log"),
+              std::string("-pkg\0", 5) + package.string() + std::string("\0-target\0/\0", 11))
+        << "case: " << c.name;
+    char bytes[16] = {};
+    EXPECT_EQ(std::string(bytes, static_cast<size_t>(::pread(theirs.get(), bytes, sizeof bytes, 0))), "theirs")
+        << "case: " << c.name << ": their file was written";
+    struct stat info {};
+    ASSERT_EQ(::lstat(package.c_str(), &info), 0) << "case: " << c.name;
+    EXPECT_EQ(info.st_uid, ::geteuid()) << "case: " << c.name;
+    EXPECT_EQ(info.st_mode & 07777, 0600u) << "case: " << c.name;
+    EXPECT_TRUE(test::read_file(package) == test::read_file(built_package("Vantel-2.5.0.pkg"))) << "case: " << c.name;
+    fs::permissions(m_scratch.path(), fs::perms(0700));
+  }
+}
+
+// The package path changed between the download and the installation: the
+// run fails with a clear text before anything is verified or installed.
+TEST_F(InstallFlow, PackageSwappedBeforeTheInstallationIsRefused) {
+  enum class Swap { HardLinkElsewhere, OtherFile, SymbolicLink, ModeChanged };
+  struct Case {
+    const char* name;
+    Swap swap;
+  };
+  const Case cases[] = {{"hard link to a file elsewhere", Swap::HardLinkElsewhere},
+                        {"another file with the same bytes", Swap::OtherFile},
+                        {"symbolic link to the package", Swap::SymbolicLink},
+                        {"mode widened", Swap::ModeChanged}};
+  for (const auto& c : cases) {
+    reset_machine();
+    publish("Vantel-2.4.1.dmg");
+    const fs::path package = tmpdir() / "Vantel-2.4.1.dmg";
+    const fs::path outside = m_scratch / "outside";
+    test::write_bytes(outside, "outside");
+    // The success report is made after the download and before the installation.
+    m_collector.set_on_request([&](const test::CollectedRequest& request) {
+      if (request.body.find("installer_success") == std::string::npos || !fs::exists(package)) return;
+      const fs::path kept = m_scratch / "kept.dmg";
+      switch (c.swap) {
+        case Swap::HardLinkElsewhere:
+          fs::remove(package);
+          fs::create_hard_link(outside, package);
+          break;
+        case Swap::OtherFile:
+          fs::copy_file(package, kept, fs::copy_options::overwrite_existing);
+          fs::rename(kept, package);
+          break;
+        case Swap::SymbolicLink:
+          fs::rename(package, kept);
+          fs::create_symlink(kept, package);
+          break;
+        case Swap::ModeChanged:
+          fs::permissions(package, fs::perms(0666));
+          break;
+      }
+    });
+    auto run = run_download_app();
+    m_collector.set_on_request(nullptr);
+    ASSERT_FALSE(run.result) << "case: " << c.name;
+    EXPECT_EQ(run.result.error(), "安装包文件在安装前已被替换或更改: " + platform::debug_quoted(package.native()))
+        << "case: " << c.name;
+    EXPECT_TRUE(fs::is_empty("/Applications")) << "case: " << c.name;
+    EXPECT_EQ(test::read_file(outside), "outside") << "case: " << c.name;
+    EXPECT_THAT(run.lines, testing::Not(testing::Contains(testing::StartsWith("开始自动安装: "))))
+        << "case: " << c.name;
+  }
 }
 
 TEST_F(InstallFlow, FailedCloseRequestEndsTheFlowWithItsText) {
