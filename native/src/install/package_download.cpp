@@ -94,7 +94,7 @@ class Download {
   FlowResult<std::filesystem::path> run() {
     if (const auto left = m_state.download_left(); left && left->url == m_url && left->path == m_file.path().native()) {
       if (left->complete && still_as_left(*left)) return use_whole_package(*left);
-      // open_to_append checks the file still holds that much.
+      // The file must still hold that much (m_file.size()).
       if (!left->complete && can_resume(left->point)) m_point = left->point;
     }
     // Only attempts that add nothing count against the limit, so a line that
