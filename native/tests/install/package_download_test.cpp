@@ -3,14 +3,17 @@
 #include <algorithm>
 #include <cctype>
 #include <fstream>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 #include <tuple>
 #include <unistd.h>
 
 #include "install/lifecycle_reports.hpp"
+#include "install/package_file.hpp"
 #include "install/retry_schedule.hpp"
 #include "platform/utf8_text.hpp"
 #include "support/analytics_collector.hpp"
@@ -531,6 +534,49 @@ TEST(DownloadPackage, AnEntryAtThePackagePathIsReplacedNeverWrittenThrough) {
     EXPECT_EQ(info.st_uid, ::geteuid()) << "case: " << c.name;
     EXPECT_TRUE(test::read_file(path) == package) << "case: " << c.name << ": the file differs from the package";
   }
+}
+
+// Run as another user than the owner of the file at the package path, in a
+// sticky directory: the file cannot be removed, so the download fails with the
+// system's text and never writes into it. The run is a forked child that
+// takes the user nobody's identity.
+TEST(PackageFile, AnotherUsersFileThatCannotBeRemovedFailsWithTheSystemsText) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  test::ScratchDir scratch("vantel-sticky");
+  std::filesystem::permissions(scratch.path(), std::filesystem::perms(0711));
+  const auto shared = scratch / "shared";
+  std::filesystem::create_directory(shared);
+  std::filesystem::permissions(shared, std::filesystem::perms(01777));
+  const auto path = shared / "Vantel-2.5.0.pkg";
+  test::write_bytes(path, "theirs");
+  std::filesystem::permissions(path, std::filesystem::perms(0666));
+
+  int pipe_fds[2];
+  ASSERT_EQ(::pipe(pipe_fds), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(pipe_fds[0]);
+    std::string said = "could not become nobody";
+    if (::setgroups(0, nullptr) == 0 && ::setresgid(65534, 65534, 65534) == 0 &&
+        ::setresuid(65534, 65534, 65534) == 0) {
+      PackageFile file(path);
+      auto reset = file.reset();
+      said = reset ? "created" : reset.error().text;
+    }
+    (void)!::write(pipe_fds[1], said.data(), said.size());
+    ::_exit(0);
+  }
+  ::close(pipe_fds[1]);
+  std::string said;
+  char buffer[256];
+  for (ssize_t got; (got = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0;)
+    said.append(buffer, static_cast<size_t>(got));
+  ::close(pipe_fds[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_EQ(said, "Operation not permitted (os error 1)");
+  EXPECT_EQ(test::read_file(path), "theirs");
 }
 
 // Runs against a loopback package host whose requests break in each way the

@@ -48,6 +48,15 @@ int count_own_children() {
   return count;
 }
 
+// False once `pid` is gone or a zombie nobody has reaped yet.
+bool running(int pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text;
+  if (!std::getline(stat, text)) return false;
+  const size_t close = text.rfind(')');
+  return close != std::string::npos && text.substr(close + 2, 1) != "Z";
+}
+
 // Polls `done` every 20 ms; the limit only guards against a hang.
 template <class Predicate>
 bool eventually(Predicate done) {
@@ -180,7 +189,7 @@ TEST(Process, ChildReadsNothingAndALimitEndsItsWholeGroup) {
     EXPECT_LT(std::chrono::steady_clock::now() - started, kNoHang) << "case: " << c.name;
     const std::string pid = test::read_file(grandchild);
     ASSERT_FALSE(pid.empty()) << "case: " << c.name;
-    EXPECT_TRUE(eventually([&] { return ::kill(std::stoi(pid), 0) != 0; }))
+    EXPECT_TRUE(eventually([&] { return !running(std::stoi(pid)); }))
         << "case: " << c.name << ": the grandchild outlived the limit";
   }
   auto waited = run_to_completion("sh", {"-c", stdin_probe, "probe", (dir / "stdin").string()});
