@@ -24,9 +24,9 @@ std::vector<AttachedImage> images_of_package(const std::vector<AttachedImage>& i
                                              const std::vector<std::string>& package_paths);
 
 // The mount point of the package's image: the first of its mount points that
-// is exactly one component below /Volumes/ (not empty, "." or ".."). Fails with "未找到以 'Vantel' 开头的挂载卷路径" when the
-// package is not attached, is attached more than once or has no such mount
-// point; a mount point holding a control character is refused.
+// is exactly one component below /Volumes/ (not empty, "." or ".."). Fails with "未找到以 'Vantel' 开头的挂载卷路径"
+// when the package is not attached, is attached more than once or has no such mount point; a mount point holding a
+// control character is refused.
 Result<std::string> package_mount_point(const std::vector<AttachedImage>& package_images);
 
 // What to hand to `hdiutil detach` to take all of an image's volumes away at

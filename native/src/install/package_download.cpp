@@ -176,8 +176,7 @@ class Download {
     const bool had_bytes = m_point.offset > 0;
     m_point = {};
     if (!had_bytes) return {};
-    if (auto emptied = m_file.open_from_start(); !emptied) return std::unexpected(file_failure(emptied.error()).error);
-    m_file.close();
+    if (auto emptied = m_file.reset(); !emptied) return std::unexpected(file_failure(emptied.error()).error);
     if (!total) return {};
     m_state.record_transfer(0, *total);
     if (auto sent = m_progress.update(0, *total); !sent) return flow_fail(std::move(sent.error()), FailureKind::Other);

@@ -518,7 +518,7 @@ TEST(DownloadPackage, AnEntryAtThePackagePathIsReplacedNeverWrittenThrough) {
     if (!c.between_attempts) plant();
     std::vector<Reply> script;
     if (c.between_attempts) script.push_back({Reply::Fault::ResetAt, kSize / 2});
-    ScriptedPackageHost host(package, script, [&](size_t offset) {
+    ScriptedPackageHost host({package}, script, [&](size_t offset) {
       wait_until_file_holds(path, offset);
       plant();
     });
