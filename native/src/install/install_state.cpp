@@ -36,6 +36,8 @@ void InstallState::record_transfer(std::uint64_t bytes, std::uint64_t total) {
   change_status([&](InstallStatus& status) {
     status.bytes = bytes;
     status.total = total;
+    // The bar shows what the file holds from the first frame, not from the next progress event.
+    status.percent = total > 0 ? static_cast<double>(bytes) / static_cast<double>(total) * 100.0 : 0.0;
   });
 }
 
@@ -73,6 +75,16 @@ void InstallState::remember_download(DownloadLeft left) {
 std::optional<DownloadLeft> InstallState::download_left() const {
   std::lock_guard lock(m_mutex);
   return m_download_left;
+}
+
+void InstallState::set_installed_app(std::string path) {
+  std::lock_guard lock(m_mutex);
+  m_installed_app = std::move(path);
+}
+
+std::string InstallState::installed_app() const {
+  std::lock_guard lock(m_mutex);
+  return m_installed_app;
 }
 
 void InstallState::set_listener(StatusListener listener) {

@@ -66,6 +66,11 @@ class InstallState {
   void remember_download(DownloadLeft left);
   std::optional<DownloadLeft> download_left() const;
 
+  // The application a finished installation put in place but could not open,
+  // for "Open Vantel"; empty otherwise.
+  void set_installed_app(std::string path);
+  std::string installed_app() const;
+
   // Hears every status that differs from the one before, on the thread that
   // changed it and outside the lock. The flow's own thread is the only
   // writer, so the listener hears the changes in order. Set it before the
@@ -85,6 +90,7 @@ class InstallState {
   Snapshot m_fields;
   InstallStatus m_status;
   std::optional<DownloadLeft> m_download_left;
+  std::string m_installed_app;
   InstallPhase m_phase_before_retry = InstallPhase::Checking;
   StatusListener m_listener;
   bool m_flow_running = false;

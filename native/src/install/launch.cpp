@@ -14,15 +14,19 @@ InstallResult launch_application(const std::filesystem::path& app, const Install
     return install_failure("窗口已关闭，未启动应用", InstallFailureKind::closed);
   }
   if (options.phase) options.phase(InstallPhase::Opening);
+  // The application is in place by now; only opening it is left to try again.
+  const auto not_opened = [&app](std::string text) {
+    auto failure = install_failure("启动应用失败: " + std::move(text), InstallFailureKind::launch_failed);
+    failure.error().installed_app = app;
+    return failure;
+  };
   auto opened = platform::run_watched("open", {app.native()}, options.launch_limit);
-  if (!opened) return install_failure("启动应用失败: " + opened.error());
+  if (!opened) return not_opened(opened.error());
   if (opened->timed_out) {
     const auto seconds = (options.launch_limit.count() + 999) / 1000;
-    return install_failure("启动应用失败: open 在 " + std::to_string(seconds) + " 秒内没有结束");
+    return not_opened("open 在 " + std::to_string(seconds) + " 秒内没有结束");
   }
-  if (!opened->status.success()) {
-    return install_failure("启动应用失败: " + tool_failure_text(opened->status, opened->standard_error));
-  }
+  if (!opened->status.success()) return not_opened(tool_failure_text(opened->status, opened->standard_error));
   platform::log_line("应用已启动");
   return {};
 }
