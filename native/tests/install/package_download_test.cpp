@@ -574,6 +574,8 @@ TEST(DownloadPackage, RetriesTransientFaultsAndResumesThePartialFile) {
         attempts.push_back(wait->attempt);
         EXPECT_EQ(wait->max_attempts, 5) << "case: " << c.name;
         EXPECT_GE(wait->seconds_left, 1) << "case: " << c.name;
+        // The host answered every time: each fault is the server's, not the connection's.
+        EXPECT_EQ(wait->kind, FailureKind::Server) << "case: " << c.name;
       }
       before = wait;
     }
@@ -852,6 +854,28 @@ TEST(RetrySchedule, PausesGrowAndHonourAShortRetryAfter) {
   for (const auto& [next, retry_after, pause] : cases)
     EXPECT_EQ(pause_before(limits, next, retry_after), pause)
         << "case: attempt " << next << ", Retry-After " << (retry_after ? retry_after->count() : -1);
+}
+
+// Whose fault a failed request was, as the page tells it: the user's connection
+// only when the host was never reached.
+TEST(RetrySchedule, FaultsOnceTheHostWasReachedAreTheServers) {
+  using Cause = platform::HttpError::Cause;
+  using Stage = platform::HttpError::Stage;
+  const std::tuple<const char*, Cause, Stage, FailureKind> cases[] = {
+      {"name lookup failed", Cause::Unresolved, Stage::Request, FailureKind::Network},
+      {"network unreachable", Cause::Unreachable, Stage::Request, FailureKind::Network},
+      {"connect time-out", Cause::ConnectTimeout, Stage::Request, FailureKind::Network},
+      {"connection refused", Cause::Refused, Stage::Request, FailureKind::Server},
+      {"broken before the reply", Cause::Broken, Stage::Request, FailureKind::Server},
+      {"broken after the reply began", Cause::Broken, Stage::Body, FailureKind::Server},
+      {"stalled mid-body", Cause::Stalled, Stage::Body, FailureKind::Server},
+      {"no reply within the limit", Cause::TotalTimeout, Stage::Request, FailureKind::Server},
+      {"certificate refused", Cause::Tls, Stage::Request, FailureKind::Server},
+      {"bad address", Cause::BadAddress, Stage::Request, FailureKind::Other},
+  };
+  for (const auto& [name, cause, stage, kind] : cases) {
+    EXPECT_EQ(failure_kind_of(platform::HttpError{stage, "x", cause}), kind) << "case: " << name;
+  }
 }
 
 // One retry is one log line, whatever the cause quotes.
