@@ -77,7 +77,9 @@ VANTEL_API_SECRET=$(cache_value VANTEL_API_SECRET)
 export VANTEL_API_SECRET  # read by the stand-in; never printed
 
 # A fresh run directory; the previous run's namespace is gone with its processes.
-rm -rf -- "$run"
+# Emptied rather than removed: the directory itself may be given by someone else.
+mkdir -p "$run"
+find "$run" -mindepth 1 -delete
 mkdir -p "$run"/{packages,fixture,config,cache,data,tmp,shots}
 
 say "building the fixture $package_kind (Vantel $version)"
