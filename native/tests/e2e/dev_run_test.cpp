@@ -21,9 +21,9 @@ struct DevRun {
 // run.sh with `args`, its run directory in `run_dir`, as `user` (empty: as is).
 DevRun dev_run(const fs::path& run_dir, const std::vector<std::string>& args, const std::vector<std::string>& user) {
   std::vector<std::string> argv = user;
-  argv.insert(argv.end(), {"/usr/bin/env", "VANTEL_RUN_BUILD_DIR=" + binary_dir().string(),
-                           "VANTEL_RUN_DIR=" + run_dir.string(), (source_dir() / "tools/vendor-standin/run.sh").string(),
-                           "--speed", "0", "--timeout", "120"});
+  argv.insert(argv.end(),
+              {"/usr/bin/env", "VANTEL_RUN_BUILD_DIR=" + binary_dir().string(), "VANTEL_RUN_DIR=" + run_dir.string(),
+               (source_dir() / "tools/vendor-standin/run.sh").string(), "--speed", "0", "--timeout", "120"});
   argv.insert(argv.end(), args.begin(), args.end());
   const fs::path output = run_dir.parent_path() / (run_dir.filename().string() + ".out");
   DevRun run;

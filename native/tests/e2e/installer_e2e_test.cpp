@@ -466,8 +466,9 @@ TEST_F(InstallerEndToEnd, OpenVantelAfterAFailedLaunchOpensItWithoutInstallingAg
   const fs::path opens = m_work / "opens";
   const fs::path failed = m_work / "failed-once";
   write_bytes(tools / "open", "#!/bin/bash
-echo \"$1\" >> '" + opens.string() + "'\nif [[ ! -e '" + failed.string() +
-                                  "' ]]; then\n  : > '" + failed.string() +
+                                  echo \"$1\" >> '" +
+                                  opens.string() + "'\nif [[ ! -e '" + failed.string() + "' ]]; then\n  : > '" +
+                                  failed.string() +
                                   "'\n  echo 'LSOpenURLsWithRole() failed with error -10810' >&2\n  exit 1\nfi\n"
                                   "exec '" +
                                   (fake_tools_dir() / "bin/open").string() + "' \"$@\"\n");
