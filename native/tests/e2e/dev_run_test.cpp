@@ -27,7 +27,9 @@ DevRun dev_run(const fs::path& run_dir, const std::vector<std::string>& args, co
   argv.insert(argv.end(), args.begin(), args.end());
   const fs::path output = run_dir.parent_path() / (run_dir.filename().string() + ".out");
   DevRun run;
-  run.status = run_to_end(argv, output);
+  // A loaded machine needs a while to build the fixture; run.sh itself stops
+  // the installer after its --timeout, so this only guards against a hang.
+  if (auto process = start_process(argv, {}, output)) run.status = (*process)->wait_exit(400s).value_or(-1);
   run.output = read_file(output);
   return run;
 }

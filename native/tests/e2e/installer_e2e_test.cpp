@@ -465,13 +465,11 @@ TEST_F(InstallerEndToEnd, OpenVantelAfterAFailedLaunchOpensItWithoutInstallingAg
   const fs::path tools = m_work / "open-fails-once";
   const fs::path opens = m_work / "opens";
   const fs::path failed = m_work / "failed-once";
-  write_bytes(tools / "open", "#!/bin/bash
-                                  echo \"$1\" >> '" +
-                                  opens.string() + "'\nif [[ ! -e '" + failed.string() + "' ]]; then\n  : > '" +
-                                  failed.string() +
-                                  "'\n  echo 'LSOpenURLsWithRole() failed with error -10810' >&2\n  exit 1\nfi\n"
-                                  "exec '" +
-                                  (fake_tools_dir() / "bin/open").string() + "' \"$@\"\n");
+  write_bytes(tools / "open",
+              "#!/bin/bash\necho \"$1\" >> '" + opens.string() + "'\nif [[ ! -e '" + failed.string() +
+                  "' ]]; then\n  : > '" + failed.string() +
+                  "'\n  echo 'LSOpenURLsWithRole() failed with error -10810' >&2\n  exit 1\nfi\nexec '" +
+                  (fake_tools_dir() / "bin/open").string() + "' \"$@\"\n");
   fs::permissions(tools / "open", fs::perms::owner_all);
 
   auto run = start_run("run", {.tools_first = tools});
