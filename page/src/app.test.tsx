@@ -295,7 +295,7 @@ describe('App', () => {
       {
         name: 'retrying after a server fault',
         status: status('retrying', { percent: 25, bytes: 12 * kMB, total: 48 * kMB, retry: { ...retry, kind: 'server' } }),
-        label: "Vantel's server isn't responding, retrying in 4 s (attempt 2 of 5)",
+        label: "Vantel's server isn't responding, retrying in 4 s",
         percent: undefined,
         fill: '25.00%',
         details: '12.0 MB of 48.0 MB',

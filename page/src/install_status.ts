@@ -130,8 +130,9 @@ export function phaseLabel(status: InstallStatus): string {
     case 'retrying': {
       const retry = status.retry;
       if (!retry) return 'Connection lost, retrying…';
-      const lead = retry.kind === 'server' ? "Vantel's server isn't responding" : 'Connection lost';
-      return `${lead}, retrying in ${retry.seconds_left} s (attempt ${retry.attempt} of ${retry.max_attempts})`;
+      // The server's sentence is longer: the attempt count would not fit on the row; the announcement keeps it.
+      if (retry.kind === 'server') return `Vantel's server isn't responding, retrying in ${retry.seconds_left} s`;
+      return `Connection lost, retrying in ${retry.seconds_left} s (attempt ${retry.attempt} of ${retry.max_attempts})`;
     }
     case 'verifying':
       return 'Verifying Vantel…';

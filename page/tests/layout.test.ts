@@ -372,6 +372,17 @@ describe('install status at 640 x 444', () => {
         label: 'Connection lost, retrying in 10 s (attempt 2 of 5)',
         fill: 560 * 0.4167,
       },
+      {
+        name: 'retrying after a server fault',
+        status: status('retrying', {
+          percent: 41.67,
+          bytes: 20 * kMB,
+          total: 48 * kMB,
+          retry: { ...retry(4), kind: 'server' },
+        }),
+        label: "Vantel's server isn't responding, retrying in 4 s",
+        fill: 560 * 0.4167,
+      },
       { name: 'verifying', status: status('verifying', { percent: 100 }), label: 'Verifying Vantel…', fill: 560 },
       { name: 'installing', status: status('installing', { percent: 100 }), label: 'Installing Vantel…', fill: 560 },
       {
