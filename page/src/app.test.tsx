@@ -36,6 +36,7 @@ function fakeShell() {
         case 'get_install_status':
           return status.promise;
         case 'download_app':
+        case 'open_installed_app':
           return downloadApp.promise;
         case 'quit_installer':
         case 'plugin:opener|open_url':
@@ -284,9 +285,17 @@ describe('App', () => {
         details: '3.2 MB',
       },
       {
-        name: 'retrying',
+        name: 'retrying after a connection fault',
         status: status('retrying', { percent: 25, bytes: 12 * kMB, total: 48 * kMB, retry }),
         label: 'Connection lost, retrying in 4 s (attempt 2 of 5)',
+        percent: undefined,
+        fill: '25.00%',
+        details: '12.0 MB of 48.0 MB',
+      },
+      {
+        name: 'retrying after a server fault',
+        status: status('retrying', { percent: 25, bytes: 12 * kMB, total: 48 * kMB, retry: { ...retry, kind: 'server' } }),
+        label: "Vantel's server isn't responding, retrying in 4 s",
         percent: undefined,
         fill: '25.00%',
         details: '12.0 MB of 48.0 MB',
@@ -331,7 +340,8 @@ describe('App', () => {
     expect(text('.progress__label')).toBe('Opening Vantel…');
   });
 
-  it('shows a headline, one sentence and the three buttons for each failure kind, and stops the carousel', async () => {
+  it('shows a headline, one sentence and its buttons for each failure kind, focused on the first, and stops the carousel', async () => {
+    const kUsual = ['Try again', 'Download from website', 'Quit'];
     const cases = [
       {
         kind: 'network',
@@ -373,6 +383,23 @@ describe('App', () => {
         headline: "Vantel couldn't be installed",
         help: 'Something went wrong; try again, or download Vantel from the website.',
       },
+      {
+        kind: 'unavailable',
+        headline: 'This download is no longer available',
+        help: 'Download Vantel from the website instead.',
+        buttons: ['Download from website', 'Quit'],
+      },
+      {
+        kind: 'damaged',
+        headline: 'The download was damaged',
+        help: 'Try again to download Vantel once more, or download it from the website.',
+      },
+      {
+        kind: 'launch_failed',
+        headline: "Vantel is installed, but couldn't be opened",
+        help: 'Vantel is in your Applications folder; try opening it again.',
+        buttons: ['Open Vantel', 'Quit'],
+      },
     ];
     for (const c of cases) {
       const shell = fakeShell();
@@ -387,11 +414,13 @@ describe('App', () => {
       expect(view?.getAttribute('role'), `case: ${c.kind}`).toBe('alert');
       expect(text('.failure__headline'), `case: ${c.kind}`).toBe(c.headline);
       expect(text('.failure__help'), `case: ${c.kind}`).toBe(c.help);
+      const labels = c.buttons ?? kUsual;
       expect(
         buttons().map((b) => b.textContent),
         `case: ${c.kind}`,
-      ).toEqual(['Try again', 'Download from website', 'Quit']);
-      expect(document.activeElement, `case: ${c.kind}`).toBe(button('Try again'));
+      ).toEqual(labels);
+      expect(document.activeElement, `case: ${c.kind}`).toBe(button(labels[0]!));
+      expect(button(labels[0]!)?.className, `case: ${c.kind}`).toContain('button--primary');
       expect(q('.progress'), `case: ${c.kind}`).toBeNull();
       await advance(5 * kStepMs);
       expect(trackIndex(), `case: ${c.kind}`).toBe('1');
@@ -411,6 +440,35 @@ describe('App', () => {
     expect(root.textContent).not.toContain('磁盘');
     // No channel answer, so no address: the website button is left out.
     expect(buttons().map((b) => b.textContent)).toEqual(['Try again', 'Quit']);
+  });
+
+  it('offers Try again when a gone download has no website to point to', async () => {
+    const shell = fakeShell();
+    await mount(shell);
+    await pullStatus(shell, status('failed', { failure: { kind: 'unavailable' } }));
+    expect(buttons().map((b) => b.textContent)).toEqual(['Try again', 'Quit']);
+  });
+
+  it('opens the installed application again, once per press, and quits on Esc', async () => {
+    const shell = fakeShell();
+    await mount(shell);
+    await pullStatus(shell, status('failed', { failure: { kind: 'launch_failed' } }));
+    await click(button('Open Vantel'));
+    await click(button('Open Vantel'));
+    expect(shell.calls.filter((call) => call === 'invoke open_installed_app')).toHaveLength(1);
+    expect(shell.calls).not.toContain('invoke download_app');
+    expect(button('Open Vantel')?.getAttribute('aria-disabled')).toBe('true');
+
+    await act(() => {
+      document.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true }));
+    });
+    expect(shell.calls.at(-1)).toBe('invoke quit_installer');
+    // Esc means nothing while the install runs.
+    await emit(shell, 'install_status', status('opening', { percent: 100 }));
+    await act(() => {
+      document.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true }));
+    });
+    expect(shell.calls.filter((call) => call === 'invoke quit_installer')).toHaveLength(1);
   });
 
   it('runs each failure button through its command', async () => {

@@ -5,7 +5,7 @@ import { FailureView, type FailureActions } from './failure_view';
 import { prepareChannelView } from './first_view';
 import { phaseAnnouncement, type InstallStatus } from './install_status';
 import { ProgressPanel } from './progress_panel';
-import { kDownloadApp, kOpenUrl, kQuitInstaller } from './protocol';
+import { kDownloadApp, kOpenInstalledApp, kOpenUrl, kQuitInstaller } from './protocol';
 import { CarouselLoading, SlideCarousel } from './slide_carousel';
 import { useInstallStatus } from './use_install_status';
 import { useReducedMotion } from './use_reduced_motion';
@@ -70,6 +70,13 @@ export function App({ bridge, channel, initialView }: AppProps) {
             });
           }
         : undefined,
+      openApp() {
+        setRetryAsked(true);
+        bridge.invoke(kOpenInstalledApp).catch((error: unknown) => {
+          console.error('Opening Vantel failed:', error);
+          setRetryAsked(false);
+        });
+      },
       quit() {
         bridge.invoke(kQuitInstaller).catch((error: unknown) => console.error('Failed to quit:', error));
       },

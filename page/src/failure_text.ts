@@ -20,6 +20,11 @@ export function failureText(failure: Failure): FailureText {
         headline: "Vantel's download service isn't responding",
         help: 'Try again in a few minutes, or download Vantel from the website.',
       };
+    case 'unavailable':
+      return {
+        headline: 'This download is no longer available',
+        help: 'Download Vantel from the website instead.',
+      };
     case 'space': {
       const { needed_bytes: needed, free_bytes: free } = failure;
       const help =
@@ -42,6 +47,16 @@ export function failureText(failure: Failure): FailureText {
       return {
         headline: 'The password window was closed',
         help: 'Vantel needs an administrator password to finish installing; try again to enter it.',
+      };
+    case 'damaged':
+      return {
+        headline: 'The download was damaged',
+        help: 'Try again to download Vantel once more, or download it from the website.',
+      };
+    case 'launch_failed':
+      return {
+        headline: "Vantel is installed, but couldn't be opened",
+        help: 'Vantel is in your Applications folder; try opening it again.',
       };
     case 'other':
       return {

@@ -6,40 +6,69 @@ export interface FailureActions {
   tryAgain(): void;
   // Absent when the channel names no website address.
   openWebsite?: () => void;
+  // Opens the installed application again, after a failed launch.
+  openApp(): void;
   quit(): void;
 }
 
+interface Action {
+  readonly label: string;
+  run(): void;
+  // Refused while the native side has not answered the last press.
+  readonly waits?: boolean;
+}
+
+// The buttons of a failure, the primary one first.
+function actionsFor(failure: Failure, actions: FailureActions): Action[] {
+  const quit: Action = { label: 'Quit', run: actions.quit };
+  const website: Action[] = actions.openWebsite ? [{ label: 'Download from website', run: actions.openWebsite }] : [];
+  const tryAgain: Action = { label: 'Try again', run: actions.tryAgain, waits: true };
+  switch (failure.kind) {
+    case 'launch_failed':
+      // The application is in place: only opening it is left.
+      return [{ label: 'Open Vantel', run: actions.openApp, waits: true }, quit];
+    case 'unavailable':
+      // Trying the same address again cannot help; the website can.
+      return website.length > 0 ? [...website, quit] : [tryAgain, quit];
+    default:
+      return [tryAgain, ...website, quit];
+  }
+}
+
 // Takes the place of the progress panel once the install has failed. It is an
-// alert, so it is announced, and it puts the focus on "Try again".
+// alert, so it is announced, and it puts the focus on its primary button.
+// Esc does what Quit does.
 export function FailureView({ failure, busy, actions }: { failure: Failure; busy: boolean; actions: FailureActions }) {
   const text = failureText(failure);
-  const tryAgain = useRef<HTMLButtonElement>(null);
-  useEffect(() => tryAgain.current?.focus(), []);
+  const primary = useRef<HTMLButtonElement>(null);
+  useEffect(() => primary.current?.focus(), []);
+  useEffect(() => {
+    const onKey = (event: KeyboardEvent) => {
+      if (event.key === 'Escape') actions.quit();
+    };
+    document.addEventListener('keydown', onKey);
+    return () => document.removeEventListener('keydown', onKey);
+  }, [actions]);
   return (
     <div class="failure" role="alert">
       <p class="failure__headline">{text.headline}</p>
       <p class="failure__help">{text.help}</p>
       <div class="failure__actions">
-        {/* aria-disabled rather than disabled, so the button keeps the focus. */}
-        <button
-          ref={tryAgain}
-          type="button"
-          class="button button--primary"
-          aria-disabled={busy ? 'true' : undefined}
-          onClick={() => {
-            if (!busy) actions.tryAgain();
-          }}
-        >
-          Try again
-        </button>
-        {actions.openWebsite && (
-          <button type="button" class="button" onClick={actions.openWebsite}>
-            Download from website
+        {actionsFor(failure, actions).map((action, index) => (
+          // aria-disabled rather than disabled, so the button keeps the focus.
+          <button
+            key={action.label}
+            ref={index === 0 ? primary : undefined}
+            type="button"
+            class={index === 0 ? 'button button--primary' : 'button'}
+            aria-disabled={action.waits && busy ? 'true' : undefined}
+            onClick={() => {
+              if (!(action.waits && busy)) action.run();
+            }}
+          >
+            {action.label}
           </button>
-        )}
-        <button type="button" class="button" onClick={actions.quit}>
-          Quit
-        </button>
+        ))}
       </div>
     </div>
   );

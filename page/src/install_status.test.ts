@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest';
 import { kInitialStatus, statusFromPayload } from './install_status';
 
 describe('statusFromPayload', () => {
-  const retry = { attempt: 3, max_attempts: 5, seconds_left: 2, resume_from: 1000 };
+  const retry = { attempt: 3, max_attempts: 5, seconds_left: 2, resume_from: 1000, kind: 'server' };
   const space = { kind: 'space', needed_bytes: 480, free_bytes: 120 };
 
   it('takes a status as sent and keeps only the member that belongs to its phase', () => {

@@ -16,15 +16,30 @@ const kPhases = [
 export type Phase = (typeof kPhases)[number];
 
 // Any other kind reads as "other".
-const kFailureKinds = ['network', 'server', 'space', 'signature', 'permission', 'prompt_cancelled', 'other'] as const;
+const kFailureKinds = [
+  'network',
+  'server',
+  'unavailable',
+  'space',
+  'signature',
+  'permission',
+  'prompt_cancelled',
+  'damaged',
+  'launch_failed',
+  'other',
+] as const;
 
 export type FailureKind = (typeof kFailureKinds)[number];
+
+// Whose fault the failed attempt was: the user's connection or the server.
+export type RetryCause = 'network' | 'server';
 
 export interface Retry {
   readonly attempt: number;
   readonly max_attempts: number;
   readonly seconds_left: number;
   readonly resume_from: number;
+  readonly kind: RetryCause;
 }
 
 export interface Failure {
@@ -72,7 +87,14 @@ function retryOf(value: unknown): Retry | null {
   const maxAttempts = count(f['max_attempts']);
   const secondsLeft = count(f['seconds_left']);
   if (attempt === undefined || maxAttempts === undefined || secondsLeft === undefined) return null;
-  return { attempt, max_attempts: maxAttempts, seconds_left: secondsLeft, resume_from: count(f['resume_from']) ?? 0 };
+  return {
+    attempt,
+    max_attempts: maxAttempts,
+    seconds_left: secondsLeft,
+    resume_from: count(f['resume_from']) ?? 0,
+    // Only a server fault is named; anything else reads as the connection, as before.
+    kind: f['kind'] === 'server' ? 'server' : 'network',
+  };
 }
 
 function failureOf(value: unknown): Failure {
@@ -108,6 +130,8 @@ export function phaseLabel(status: InstallStatus): string {
     case 'retrying': {
       const retry = status.retry;
       if (!retry) return 'Connection lost, retrying…';
+      // The server's sentence is longer: the attempt count would not fit on the row; the announcement keeps it.
+      if (retry.kind === 'server') return `Vantel's server isn't responding, retrying in ${retry.seconds_left} s`;
       return `Connection lost, retrying in ${retry.seconds_left} s (attempt ${retry.attempt} of ${retry.max_attempts})`;
     }
     case 'verifying':
@@ -134,10 +158,12 @@ export function phaseAnnouncement(status: InstallStatus): string {
       return '';
     case 'downloading':
       return 'Downloading Vantel';
-    case 'retrying':
-      return status.retry
-        ? `Connection lost, retrying (attempt ${status.retry.attempt} of ${status.retry.max_attempts})`
-        : 'Connection lost, retrying';
+    case 'retrying': {
+      const retry = status.retry;
+      if (!retry) return 'Connection lost, retrying';
+      const lead = retry.kind === 'server' ? "Vantel's server isn't responding" : 'Connection lost';
+      return `${lead}, retrying (attempt ${retry.attempt} of ${retry.max_attempts})`;
+    }
     default:
       return phaseLabel(status);
   }

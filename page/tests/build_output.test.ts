@@ -39,8 +39,6 @@ describe('page build', () => {
         'install-pic2.png',
         'install-pic3.png',
         'logo.svg',
-        'preact.svg',
-        'vite.svg',
       ].sort(),
     );
     const html = await readFile(join(dir, 'index.html'), 'utf8');

@@ -157,7 +157,7 @@ describe('installer page at 640 x 444', () => {
       rootRegion: 'drag',
       title: 'Vantel Installer',
       lang: 'en',
-      icon: '/vite.svg',
+      icon: '/logo.svg',
     });
     expect(errors).toEqual([]);
     await screenshot(page, 'layout-default');
@@ -372,6 +372,17 @@ describe('install status at 640 x 444', () => {
         label: 'Connection lost, retrying in 10 s (attempt 2 of 5)',
         fill: 560 * 0.4167,
       },
+      {
+        name: 'retrying after a server fault',
+        status: status('retrying', {
+          percent: 41.67,
+          bytes: 20 * kMB,
+          total: 48 * kMB,
+          retry: { ...retry(4), kind: 'server' },
+        }),
+        label: "Vantel's server isn't responding, retrying in 4 s",
+        fill: 560 * 0.4167,
+      },
       { name: 'verifying', status: status('verifying', { percent: 100 }), label: 'Verifying Vantel…', fill: 560 },
       { name: 'installing', status: status('installing', { percent: 100 }), label: 'Installing Vantel…', fill: 560 },
       {
@@ -412,8 +423,20 @@ describe('install status at 640 x 444', () => {
   });
 
   it('replaces the panel with the failure view for each kind, within a second, and stops the carousel', async () => {
-    const kinds = ['network', 'server', 'space', 'signature', 'permission', 'prompt_cancelled', 'other'];
-    for (const kind of kinds) {
+    const kUsual = ['Try again', 'Download from website', 'Quit'];
+    const kinds: [string, string[]][] = [
+      ['network', kUsual],
+      ['server', kUsual],
+      ['unavailable', ['Download from website', 'Quit']],
+      ['space', kUsual],
+      ['signature', kUsual],
+      ['permission', kUsual],
+      ['prompt_cancelled', kUsual],
+      ['damaged', kUsual],
+      ['launch_failed', ['Open Vantel', 'Quit']],
+      ['other', kUsual],
+    ];
+    for (const [kind, labels] of kinds) {
       const { page, errors } = await open(kWithWebsite);
       await page.locator('.carousel__track').waitFor();
       await emitEvent(page, 'install_status', status('downloading', { percent: 30, bytes: 14 * kMB, total: 48 * kMB }));
@@ -425,17 +448,13 @@ describe('install status at 640 x 444', () => {
       await page.clock.runFor(1000);
       const alert = page.getByRole('alert');
       expect(await alert.isVisible(), `case: ${kind}`).toBe(true);
-      expect(await page.evaluate(() => document.activeElement?.textContent), `case: ${kind}`).toBe('Try again');
+      expect(await page.evaluate(() => document.activeElement?.textContent), `case: ${kind}`).toBe(labels[0]);
       expect(await page.locator('.progress').count(), `case: ${kind}`).toBe(0);
       expect(await box(page, '.failure'), `case: ${kind}`).toMatchObject({ x: 0, width: 640 });
       const buttons = await page.locator('.failure button').evaluateAll((els) =>
         els.map((el) => ({ text: el.textContent, height: el.getBoundingClientRect().height })),
       );
-      expect(buttons, `case: ${kind}`).toEqual([
-        { text: 'Try again', height: 32 },
-        { text: 'Download from website', height: 32 },
-        { text: 'Quit', height: 32 },
-      ]);
+      expect(buttons, `case: ${kind}`).toEqual(labels.map((text) => ({ text, height: 32 })));
       // The focus ring of the primary button is visible.
       expect(await style(page, '.button--primary', ['outline-style', 'outline-width']), `case: ${kind}`).toEqual({
         'outline-style': 'solid',
@@ -449,6 +468,57 @@ describe('install status at 640 x 444', () => {
       await page.clock.runFor(10_000);
       expect(await page.locator('.carousel__track').getAttribute('data-index'), `case: ${kind}`).toBe(index);
       expect(errors, `case: ${kind}`).toEqual([]);
+      await page.close();
+    }
+  });
+
+  // Text-only zoom, as the system's larger text sizes give: every font size and
+  // line height of the failure view grows, the window does not.
+  async function zoomText(page: Page, factor: number) {
+    await page.evaluate((f) => {
+      for (const el of document.querySelectorAll<HTMLElement>('.failure, .failure *')) {
+        const computed = getComputedStyle(el);
+        el.style.fontSize = `${parseFloat(computed.fontSize) * f}px`;
+        const lineHeight = parseFloat(computed.lineHeight);
+        if (!Number.isNaN(lineHeight)) el.style.lineHeight = `${lineHeight * f}px`;
+      }
+    }, factor);
+  }
+
+  it('keeps every label of the failure view whole at 150 % and 200 % text size', async () => {
+    const cases = [
+      { zoom: 1.5, kind: 'other' },
+      { zoom: 2, kind: 'other' },
+      { zoom: 1.5, kind: 'launch_failed' },
+      { zoom: 2, kind: 'launch_failed' },
+      { zoom: 2, kind: 'space' },
+    ];
+    for (const c of cases) {
+      const name = `${c.kind} at ${c.zoom * 100} %`;
+      const { page, errors } = await open(kWithWebsite);
+      await page.locator('.carousel__track').waitFor();
+      await emitEvent(
+        page,
+        'install_status',
+        status('failed', { failure: { kind: c.kind, needed_bytes: 480 * kMB, free_bytes: 120 * kMB } }),
+      );
+      await page.getByRole('alert').waitFor();
+      await zoomText(page, c.zoom);
+      await expectFits(page, name);
+      // Each label stays inside its own button.
+      const spills = await page.locator('.failure button').evaluateAll((els) =>
+        els.flatMap((el) => {
+          const b = el.getBoundingClientRect();
+          const range = document.createRange();
+          range.selectNodeContents(el);
+          const t = range.getBoundingClientRect();
+          const inside = t.left >= b.left && t.right <= b.right && t.top >= b.top && t.bottom <= b.bottom;
+          return inside ? [] : [`${el.textContent}: text ${JSON.stringify(t)} outside ${JSON.stringify(b)}`];
+        }),
+      );
+      expect(spills, `case: ${name}`).toEqual([]);
+      await screenshot(page, `failure-${c.kind}-text-${c.zoom * 100}`);
+      expect(errors, `case: ${name}`).toEqual([]);
       await page.close();
     }
   });

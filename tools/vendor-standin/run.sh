@@ -2,7 +2,7 @@
 # ./dev run: the installer's whole job against the local stand-in.
 #
 # run.sh [--pkg] [--speed BYTES_PER_SECOND] [--timeout SECONDS] [--reset-at PERCENT]
-#        [--stall-at PERCENT] [-- STAND-IN OPTIONS...]
+#        [--stall-at PERCENT] [--verbose] [-- STAND-IN OPTIONS...]
 #   --pkg       serve an installer package instead of a disk image
 #   --speed     how fast the stand-in sends the package (default 3 MiB/s, so the
 #               progress can be watched; 0 for as fast as it goes)
@@ -11,16 +11,24 @@
 #               retries and resumes from the byte it has
 #   --stall-at  stop sending once at PERCENT %, keeping the connection open; the
 #               installer gives up on it after its stall limit (30 s) and resumes
+#   --verbose   stream the installer's log to the terminal instead of a progress bar
+#
+# Exits 0 only when the application was installed and launched; 1 when the
+# installation failed (the summary names the failure kind), 124 when it was
+# stopped, else the installer's own status. Runs as root or, with unprivileged
+# user namespaces, as any user. VANTEL_RUN_BUILD_DIR picks the build
+# (build/dev), VANTEL_RUN_DIR the run directory (build/run).
 #
 # Builds the fixture package into build/run/, starts the stand-in inside a
 # private mount and network namespace (/Applications and /Volumes are
 # build/run/Applications and build/run/Volumes there, the fake macOS tools come
 # first on PATH), runs build/dev/vantel_installer in it (under Xvfb when there is
-# no local display), saves screenshots into build/run/ and prints a summary.
+# no local display), saves screenshots into build/run/ and prints a summary. The
+# installer's log goes to build/run/installer.log.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 build=${VANTEL_RUN_BUILD_DIR:-$root/build/dev}
-run=$root/build/run
+run=${VANTEL_RUN_DIR:-$root/build/run}
 tools=$root/native/tests/fake-macos-tools
 here=$root/tools/vendor-standin
 installer=$build/vantel_installer
@@ -32,8 +40,11 @@ speed=$((3 * 1024 * 1024))
 timeout=120
 extra=()
 extra_faults=()
+verbose=0
 
 say() { printf '\033[1m[run]\033[0m %s\n' "$*" >&2; }
+# A path as the summary shows it: relative to the checkout when inside it.
+shown() { [[ $1 == "$root"/* ]] && printf '%s' "${1#"$root"/}" || printf '%s' "$1"; }
 die() { say "$*"; exit 1; }
 
 while (($#)); do
@@ -42,6 +53,7 @@ while (($#)); do
     --speed) speed=$2; shift 2 ;;
     --timeout) timeout=$2; shift 2 ;;
     --reset-at | --stall-at) extra_faults+=("$1" "$2"); shift 2 ;;
+    --verbose) verbose=1; shift ;;
     --) shift; extra=("$@"); break ;;
     *) die "unknown option $1 (see the head of $0)" ;;
   esac
@@ -49,7 +61,9 @@ done
 
 [[ -x $installer ]] || die "no $installer: run ./dev build"
 [[ -x $standin ]] || die "no $standin: run ./dev build"
-[[ $(id -u) == 0 ]] || die "needs root for the private mount and network namespaces"
+if [[ $(id -u) != 0 ]] && ! unshare --user --map-root-user --mount --net true 2>/dev/null; then
+  die "needs root, or unprivileged user namespaces (sysctl kernel.unprivileged_userns_clone=1), for the private mount and network namespaces"
+fi
 
 # The endpoints and credentials the installer was built with.
 cache_value() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
@@ -63,7 +77,9 @@ VANTEL_API_SECRET=$(cache_value VANTEL_API_SECRET)
 export VANTEL_API_SECRET  # read by the stand-in; never printed
 
 # A fresh run directory; the previous run's namespace is gone with its processes.
-rm -rf -- "$run"
+# Emptied rather than removed: the directory itself may be given by someone else.
+mkdir -p "$run"
+find "$run" -mindepth 1 -delete
 mkdir -p "$run"/{packages,fixture,config,cache,data,tmp,shots}
 
 say "building the fixture $package_kind (Vantel $version)"
@@ -108,8 +124,42 @@ env PATH="$tools/bin:$PATH" \
   TMPDIR="$run/tmp" FAKE_OPEN_LOG="$run/opened.txt" \
   "$here/sandbox.sh" "${sandbox_args[@]}" -- "$installer" > "$run/installer.log" 2>&1 &
 sandbox_pid=$!
-tail -n +1 -f --pid="$sandbox_pid" "$run/installer.log" &
-tail_pid=$!
+tail_pid=""
+if ((verbose)); then
+  tail -n +1 -f --pid="$sandbox_pid" "$run/installer.log" &
+  tail_pid=$!
+else
+  say "installer log: $(shown "$run/installer.log") (--verbose streams it here)"
+fi
+
+# The bar: the phase and the percentage, read from the log.
+last_progress=""
+progress() {
+  local phase percent="" line
+  if seen "应用已启动"; then phase=launched
+  elif seen "[RUST] 失败类型: "; then phase=failed
+  elif seen "已复制到 /Applications"; then phase=opening
+  elif seen "开始自动安装: " || seen "开始 pkg 安装: "; then phase=installing
+  elif seen "下载完成: "; then phase=verifying
+  elif seen "实际下载地址: "; then
+    phase=downloading
+    line=$(grep -F -e "进度: " -e "重试: " "$run/installer.log" 2>/dev/null | tail -n 1 || true)
+    if [[ $line == *"重试: "* ]]; then phase=retrying; fi
+    [[ $line =~ 进度:\ ([0-9]+)\.[0-9]+% ]] && percent=${BASH_REMATCH[1]}
+  elif seen "[RUST] download_app 调用开始"; then phase=checking
+  else phase=starting
+  fi
+  if [[ -t 2 ]]; then
+    local width=30 filled=0 bar
+    [[ -n $percent ]] && filled=$((percent * width / 100))
+    [[ $phase =~ ^(verifying|installing|opening|launched)$ ]] && filled=$width percent=100
+    bar=$(printf '%*s' "$filled" '' | tr ' ' '#')$(printf '%*s' $((width - filled)) '' | tr ' ' '.')
+    printf '\r\033[K\033[1m[run]\033[0m %-12s [%s] %3s%%' "$phase" "$bar" "${percent:-0}" >&2
+  elif [[ $phase != "$last_progress" ]]; then
+    say "$phase"
+  fi
+  last_progress=$phase
+}
 
 # Screenshots at the moments worth seeing; each is taken once.
 shots=()
@@ -121,7 +171,9 @@ shoot() { # <name>
   [[ -n $window ]] && target=$window
   [[ $target != root || -n $xvfb_pid ]] || return 0  # never the whole screen of a real display
   if import -display "$DISPLAY" -window "$target" "$run/shots/$1.png" 2>/dev/null; then
-    [[ " ${shots[*]} " == *" build/run/shots/$1.png "* ]] || shots+=("build/run/shots/$1.png")
+    local name
+    name=$(shown "$run/shots/$1.png")
+    [[ " ${shots[*]} " == *" $name "* ]] || shots+=("$name")
   fi
 }
 seen() { grep -qF -- "$1" "$run/installer.log" 2>/dev/null; }
@@ -165,11 +217,17 @@ while kill -0 "$sandbox_pid" 2>/dev/null; do
     deadline=$now  # the flow is not going to start
     stop_reason="the flow did not start within 30s of the window"
   fi
+  ((verbose)) || progress
   sleep 0.2
 done
 status=0
 wait "$sandbox_pid" || status=$?
-wait "$tail_pid" 2>/dev/null || true
+if ((verbose)); then
+  wait "$tail_pid" 2>/dev/null || true
+else
+  progress
+  [[ ! -t 2 ]] || echo >&2
+fi
 elapsed_ms=$((($(date +%s%N) - started) / 1000000))
 elapsed=$(printf '%d.%03d' $((elapsed_ms / 1000)) $((elapsed_ms % 1000)))
 
@@ -199,18 +257,23 @@ fi
 queue=$run/config/vantel-installer/pending_events.jsonl
 [[ -s $queue ]] && echo "still queued:  $(wc -l < "$queue") report(s) in $queue"
 retries=$(grep -c '重试: ' "$run/installer.log" || true)
-((retries)) && echo "retries:       $retries (\"重试: \" lines in build/run/installer.log)"
+((retries)) && echo "retries:       $retries (\"重试: \" lines in $(shown "$run/installer.log"))"
 echo "time taken:    ${elapsed}s"
+kind=$(sed -n 's/^\[RUST\] 失败类型: //p' "$run/installer.log" | tail -n 1)
 if ((timed_out)); then
-  echo "exit status:   $stop_reason"
+  echo "outcome:       stopped ($stop_reason)"
+elif seen "应用已启动" && ((status == 0)); then
+  echo "outcome:       installed and launched"
+elif [[ -n $kind ]]; then
+  echo "outcome:       failed (kind: $kind)"
 else
-  echo "exit status:   $status"
+  echo "outcome:       failed (installer exit status $status)"
 fi
 ((${#shots[@]})) && echo "screenshots:   ${shots[*]}"
-echo "logs:          build/run/installer.log, build/run/standin.out"
+echo "logs:          $(shown "$run/installer.log"), $(shown "$run/standin.out")"
 
 # What was missing, when the run did not go to its end.
-if ((timed_out || status != 0)); then
+if ((timed_out)) || ! seen "应用已启动" || ((status != 0)); then
   missing=""
   if ! seen "[RUST] download_app 调用开始"; then
     missing="the install flow never started (no \"[RUST] download_app 调用开始\" line): it is not wired into run() yet"
@@ -226,5 +289,7 @@ if ((timed_out || status != 0)); then
     missing="the window did not close after a successful run"
   fi
   echo "missing:       $missing"
-  exit $((timed_out ? 124 : status))
+  if ((timed_out)); then exit 124; fi
+  if ((status != 0)); then exit "$status"; fi
+  exit 1
 fi

@@ -11,7 +11,8 @@
 #                      with the --standin arguments; its output goes to DIR/standin.out
 # Writes DIR/command.pid (COMMAND's process id) and, when COMMAND ends,
 # DIR/applications.txt (what /Applications then holds). Exits with COMMAND's
-# status; 125 when the sandbox itself cannot be set up. Needs root (namespaces).
+# status; 125 when the sandbox itself cannot be set up. Needs root, or
+# unprivileged user namespaces.
 set -euo pipefail
 # The command gets the caller's PATH unchanged (fake tools first); the stages
 # find their own tools in the system directories.
@@ -47,9 +48,14 @@ forward+=(-- "$@")
 
 case ${VANTEL_SANDBOX_STAGE-} in
   "")
-    # Stage 1, on the machine: new namespaces.
-    unshare --mount --net true 2>/dev/null || die "cannot create mount and network namespaces (needs root)"
-    VANTEL_SANDBOX_STAGE=mounts exec unshare --mount --net --propagation private -- /bin/bash "$self" "${forward[@]}"
+    # Stage 1, on the machine: new namespaces. Without root, a user namespace
+    # in which the caller is root gives the same isolation.
+    user=()
+    [[ $(id -u) == 0 ]] || user=(--user --map-root-user)
+    unshare "${user[@]}" --mount --net true 2>/dev/null ||
+      die "cannot create mount and network namespaces (needs root or unprivileged user namespaces)"
+    VANTEL_SANDBOX_STAGE=mounts exec unshare "${user[@]}" --mount --net --propagation private -- \
+      /bin/bash "$self" "${forward[@]}"
     ;;
   mounts)
     # Stage 2, inside the namespaces: the private root.

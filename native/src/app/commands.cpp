@@ -21,18 +21,23 @@ bool answer_get_channel_info(shell::Invocation& invocation, const install::FlowS
   return true;
 }
 
-// The invocation moves into a detached task that runs the flow and answers
-// when it ends: null on success, the error text on failure.
-bool start_download_app(shell::Invocation& invocation, std::shared_ptr<const install::FlowSettings> settings) {
+using FlowCommand = Result<void> (*)(const shell::WindowPtr&, const install::SharedInstallState&,
+                                     const install::FlowSettings&);
+
+// download_app and open_installed_app: the invocation moves into a detached
+// task that runs the command and answers when it ends: null on success, the
+// error text on failure.
+bool start_flow_command(shell::Invocation& invocation, std::shared_ptr<const install::FlowSettings> settings,
+                        FlowCommand command) {
   // Shared only to fit a copyable task; the task is the invocation's one owner.
   auto owned = std::make_shared<shell::Invocation>(std::move(invocation));
-  platform::spawn_detached([owned, settings = std::move(settings)] {
+  platform::spawn_detached([owned, settings = std::move(settings), command] {
     auto state = owned->state<install::InstallState>();
     if (!state) {
       owned->reject("install state is not managed");
       return;
     }
-    auto outcome = install::download_app(owned->window(), state, *settings);
+    auto outcome = command(owned->window(), state, *settings);
     if (outcome) {
       owned->resolve(nullptr);
     } else {
@@ -69,9 +74,10 @@ bool answer_quit_installer(shell::Invocation& invocation) {
 bool dispatch_command(shell::Invocation invocation, const std::shared_ptr<const install::FlowSettings>& settings) {
   const std::string& command = invocation.command();
   if (command == "get_channel_info") return answer_get_channel_info(invocation, *settings);
-  if (command == "download_app") return start_download_app(invocation, settings);
+  if (command == "download_app") return start_flow_command(invocation, settings, install::download_app);
   if (command == "get_install_status") return answer_get_install_status(invocation);
   if (command == "quit_installer") return answer_quit_installer(invocation);
+  if (command == "open_installed_app") return start_flow_command(invocation, settings, install::open_installed_app);
   return false;
 }
 

@@ -7,7 +7,7 @@
 namespace vantel::app {
 
 // The page's command table: get_channel_info, download_app,
-// get_install_status and quit_installer, matched by exact name. Returns false
+// get_install_status, quit_installer and open_installed_app, matched by exact name. Returns false
 // for any other name (the shell answers "not found").
 bool dispatch_command(shell::Invocation invocation, const std::shared_ptr<const install::FlowSettings>& settings);
 

@@ -4,9 +4,11 @@
 #include <unistd.h>
 #include <vector>
 
+#include "install/copy_room.hpp"
 #include "install/exit_holds.hpp"
 #include "install/launch.hpp"
 #include "install/mount_point.hpp"
+#include "install/package_file.hpp"
 #include "install/package_install.hpp"
 #include "install/signature_check.hpp"
 #include "install/tool_failure.hpp"
@@ -98,33 +100,62 @@ Result<fs::path> find_app(const fs::path& mount_point) {
   return *chosen;
 }
 
+InstallFailureKind kind_of_errno(int error) {
+  switch (failure_kind_of_errno(error)) {
+    case FailureKind::Space:
+      return InstallFailureKind::space;
+    case FailureKind::Permission:
+      return InstallFailureKind::permission;
+    default:
+      return InstallFailureKind::other;
+  }
+}
+
 // An installed copy at the destination would make `cp -R` copy the new bundle
 // into it (Vantel.app/Vantel.app) and leave the old version in place. It is
 // moved aside until the copy has succeeded. Empty path: nothing was there.
-Result<fs::path> move_aside(const fs::path& destination) {
+std::expected<fs::path, InstallFailure> move_aside(const fs::path& destination) {
   std::error_code error;
   if (!fs::exists(fs::symlink_status(destination, error))) return fs::path();
   const fs::path aside =
       destination.parent_path() / ("." + destination.filename().native() + ".previous-" + std::to_string(::getpid()));
   fs::remove_all(aside, error);
   fs::rename(destination, aside, error);
-  if (error) return fail(platform::os_error_text(error.value()));
+  if (error) return install_failure(platform::os_error_text(error.value()), kind_of_errno(error.value()));
   return aside;
 }
 
-// Puts the earlier copy back after a failed copy, dropping what the copy left.
-// Best effort: the failed copy is what gets reported.
-void restore(const fs::path& aside, const fs::path& destination) {
+// After a failed copy: removes what the copy left at the destination and puts
+// the earlier copy back. Best effort: the failed copy is what gets reported.
+void undo_copy(const fs::path& aside, const fs::path& destination) {
+  std::error_code error;
+  if (fs::exists(fs::symlink_status(destination, error))) {
+    fs::remove_all(destination, error);
+    if (error) {
+      platform::log_line("未完成的复制无法删除: " + platform::debug_quoted(destination.native()) + ": " +
+                         platform::os_error_text(error.value()));
+    } else {
+      platform::log_line("已删除未完成的复制: " + platform::debug_quoted(destination.native()));
+    }
+  }
   if (aside.empty()) return;
-  std::error_code ignored;
-  fs::remove_all(destination, ignored);
-  fs::rename(aside, destination, ignored);
+  fs::rename(aside, destination, error);
+  if (error) {
+    platform::log_line("之前的版本无法恢复: " + platform::debug_quoted(aside.native()) + ": " +
+                       platform::os_error_text(error.value()));
+  } else {
+    platform::log_line("已恢复之前的版本: " + platform::debug_quoted(destination.native()));
+  }
 }
 
 // A path that cannot be examined is no directory.
 bool is_real_directory(const fs::path& path) {
   std::error_code error;
   return fs::is_directory(fs::symlink_status(path, error));
+}
+
+std::unexpected<InstallFailure> copy_failure(std::string text, InstallFailureKind kind) {
+  return install_failure("复制到 Applications 失败: " + std::move(text), kind);
 }
 
 // From the attached volume into /Applications: choose and verify the bundle,
@@ -139,21 +170,35 @@ std::expected<fs::path, InstallFailure> copy_from_volume(const fs::path& mount_p
   if (installer_closing(options)) return install_failure("窗口已关闭，安装已取消", InstallFailureKind::closed);
 
   // The full target path, so the bundle keeps its own name in /Applications.
-  const fs::path destination = options.applications_dir / app->filename();
+  const fs::path folder = options.applications_dir;
+  const fs::path destination = folder / app->filename();
+  // An earlier copy is only renamed, so it frees nothing for the new one.
+  const std::uint64_t needed = bytes_to_copy(*app);
+  if (const auto free = free_bytes_in(folder); free && *free < needed) {
+    auto failure = copy_failure(
+        "目标磁盘空间不足: 需要 " + megabytes_text(needed, true) + ", 可用 " + megabytes_text(*free, false),
+        InstallFailureKind::space);
+    failure.error().needed_bytes = needed;
+    failure.error().free_bytes = *free;
+    return failure;
+  }
   auto previous = move_aside(destination);
-  if (!previous) return install_failure("复制到 Applications 失败: " + previous.error());
+  if (!previous) return copy_failure(previous.error().text, previous.error().kind);
   auto copied = run_tool("cp", {"-R", app->native(), destination.native()}, options.tool_limits.copy);
   std::string failure;
+  InstallFailureKind kind = InstallFailureKind::other;
   if (!copied) {
     failure = copied.error();
   } else if (!copied->status.success()) {
     failure = platform::describe_exit_status(copied->status);
+    const std::uint64_t copied_bytes = is_real_directory(destination) ? bytes_to_copy(destination) : 0;
+    kind = failed_copy_kind(folder, needed > copied_bytes ? needed - copied_bytes : 0);
   } else if (!is_real_directory(destination)) {
     failure = platform::debug_quoted(destination.native()) + " 不是目录";
   }
   if (!failure.empty()) {
-    restore(*previous, destination);
-    return install_failure("复制到 Applications 失败: " + failure);
+    undo_copy(*previous, destination);
+    return copy_failure(std::move(failure), kind);
   }
   if (!previous->empty()) {
     std::error_code ignored;  // a leftover earlier copy costs disk space, not the installation
@@ -163,8 +208,9 @@ std::expected<fs::path, InstallFailure> copy_from_volume(const fs::path& mount_p
   return destination;
 }
 
-// Detaches the volume after the copy. A volume that stays attached does not
-// undo the installation, so only a detach that cannot be started fails it.
+// Detaches the volume after the copy, or after a failure once it was attached.
+// A volume that stays attached does not undo the installation, so only a detach
+// that cannot be started fails it.
 Result<void> detach_after_copy(const std::string& mount_point, const ToolLimits& limits) {
   auto detached = run_tool("hdiutil", {"detach", mount_point}, limits.detach);
   if (!detached) return fail("卸载 dmg 失败: " + detached.error());
@@ -195,23 +241,30 @@ InstallResult auto_install_from_dmg(const fs::path& image, const InstallOptions&
   auto attached = run_tool("hdiutil", {"attach", image.native(), "-nobrowse"}, options.tool_limits.attach);
   if (!attached) return install_failure("挂载失败: " + attached.error());
   if (!attached->status.success()) {
-    return install_failure("挂载失败: " + tool_failure_text(attached->status, attached->standard_error));
+    // hdiutil could run but not read the image: the downloaded file is broken.
+    return install_failure("挂载失败: " + tool_failure_text(attached->status, attached->standard_error),
+                           InstallFailureKind::damaged);
   }
   auto images = attached_images("获取挂载信息失败: ", options.tool_limits);
   if (!images) return install_failure(std::move(images.error()));
   auto mount_point = package_mount_point(images_of_package(*images, spellings));
-  if (!mount_point) return install_failure(std::move(mount_point.error()));
+  if (!mount_point) {
+    // Attached, but not where it can be used: nothing of it stays behind.
+    for (const auto& attached_image : images_of_package(*images, spellings)) {
+      if (const std::string target = detach_target(attached_image); !target.empty()) {
+        (void)detach_after_copy(target, options.tool_limits);
+      }
+    }
+    return install_failure(std::move(mount_point.error()));
+  }
   platform::log_line("挂载路径: " + *mount_point);
 
   auto installed = copy_from_volume(*mount_point, options);
-  if (!installed) {
-    // A closing installer leaves nothing attached behind it.
-    if (installer_closing(options)) (void)detach_after_copy(*mount_point, options.tool_limits);
-    return std::unexpected(std::move(installed.error()));
-  }
-  if (auto detached = detach_after_copy(*mount_point, options.tool_limits); !detached) {
-    return install_failure(detached.error());
-  }
+  // Detached on every outcome: an unverified or unused image left attached
+  // (with -nobrowse, where Finder does not show it) helps nobody.
+  auto detached = detach_after_copy(*mount_point, options.tool_limits);
+  if (!installed) return std::unexpected(std::move(installed.error()));
+  if (!detached) return install_failure(detached.error());
 
   return launch_application(*installed, options);
 }

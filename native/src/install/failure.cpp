@@ -1,5 +1,7 @@
 #include "install/failure.hpp"
 
+#include <cerrno>
+
 namespace vantel::install {
 
 std::string_view failure_kind_name(FailureKind kind) {
@@ -16,10 +18,30 @@ std::string_view failure_kind_name(FailureKind kind) {
       return "permission";
     case FailureKind::PromptCancelled:
       return "prompt_cancelled";
+    case FailureKind::Unavailable:
+      return "unavailable";
+    case FailureKind::Damaged:
+      return "damaged";
+    case FailureKind::LaunchFailed:
+      return "launch_failed";
     case FailureKind::Other:
       break;
   }
   return "other";
+}
+
+FailureKind failure_kind_of_errno(int error) {
+  switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+      return FailureKind::Space;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      return FailureKind::Permission;
+    default:
+      return FailureKind::Other;
+  }
 }
 
 }  // namespace vantel::install

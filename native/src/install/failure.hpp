@@ -9,10 +9,25 @@ namespace vantel::install {
 
 // Why a step of the flow failed, as the page groups it: what the user can do
 // about it differs (wait for the network, free some space, ...).
-enum class FailureKind { Network, Server, Space, Signature, Permission, PromptCancelled, Other };
+enum class FailureKind {
+  Network,      // the user's connection: no name lookup, no route, no connection in time
+  Server,       // the vendor's side: an error reply, refused or broken off
+  Unavailable,  // the package host answered 4xx: the download is gone
+  Space,
+  Signature,
+  Permission,
+  PromptCancelled,
+  Damaged,       // the downloaded image does not attach
+  LaunchFailed,  // installed, but `open` failed
+  Other
+};
 
-// "network", "server", "space", "signature", "permission", "prompt_cancelled", "other".
+// "network", "server", "unavailable", "space", "signature", "permission",
+// "prompt_cancelled", "damaged", "launch_failed", "other".
 std::string_view failure_kind_name(FailureKind kind);
+
+// Space for ENOSPC and EDQUOT, Permission for EACCES, EPERM and EROFS, else Other.
+FailureKind failure_kind_of_errno(int error);
 
 struct Failure {
   FailureKind kind = FailureKind::Other;

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "install/exit_holds.hpp"
+#include "install/launch.hpp"
 #include "install/lifecycle_reports.hpp"
 #include "install/package_download.hpp"
 #include "install/package_install.hpp"
@@ -27,19 +28,6 @@ void set_phase(InstallState& state, InstallPhase phase) {
   });
 }
 
-FailureKind kind_shown_for(InstallFailureKind kind) {
-  switch (kind) {
-    case InstallFailureKind::signature:
-      return FailureKind::Signature;
-    case InstallFailureKind::prompt_cancelled:
-      return FailureKind::PromptCancelled;
-    case InstallFailureKind::other:
-    case InstallFailureKind::closed:
-      return FailureKind::Other;
-  }
-  return FailureKind::Other;
-}
-
 // After the download the bar stays full whatever the last event said.
 void set_phase_after_download(InstallState& state, InstallPhase phase) {
   state.change_status([phase](InstallStatus& status) {
@@ -50,6 +38,36 @@ void set_phase_after_download(InstallState& state, InstallPhase phase) {
   });
 }
 
+FailureKind kind_shown_for(InstallFailureKind kind) {
+  switch (kind) {
+    case InstallFailureKind::signature:
+      return FailureKind::Signature;
+    case InstallFailureKind::prompt_cancelled:
+      return FailureKind::PromptCancelled;
+    case InstallFailureKind::space:
+      return FailureKind::Space;
+    case InstallFailureKind::permission:
+      return FailureKind::Permission;
+    case InstallFailureKind::damaged:
+      return FailureKind::Damaged;
+    case InstallFailureKind::launch_failed:
+      return FailureKind::LaunchFailed;
+    case InstallFailureKind::other:
+    case InstallFailureKind::closed:
+      return FailureKind::Other;
+  }
+  return FailureKind::Other;
+}
+
+InstallOptions install_options_for(const SharedInstallState& state, const FlowSettings& settings) {
+  InstallOptions options{.team_id = settings.team_id,
+                         .applications_dir = settings.applications_dir,
+                         .closing = [state] { return state->window_closing(); },
+                         .system_changes = state->system_changes()};
+  options.phase = [state](InstallPhase phase) { set_phase_after_download(*state, phase); };
+  return options;
+}
+
 // The flow itself: lookup, download, success report, installation, close.
 // `closing_hold` is engaged right before the close request, so that the exit
 // that follows the close still lets the entry print its closing line.
@@ -58,6 +76,7 @@ Result<void> inner_download_app(shell::Window& window, const SharedInstallState&
                                 const FlowSettings& settings, std::optional<ExitHold>* closing_hold, Failure* failure) {
   platform::log_line("channel:" + platform::escape_controls(channel));
   state->change_status([](InstallStatus& status) { status = InstallStatus{}; });
+  state->set_installed_app({});
   platform::HttpClient client;
 
   auto url = lookup_download_url(client, settings.api_base, channel, settings.network, *state);
@@ -98,16 +117,15 @@ Result<void> inner_download_app(shell::Window& window, const SharedInstallState&
   state->mark_finished();
   platform::log_line("[RUST] download_app 执行完成");
 
-  InstallOptions install_options{.team_id = settings.team_id,
-                                 .applications_dir = settings.applications_dir,
-                                 .closing = [state] { return state->window_closing(); },
-                                 .system_changes = state->system_changes()};
-  install_options.phase = [&state](InstallPhase phase) { set_phase_after_download(*state, phase); };
   // What is verified and installed is read by path: it must still be the file the download wrote.
   if (auto unchanged = state->package_file(*package).check_unchanged(); !unchanged) return fail(unchanged.error());
-  if (auto installed = auto_install(*package, install_options); !installed) {
-    *failure = Failure{.kind = kind_shown_for(installed.error().kind)};
-    return fail(installed.error().text);
+  if (auto installed = auto_install(*package, install_options_for(state, settings)); !installed) {
+    const InstallFailure& error = installed.error();
+    *failure = Failure{kind_shown_for(error.kind), error.needed_bytes, error.free_bytes};
+    // A broken image is fetched anew by "Try again", not used again.
+    if (error.kind == InstallFailureKind::damaged) state->remember_download({});
+    if (error.kind == InstallFailureKind::launch_failed) state->set_installed_app(error.installed_app.native());
+    return fail(error.text);
   }
 
   if (closing_hold) closing_hold->emplace(state->exit_holds());
@@ -138,11 +156,32 @@ Result<void> run_entry(Entry entry, const shell::WindowPtr& window, const Shared
     spawn_install_report(state->exit_holds(), settings, "installer_fail",
                          build_install_fail_remark(*state, outcome.error()), std::move(channel));
     state->record_failure(failure);
+    // What the page shows, for whoever reads the log (./dev run's summary).
+    platform::log_line("[RUST] 失败类型: " + std::string(failure_kind_name(failure.kind)));
   }
   return outcome;
 }
 
 }  // namespace
+
+Result<void> open_installed_app(const shell::WindowPtr& window, const SharedInstallState& state,
+                                const FlowSettings& settings) {
+  if (!state->try_begin_flow()) return fail(std::string(kFlowAlreadyRunning));
+  const std::string app = state->installed_app();
+  if (app.empty()) {
+    state->end_flow();
+    return fail("没有待启动的应用");
+  }
+  auto opened = launch_application(app, install_options_for(state, settings));
+  state->end_flow();
+  if (!opened) {
+    if (!state->window_closing()) state->record_failure(Failure{.kind = kind_shown_for(opened.error().kind)});
+    return fail(opened.error().text);
+  }
+  state->set_installed_app({});
+  if (auto closed = window->close(); !closed) return fail("关闭窗口失败: " + closed.error());
+  return {};
+}
 
 void spawn_download_on_start(shell::WindowPtr window, SharedInstallState state,
                              std::shared_ptr<const FlowSettings> settings) {

@@ -24,4 +24,10 @@ void spawn_download_on_start(shell::WindowPtr window, SharedInstallState state,
 Result<void> download_app(const shell::WindowPtr& window, const SharedInstallState& state,
                           const FlowSettings& settings);
 
+// The page's "Open Vantel" after an installation whose launch failed: runs
+// `open` on the installed application again, nothing else, and closes the
+// window when it succeeds. A failure shows the same failure again.
+Result<void> open_installed_app(const shell::WindowPtr& window, const SharedInstallState& state,
+                                const FlowSettings& settings);
+
 }  // namespace vantel::install

@@ -36,6 +36,8 @@ void InstallState::record_transfer(std::uint64_t bytes, std::uint64_t total) {
   change_status([&](InstallStatus& status) {
     status.bytes = bytes;
     status.total = total;
+    // The bar shows what the file holds from the first frame, not from the next progress event.
+    status.percent = total > 0 ? static_cast<double>(bytes) / static_cast<double>(total) * 100.0 : 0.0;
   });
 }
 
@@ -79,6 +81,16 @@ PackageFile& InstallState::package_file(const std::filesystem::path& path) {
   std::lock_guard lock(m_mutex);
   if (!m_package_file || m_package_file->path() != path) m_package_file = std::make_unique<PackageFile>(path);
   return *m_package_file;
+}
+
+void InstallState::set_installed_app(std::string path) {
+  std::lock_guard lock(m_mutex);
+  m_installed_app = std::move(path);
+}
+
+std::string InstallState::installed_app() const {
+  std::lock_guard lock(m_mutex);
+  return m_installed_app;
 }
 
 void InstallState::set_listener(StatusListener listener) {

@@ -73,6 +73,11 @@ class InstallState {
   // valid while that flow runs.
   PackageFile& package_file(const std::filesystem::path& path);
 
+  // The application a finished installation put in place but could not open,
+  // for "Open Vantel"; empty otherwise.
+  void set_installed_app(std::string path);
+  std::string installed_app() const;
+
   // Hears every status that differs from the one before, on the thread that
   // changed it and outside the lock. The flow's own thread is the only
   // writer, so the listener hears the changes in order. Set it before the
@@ -93,6 +98,7 @@ class InstallState {
   InstallStatus m_status;
   std::optional<DownloadLeft> m_download_left;
   std::unique_ptr<PackageFile> m_package_file;
+  std::string m_installed_app;
   InstallPhase m_phase_before_retry = InstallPhase::Checking;
   StatusListener m_listener;
   bool m_flow_running = false;

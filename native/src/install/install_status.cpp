@@ -44,6 +44,7 @@ nlohmann::ordered_json to_json(const InstallStatus& status) {
     retry["max_attempts"] = status.retry->max_attempts;
     retry["seconds_left"] = status.retry->seconds_left;
     retry["resume_from"] = status.retry->resume_from;
+    retry["kind"] = failure_kind_name(status.retry->kind);
     json["retry"] = std::move(retry);
   } else {
     json["retry"] = nullptr;

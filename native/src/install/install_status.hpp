@@ -19,6 +19,8 @@ struct RetryWait {
   int max_attempts = 0;
   long long seconds_left = 0;     // whole seconds, rounded up
   std::uint64_t resume_from = 0;  // the byte the download continues from
+  // Whose fault the failed attempt was: Network (the user's connection) or Server.
+  FailureKind kind = FailureKind::Network;
 
   bool operator==(const RetryWait&) const = default;
 };

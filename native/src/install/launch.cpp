@@ -14,11 +14,15 @@ InstallResult launch_application(const std::filesystem::path& app, const Install
     return install_failure("窗口已关闭，未启动应用", InstallFailureKind::closed);
   }
   if (options.phase) options.phase(InstallPhase::Opening);
+  // The application is in place by now; only opening it is left to try again.
+  const auto not_opened = [&app](std::string text) {
+    auto failure = install_failure("启动应用失败: " + std::move(text), InstallFailureKind::launch_failed);
+    failure.error().installed_app = app;
+    return failure;
+  };
   auto opened = run_tool("open", {app.native()}, options.tool_limits.launch);
-  if (!opened) return install_failure("启动应用失败: " + opened.error());
-  if (!opened->status.success()) {
-    return install_failure("启动应用失败: " + tool_failure_text(opened->status, opened->standard_error));
-  }
+  if (!opened) return not_opened(opened.error());
+  if (!opened->status.success()) return not_opened(tool_failure_text(opened->status, opened->standard_error));
   platform::log_line("应用已启动");
   return {};
 }

@@ -1,7 +1,6 @@
 #include "install/package_download.hpp"
 
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <optional>
@@ -47,20 +46,6 @@ int hex_digit(char c) {
   return -1;
 }
 
-FailureKind kind_of_errno(int error) {
-  switch (error) {
-    case ENOSPC:
-    case EDQUOT:
-      return FailureKind::Space;
-    case EACCES:
-    case EPERM:
-    case EROFS:
-      return FailureKind::Permission;
-    default:
-      return FailureKind::Other;
-  }
-}
-
 // How one attempt ended.
 struct AttemptEnd {
   enum class How { Done, Retry, RetryFromStart, Fail };
@@ -75,7 +60,7 @@ AttemptEnd ended(AttemptEnd::How how, std::string text, FailureKind kind) {
 
 // A file operation that failed: its text after `prefix`.
 AttemptEnd file_failure(const FileFault& fault, std::string prefix = {}) {
-  return ended(AttemptEnd::How::Fail, std::move(prefix) + fault.text, kind_of_errno(fault.os_error));
+  return ended(AttemptEnd::How::Fail, std::move(prefix) + fault.text, failure_kind_of_errno(fault.os_error));
 }
 
 // One download across its attempts.
@@ -115,7 +100,7 @@ class Download {
         platform::log_line("重新从头下载: 响应没有可用于续传的校验值 (强 ETag 或 Last-Modified)");
         if (auto restarted = start_again(); !restarted) return failed(std::move(restarted.error()));
       }
-      const RetryWait wait{fruitless + 1, m_limits.max_attempts, 0, m_point.offset};
+      const RetryWait wait{fruitless + 1, m_limits.max_attempts, 0, m_point.offset, end.error.failure.kind};
       const auto pause = pause_before(m_limits, fruitless + 1, end.retry_after);
       platform::log_line(retry_line("下载", wait, pause, true, end.error.text));
       // The value held back when the attempt ended goes before the wait.

@@ -1,5 +1,6 @@
 #pragma once
 #include <chrono>
+#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <functional>
@@ -20,11 +21,18 @@ enum class InstallFailureKind {
   signature,         // a code or package signature, or its publisher, was refused
   prompt_cancelled,  // the user closed the administrator prompt
   closed,            // the installer window closed: nothing more was started
+  space,             // the destination's volume has no room for the application
+  permission,        // the destination cannot be written: no permission, or read-only
+  damaged,           // the disk image does not attach: the downloaded file is broken
+  launch_failed,     // installed, but `open` failed
 };
 
 struct InstallFailure {
   InstallFailureKind kind = InstallFailureKind::other;
   std::string text;
+  std::optional<std::uint64_t> needed_bytes;  // space, when known
+  std::optional<std::uint64_t> free_bytes;    // space, when known
+  std::filesystem::path installed_app;        // launch_failed: what to open again
 };
 
 using InstallResult = std::expected<void, InstallFailure>;
@@ -60,8 +68,9 @@ InstallResult auto_install(const std::filesystem::path& package, const InstallOp
 
 // Attaches the disk image (after detaching one left attached from the same
 // path), copies its application bundle to /Applications under the bundle's own
-// name, detaches the image and launches the copy. On a failure after the attach
-// the image stays attached, unless the installer is closing.
+// name, detaches the image and launches the copy. A failure after the attach
+// detaches the image; a failed copy removes what it copied and puts back an
+// earlier copy.
 InstallResult auto_install_from_dmg(const std::filesystem::path& image, const InstallOptions& options = {});
 
 // Runs the installer package with administrator rights through osascript, then
@@ -74,7 +83,7 @@ std::optional<std::string> file_extension(const std::filesystem::path& path);
 
 inline std::unexpected<InstallFailure> install_failure(std::string text,
                                                        InstallFailureKind kind = InstallFailureKind::other) {
-  return std::unexpected(InstallFailure{kind, std::move(text)});
+  return std::unexpected(InstallFailure{kind, std::move(text), std::nullopt, std::nullopt, {}});
 }
 
 inline bool installer_closing(const InstallOptions& options) { return options.closing && options.closing(); }

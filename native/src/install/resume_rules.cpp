@@ -111,8 +111,12 @@ HeadVerdict judge_head(const ResumePoint& point, const platform::ResponseHead& h
     }
     return verdict(Action::RetryFromStart, failed_request);
   }
-  if (status < 200 || status > 299)
-    return verdict(is_transient_status(status) ? Action::Retry : Action::Fail, failed_request);
+  if (status < 200 || status > 299) {
+    if (is_transient_status(status)) return verdict(Action::Retry, failed_request);
+    // The host knows the address and says no: the package is gone, not the server.
+    return verdict(Action::Fail, failed_request,
+                   status >= 400 && status <= 499 ? FailureKind::Unavailable : FailureKind::Server);
+  }
 
   if (status == 206) {
     const auto range = parse_content_range(content_range);

@@ -19,6 +19,7 @@ std::string pause_text(std::chrono::milliseconds pause) {
 bool is_transient(const platform::HttpError& error) {
   switch (error.cause) {
     case Cause::Refused:
+    case Cause::Unreachable:
     case Cause::Unresolved:
     case Cause::ConnectTimeout:
     case Cause::TotalTimeout:
@@ -37,14 +38,17 @@ bool is_transient_status(int status) { return status == 408 || status == 429 || 
 
 FailureKind failure_kind_of(const platform::HttpError& error) {
   switch (error.cause) {
-    case Cause::Refused:
     case Cause::Unresolved:
+    case Cause::Unreachable:
     case Cause::ConnectTimeout:
+      return FailureKind::Network;
+    // The host was reached: whatever went wrong after that is on its side.
+    case Cause::Refused:
     case Cause::TotalTimeout:
     case Cause::Stalled:
     case Cause::Broken:
     case Cause::Tls:
-      return FailureKind::Network;
+      return FailureKind::Server;
     case Cause::BadAddress:
     case Cause::Other:
       break;

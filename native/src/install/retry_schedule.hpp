@@ -12,13 +12,15 @@
 
 namespace vantel::install {
 
-// A network fault that may mend by itself: refused, unresolved, timed out,
-// stalled or broken part-way.
+// A network fault that may mend by itself: refused, unreachable, unresolved,
+// timed out, stalled or broken part-way.
 bool is_transient(const platform::HttpError& error);
 // 408, 429 and 5xx: the server asks to be tried again.
 bool is_transient_status(int status);
 
-// Network for a fault of the connection, server for a refused request.
+// Network when the user's connection never reached the host (no name lookup,
+// no route, no connection in time); Server once the host was reached
+// (refused, stalled, broken off, timed out, TLS).
 FailureKind failure_kind_of(const platform::HttpError& error);
 
 // The pause before attempt `next` (2 or later): first_pause doubled for each

@@ -72,7 +72,7 @@ FlowResult<std::string> lookup_download_url(platform::HttpClient& client, std::s
     const auto pause = pause_before(limits, attempt + 1, outcome.retry_after);
     // No attempt would have any time left after the pause.
     if (Clock::now() + pause >= deadline) return std::move(outcome.address);
-    const RetryWait wait{attempt + 1, limits.max_attempts, 0, 0};
+    const RetryWait wait{attempt + 1, limits.max_attempts, 0, 0, outcome.address.error().failure.kind};
     platform::log_line(retry_line("版本接口", wait, pause, false, outcome.address.error().text));
     wait_for_next_attempt(pause, wait, state);
   }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <charconv>
 #include <curl/curl.h>
 #include <exception>
@@ -223,7 +224,15 @@ struct HttpClient::Impl {
       return {stage, "Connection timed out: not connected within " + limit_text(timeouts.connect),
               HttpError::Cause::ConnectTimeout};
     }
-    return {stage, describe(code, url, target), cause_of(code)};
+    HttpError::Cause cause = cause_of(code);
+    if (code == CURLE_COULDNT_CONNECT) {
+      // Refused by the host, or no way to it from here: the errno tells them apart.
+      long os_error = 0;
+      curl_easy_getinfo(handle.get(), CURLINFO_OS_ERRNO, &os_error);
+      if (os_error == ENETUNREACH || os_error == EHOSTUNREACH || os_error == ENETDOWN || os_error == EHOSTDOWN)
+        cause = HttpError::Cause::Unreachable;
+    }
+    return {stage, describe(code, url, target), cause};
   }
 
   std::string describe(CURLcode code, std::string_view url, std::string_view target) const {

@@ -22,7 +22,8 @@ namespace vantel::platform {
 struct HttpError {
   enum class Stage { Request, Body, Aborted };
   enum class Cause {
-    Refused,         // no connection could be made
+    Refused,         // the host answered the connect with a refusal
+    Unreachable,     // no route to the host or its network
     Unresolved,      // the host name could not be resolved
     ConnectTimeout,  // the connect limit passed
     TotalTimeout,    // the overall limit passed

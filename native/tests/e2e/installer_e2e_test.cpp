@@ -458,6 +458,44 @@ TEST_F(InstallerEndToEnd, CancelledPromptThenTryAgainAsksAgainWithoutFetchingThe
       << run->diagnostics();
 }
 
+// The application is installed but `open` fails: the page offers "Open
+// Vantel", which runs open again, and nothing else, and the window closes
+// once it succeeds.
+TEST_F(InstallerEndToEnd, OpenVantelAfterAFailedLaunchOpensItWithoutInstallingAgain) {
+  const fs::path tools = m_work / "open-fails-once";
+  const fs::path opens = m_work / "opens";
+  const fs::path failed = m_work / "failed-once";
+  write_bytes(tools / "open",
+              "#!/bin/bash\necho \"$1\" >> '" + opens.string() + "'\nif [[ ! -e '" + failed.string() +
+                  "' ]]; then\n  : > '" + failed.string() +
+                  "'\n  echo 'LSOpenURLsWithRole() failed with error -10810' >&2\n  exit 1\nfi\nexec '" +
+                  (fake_tools_dir() / "bin/open").string() + "' \"$@\"\n");
+  fs::permissions(tools / "open", fs::perms::owner_all);
+
+  auto run = start_run("run", {.tools_first = tools});
+  VANTEL_EXPECT_FLOW_STARTS(*run);
+  ASSERT_TRUE(run->wait_for_report("installer_fail", kReportGuard)) << run->diagnostics();
+  EXPECT_TRUE(run->has_line("[RUST] 失败类型: launch_failed")) << run->diagnostics();
+
+  // The primary button stands where "Try again" does.
+  bool opened_again = press_try_again_until(*run, [&] { return file_lines(opens).size() >= 2; });
+  ASSERT_TRUE(opened_again) << "Open Vantel was never pressed\n" << run->diagnostics();
+
+  auto status = run->wait_exit();
+  ASSERT_TRUE(status) << "the window did not close after Vantel opened\n" << run->diagnostics();
+  EXPECT_EQ(*status, 0) << run->diagnostics();
+  EXPECT_EQ(file_lines(opens), (std::vector<std::string>{"/Applications/Vantel.app", "/Applications/Vantel.app"}));
+  EXPECT_TRUE(run->has_line("应用已启动")) << run->diagnostics();
+  const auto installs = std::ranges::count_if(
+      run->output_lines(), [](const std::string& line) { return line.starts_with("开始自动安装: "); });
+  EXPECT_EQ(installs, 1) << run->diagnostics();
+  EXPECT_EQ(std::ranges::count(run->output_lines(), std::string(kFlowStartLine)), 1) << run->diagnostics();
+  auto eids = eids_of(run->reports(), false);
+  std::ranges::sort(eids);
+  EXPECT_EQ(eids, (std::vector<std::string>{"installer_fail", "installer_start", "installer_success"}))
+      << run->diagnostics();
+}
+
 // The close button, and the signals of a log-out, a kill and Ctrl-C, which
 // take the same path: the cancel report goes out and the process ends with 0.
 TEST_F(InstallerEndToEnd, ClosingDuringSlowDownloadReportsCancelWithElapsedSeconds) {

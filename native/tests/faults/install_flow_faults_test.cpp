@@ -270,7 +270,7 @@ TEST_F(FlowFaults, PackageFailureReportsTheStartAndTheFailureWithTheShareInTheFi
        "2.1.0.",
        {"Vantel-2.1.0.dmg"},
        std::string(400, 'r'),
-       FailureKind::Network,
+       FailureKind::Server,
        "40.00"},
       {"404 page",
        not_found.url("/Vantel-2.4.1.dmg"),
@@ -279,7 +279,7 @@ TEST_F(FlowFaults, PackageFailureReportsTheStartAndTheFailureWithTheShareInTheFi
        "2.4.1.",
        {},
        {},
-       FailureKind::Server},
+       FailureKind::Unavailable},
       {"TMPDIR not writable",
        m_server.url("/packages/Vantel-2.4.1.dmg"),
        [this] {

@@ -264,6 +264,26 @@ TEST_F(InstallFlow, InstallationFailureAfterDownloadReportsSuccessThenFailure) {
             "Progress=100.00; version=2.4.1.");
 }
 
+// An image that does not attach is a damaged download: the page is told so,
+// and the next run ("Try again") fetches the package anew instead of using
+// the file it left.
+TEST_F(InstallFlow, DamagedImageIsFetchedAnewByTheNextRun) {
+  set_download_url(m_server.url("/packages/Vantel-2.4.1.dmg"));  // not published: 64 bytes of junk
+  auto first = run_download_app();
+  ASSERT_FALSE(first.result);
+  EXPECT_TRUE(first.result.error().starts_with("挂载失败: ")) << first.result.error();
+  ASSERT_TRUE(m_state->status().failure);
+  EXPECT_EQ(m_state->status().failure->kind, FailureKind::Damaged);
+  EXPECT_THAT(first.lines, testing::Contains("[RUST] 失败类型: damaged"));
+
+  publish("Vantel-2.4.1.dmg");
+  auto second = run_download_app();
+  ASSERT_TRUE(second.result) << second.result.error();
+  EXPECT_THAT(second.lines, testing::Not(testing::Contains(testing::StartsWith("使用已下载的安装包: "))));
+  EXPECT_EQ(test::read_file(tmpdir() / "Vantel-2.4.1.dmg"), test::read_file(built_package("Vantel-2.4.1.dmg")));
+  EXPECT_EQ(test::read_file(open_log()), "/Applications/Vantel.app\n");
+}
+
 TEST_F(InstallFlow, UndeliverableSuccessReportIsQueuedAndInstallationGoesOn) {
   publish("Vantel-2.4.1.dmg");
   m_collector.set_rule([](size_t, const test::CollectedRequest&) { return 503; });

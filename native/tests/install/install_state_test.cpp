@@ -75,6 +75,7 @@ TEST(InstallState, StatusFollowsTransferRetryAndFailure) {
   }
   EXPECT_EQ(heard[4].bytes, 400u);
   EXPECT_EQ(heard[4].total, 1000u);
+  EXPECT_EQ(heard[4].percent, 40.0) << "the bar matches the bytes before the first progress event";
   EXPECT_EQ(heard[5].retry->resume_from, 400u);
   EXPECT_EQ(heard[7].percent, 50.0);
   EXPECT_EQ(heard[7].bytes, 500u);

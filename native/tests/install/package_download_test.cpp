@@ -272,7 +272,7 @@ TEST(DownloadPackage, FailsWithTheTextOfEachFault) {
        "读取流失败: ",
        false,
        std::string(400, 'r'),
-       FailureKind::Network,
+       FailureKind::Server,
        5,
        40.0},
       {"refused connection",
@@ -281,7 +281,7 @@ TEST(DownloadPackage, FailsWithTheTextOfEachFault) {
        "Couldn't connect to server",
        false,
        std::nullopt,
-       FailureKind::Network,
+       FailureKind::Server,
        4},
       {"404 with an error page",
        server.url("/missing.dmg"),
@@ -289,7 +289,7 @@ TEST(DownloadPackage, FailsWithTheTextOfEachFault) {
        "下载请求失败: 404 Not Found",
        true,
        std::nullopt,
-       FailureKind::Server,
+       FailureKind::Unavailable,
        0},
       {"503 every attempt",
        server.url("/busy.dmg"),
@@ -670,6 +670,8 @@ TEST(DownloadPackage, RetriesTransientFaultsAndResumesThePartialFile) {
         attempts.push_back(wait->attempt);
         EXPECT_EQ(wait->max_attempts, 5) << "case: " << c.name;
         EXPECT_GE(wait->seconds_left, 1) << "case: " << c.name;
+        // The host answered every time: each fault is the server's, not the connection's.
+        EXPECT_EQ(wait->kind, FailureKind::Server) << "case: " << c.name;
       }
       before = wait;
     }
@@ -948,6 +950,28 @@ TEST(RetrySchedule, PausesGrowAndHonourAShortRetryAfter) {
   for (const auto& [next, retry_after, pause] : cases)
     EXPECT_EQ(pause_before(limits, next, retry_after), pause)
         << "case: attempt " << next << ", Retry-After " << (retry_after ? retry_after->count() : -1);
+}
+
+// Whose fault a failed request was, as the page tells it: the user's connection
+// only when the host was never reached.
+TEST(RetrySchedule, FaultsOnceTheHostWasReachedAreTheServers) {
+  using Cause = platform::HttpError::Cause;
+  using Stage = platform::HttpError::Stage;
+  const std::tuple<const char*, Cause, Stage, FailureKind> cases[] = {
+      {"name lookup failed", Cause::Unresolved, Stage::Request, FailureKind::Network},
+      {"network unreachable", Cause::Unreachable, Stage::Request, FailureKind::Network},
+      {"connect time-out", Cause::ConnectTimeout, Stage::Request, FailureKind::Network},
+      {"connection refused", Cause::Refused, Stage::Request, FailureKind::Server},
+      {"broken before the reply", Cause::Broken, Stage::Request, FailureKind::Server},
+      {"broken after the reply began", Cause::Broken, Stage::Body, FailureKind::Server},
+      {"stalled mid-body", Cause::Stalled, Stage::Body, FailureKind::Server},
+      {"no reply within the limit", Cause::TotalTimeout, Stage::Request, FailureKind::Server},
+      {"certificate refused", Cause::Tls, Stage::Request, FailureKind::Server},
+      {"bad address", Cause::BadAddress, Stage::Request, FailureKind::Other},
+  };
+  for (const auto& [name, cause, stage, kind] : cases) {
+    EXPECT_EQ(failure_kind_of(platform::HttpError{stage, "x", cause}), kind) << "case: " << name;
+  }
 }
 
 // One retry is one log line, whatever the cause quotes.

@@ -328,6 +328,7 @@ TEST_F(PackageInstall, MountFailuresInstallAndLaunchNothing) {
     const char* busy_volume;            // FAKE_HDIUTIL_BUSY, or nullptr
     std::string error;
     std::vector<std::string> volumes_left;
+    InstallFailureKind kind = InstallFailureKind::other;
   };
   const Case cases[] = {
       {"a failed attach beside an old volume",
@@ -338,7 +339,8 @@ TEST_F(PackageInstall, MountFailuresInstallAndLaunchNothing) {
        },
        nullptr,
        "挂载失败: exit status: 1: hdiutil: attach failed - image not recognized",
-       {"Vantel 2.0.0"}},
+       {"Vantel 2.0.0"},
+       InstallFailureKind::damaged},
       {"a volume name with a line feed, beside a volume named like its first line",
        [this] {
          const fs::path other = make_volume("Vantel", "9.9.9", "Other.app");
@@ -347,7 +349,7 @@ TEST_F(PackageInstall, MountFailuresInstallAndLaunchNothing) {
        },
        nullptr,
        "挂载卷路径含有控制字符: \"/Volumes/Vantel\\nOther\"",
-       {"Vantel", "Vantel\nOther"}},
+       {"Vantel"}},
       {"a stale volume of the same package that cannot be detached",
        [this] {
          const fs::path image = make_dmg(make_volume("Vantel", "2.4.1"), m_scratch / "Vantel.dmg");
@@ -365,6 +367,7 @@ TEST_F(PackageInstall, MountFailuresInstallAndLaunchNothing) {
     const Outcome outcome = install(package, kPinned);
     ASSERT_FALSE(outcome.result) << "case: " << c.name;
     EXPECT_EQ(outcome.error(), c.error) << "case: " << c.name;
+    EXPECT_EQ(outcome.result.error().kind, c.kind) << "case: " << c.name;
     EXPECT_TRUE(applications_empty()) << "case: " << c.name;
     EXPECT_FALSE(fs::exists(open_log())) << "case: " << c.name;
     std::vector<std::string> left;
@@ -440,7 +443,7 @@ TEST_F(PackageInstall, BundleIsVantelAppElseTheOnlyAppAndARealDirectory) {
   }
 }
 
-TEST_F(PackageInstall, ImageWithoutAppFailsAndStaysAttached) {
+TEST_F(PackageInstall, ImageWithoutAppFailsAndIsDetached) {
   const fs::path volume = m_scratch / "volume" / "Vantel 2.4.1";
   fs::create_directories(volume / "Vantel");
   fs::create_directories(volume / "Vantel.app.d");
@@ -452,7 +455,8 @@ TEST_F(PackageInstall, ImageWithoutAppFailsAndStaysAttached) {
   const Outcome outcome = install(image);
   ASSERT_FALSE(outcome.result);
   EXPECT_EQ(outcome.error(), "未找到 .app 文件");
-  EXPECT_TRUE(attached("Vantel 2.4.1"));
+  EXPECT_FALSE(attached("Vantel 2.4.1"));
+  EXPECT_TRUE(outcome.has_line("已卸载镜像"));
   EXPECT_TRUE(applications_empty());
   EXPECT_FALSE(fs::exists(open_log()));
 }
@@ -481,7 +485,8 @@ TEST_F(PackageInstall, AppFailingSignatureCheckIsNeitherCopiedNorLaunched) {
         << "case: " << c.name;
     EXPECT_EQ(outcome.result.error().kind, InstallFailureKind::signature) << "case: " << c.name;
     EXPECT_TRUE(applications_empty()) << "case: " << c.name;
-    EXPECT_TRUE(attached("Vantel 2.4.1")) << "case: " << c.name;
+    EXPECT_FALSE(attached("Vantel 2.4.1")) << "case: " << c.name << ": the unverified image stays attached";
+    EXPECT_TRUE(outcome.has_line("已卸载镜像")) << "case: " << c.name;
     EXPECT_FALSE(fs::exists(open_log())) << "case: " << c.name;
   }
 }
@@ -537,32 +542,90 @@ TEST_F(PackageInstall, PinnedPublisherIsRequiredOfBundlesAndPackages) {
   }
 }
 
-TEST_F(PackageInstall, FailedCopyIsReportedAndNothingIsLaunched) {
+// A copy that cannot be made leaves /Applications as it was: nothing of the
+// new copy, the earlier copy back in place, the image detached, nothing launched.
+TEST_F(PackageInstall, FailedCopyLeavesNothingHalfInstalled) {
+  enum class Destination { Small, FillsUp, ReadOnly };
   struct Case {
     const char* name;
-    bool read_only_applications;
-    bool file_in_the_way;
+    Destination destination;
+    bool update;  // an earlier copy (1.0.0) is installed
+    std::string error;
+    InstallFailureKind kind;
+    std::vector<std::string> lines;  // in this order
   };
+  const std::string removed = "已删除未完成的复制: \"/Applications/Vantel.app\"";
+  const std::string restored = "已恢复之前的版本: \"/Applications/Vantel.app\"";
+  const std::string too_small = "复制到 Applications 失败: 目标磁盘空间不足: 需要 ";
   const Case cases[] = {
-      {"read-only /Applications", true, false},
-      {"an earlier copy that cannot be replaced", true, true},
+      {"too little room, first install", Destination::Small, false, too_small, InstallFailureKind::space, {}},
+      {"too little room, update", Destination::Small, true, too_small, InstallFailureKind::space, {}},
+      {"disk fills during the copy, first install",
+       Destination::FillsUp,
+       false,
+       "复制到 Applications 失败: exit status: 1",
+       InstallFailureKind::space,
+       {removed}},
+      {"disk fills during the copy, update",
+       Destination::FillsUp,
+       true,
+       "复制到 Applications 失败: exit status: 1",
+       InstallFailureKind::space,
+       {removed, restored}},
+      {"read-only, first install",
+       Destination::ReadOnly,
+       false,
+       "复制到 Applications 失败: exit status: 1",
+       InstallFailureKind::permission,
+       {}},
+      {"read-only, update",
+       Destination::ReadOnly,
+       true,
+       "复制到 Applications 失败: Read-only file system (os error 30)",
+       InstallFailureKind::permission,
+       {}},
   };
   for (const auto& c : cases) {
     reset_machine();
-    const fs::path image = make_dmg(make_volume("Vantel 2.4.1", "2.4.1"), m_scratch / "Vantel-2.4.1.dmg");
-    if (c.file_in_the_way) test::write_bytes("/Applications/Vantel.app", "not a bundle");
-    if (c.read_only_applications) expect_ok(m_roots->make_applications_read_only());
-    const std::string error = c.file_in_the_way ? "复制到 Applications 失败: Read-only file system (os error 30)"
-                                                : "复制到 Applications 失败: exit status: 1";
-
-    const Outcome outcome = install(image);
-    ASSERT_FALSE(outcome.result) << "case: " << c.name;
-    EXPECT_EQ(outcome.error(), error) << "case: " << c.name;
-    if (c.file_in_the_way) {
-      EXPECT_EQ(read_file("/Applications/Vantel.app"), "not a bundle") << "case: " << c.name;
+    const fs::path volume = make_volume("Vantel 2.4.1", "2.4.1");
+    // Some weight, and files enough that the copy runs out part-way.
+    test::write_bytes(volume / "Vantel.app/Contents/Resources/payload.bin", std::string(3 << 20, 'p'));
+    for (int i = 0; i < 20; ++i) test::write_bytes(volume / "Vantel.app/Contents/Resources" / std::to_string(i), "r");
+    expect_ok(test::run_fixture_script("sign-app-bundle", {(volume / "Vantel.app").string()}));
+    const fs::path image = make_dmg(volume, m_scratch / "Vantel-2.4.1.dmg");
+    if (c.update) expect_ok(test::run_fixture_script("make-app-bundle", {"/Applications/Vantel.app", "1.0.0"}));
+    switch (c.destination) {
+      case Destination::Small:
+        expect_ok(m_roots->remount_applications("size=1m"));
+        break;
+      case Destination::FillsUp:
+        // Room for the bytes, not for every file.
+        expect_ok(m_roots->remount_applications("nr_inodes=" + std::to_string(m_roots->applications_files() + 12)));
+        break;
+      case Destination::ReadOnly:
+        expect_ok(m_roots->make_applications_read_only());
+        break;
     }
+
+    const Outcome outcome = install(image, kPinned);
+    ASSERT_FALSE(outcome.result) << "case: " << c.name;
+    EXPECT_TRUE(outcome.error().starts_with(c.error)) << "case: " << c.name << ": " << outcome.error();
+    EXPECT_EQ(outcome.result.error().kind, c.kind) << "case: " << c.name;
+    if (c.destination == Destination::Small) {
+      EXPECT_GT(outcome.result.error().needed_bytes.value_or(0), outcome.result.error().free_bytes.value_or(0))
+          << "case: " << c.name;
+    }
+    expect_lines_in_order(outcome.lines, c.lines, c.name);
     EXPECT_FALSE(outcome.has_line("已复制到 /Applications")) << "case: " << c.name;
-    EXPECT_TRUE(attached("Vantel 2.4.1")) << "case: " << c.name;
+    std::vector<std::string> applications;
+    for (const auto& entry : fs::directory_iterator("/Applications")) applications.push_back(entry.path().filename());
+    if (c.update) {
+      EXPECT_EQ(applications, std::vector<std::string>{"Vantel.app"}) << "case: " << c.name;
+      EXPECT_EQ(installed_version(), "1.0.0\n") << "case: " << c.name << ": the earlier copy is back";
+    } else {
+      EXPECT_EQ(applications, std::vector<std::string>{}) << "case: " << c.name << ": nothing partial is left";
+    }
+    EXPECT_FALSE(attached("Vantel 2.4.1")) << "case: " << c.name;
     EXPECT_FALSE(fs::exists(open_log())) << "case: " << c.name;
   }
 }
@@ -672,6 +735,8 @@ TEST_F(PackageInstall, LaunchIsWaitedForAndOnlyASuccessIsLogged) {
     ASSERT_FALSE(outcome.result) << "case: " << c.name;
     EXPECT_EQ(outcome.error(), c.error) << "case: " << c.name;
     EXPECT_FALSE(outcome.has_line("应用已启动")) << "case: " << c.name;
+    EXPECT_EQ(outcome.result.error().kind, InstallFailureKind::launch_failed) << "case: " << c.name;
+    EXPECT_EQ(outcome.result.error().installed_app, "/Applications/Vantel.app") << "case: " << c.name;
     EXPECT_EQ(installed_version(), "2.5.0\n") << "case: " << c.name << ": the installation itself stands";
   }
 }

@@ -305,11 +305,11 @@ TEST(LookupDownloadUrl, PrefixesRequestAndBodyFailures) {
     size_t retries;
   };
   const Case cases[] = {
-      {refusing.endpoint(), "请求版本接口失败: ", FailureKind::Network, 4},
+      {refusing.endpoint(), "请求版本接口失败: ", FailureKind::Server, 4},
       {loop.url(), "请求版本接口失败: ", FailureKind::Other, 0},
-      {tls->url(), "请求版本接口失败: ", FailureKind::Network, 0},
+      {tls->url(), "请求版本接口失败: ", FailureKind::Server, 0},
       {"not a url", "请求版本接口失败: ", FailureKind::Other, 0},
-      {broken_body.url(), "读取版本接口响应失败: ", FailureKind::Network, 4},
+      {broken_body.url(), "读取版本接口响应失败: ", FailureKind::Server, 4},
   };
   for (const Case& c : cases) {
     const Lookup lookup = run_lookup(c.base, "default");
@@ -384,7 +384,7 @@ TEST(LookupDownloadUrl, AnEndpointThatNeverAnswersEndsWithinTheLimit) {
   const Lookup lookup = run_lookup(silent.url(), "default", limits);
   ASSERT_FALSE(lookup.result.has_value());
   EXPECT_EQ(lookup.result.error(), "请求版本接口失败: Operation timed out: no complete response within 300 ms");
-  EXPECT_EQ(lookup.kind, FailureKind::Network);
+  EXPECT_EQ(lookup.kind, FailureKind::Server);
   EXPECT_EQ(silent.connections(), 2);
 }
 
@@ -423,7 +423,7 @@ TEST(LookupDownloadUrl, EndsByItsDeadlineWithTheLastAttemptsError) {
     ASSERT_FALSE(lookup.result.has_value()) << "case: " << c.name;
     EXPECT_TRUE(lookup.result.error().starts_with(c.error_prefix))
         << "case: " << c.name << ": " << lookup.result.error();
-    EXPECT_EQ(lookup.kind, FailureKind::Network) << "case: " << c.name;
+    EXPECT_EQ(lookup.kind, FailureKind::Server) << "case: " << c.name;
     EXPECT_EQ(retry_count(lookup.log), c.retries) << "case: " << c.name << ": " << lookup.log;
     EXPECT_LT(took, kDeadline + std::chrono::seconds(1)) << "case: " << c.name;
   }

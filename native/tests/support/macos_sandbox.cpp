@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <utility>
 
 #include "platform/os_error.hpp"
@@ -69,6 +70,19 @@ Result<void> PrivateMacosRoots::make_applications_read_only() {
     return fail("read-only /Applications: " + platform::last_os_error_text());
   }
   return {};
+}
+
+Result<void> PrivateMacosRoots::remount_applications(const std::string& tmpfs_options) {
+  if (::mount(nullptr, "/Applications", nullptr, MS_REMOUNT | MS_NOSUID | MS_NODEV, tmpfs_options.c_str()) != 0) {
+    return fail("remount of /Applications with " + tmpfs_options + ": " + platform::last_os_error_text());
+  }
+  return {};
+}
+
+std::uint64_t PrivateMacosRoots::applications_files() const {
+  struct statvfs info {};
+  if (::statvfs("/Applications", &info) != 0) return 0;
+  return info.f_files - info.f_ffree;
 }
 
 Result<std::unique_ptr<ReadOnlyBind>> ReadOnlyBind::make(const std::filesystem::path& dir) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -39,6 +40,10 @@ class PrivateMacosRoots {
 
   // Remounts /Applications read-only: nothing, root included, can write there.
   Result<void> make_applications_read_only();
+  // Remounts /Applications's tmpfs with other limits ("size=1m", "nr_inodes=20").
+  Result<void> remount_applications(const std::string& tmpfs_options);
+  // Files (and folders) /Applications's tmpfs holds now.
+  std::uint64_t applications_files() const;
 
  private:
   PrivateMacosRoots() = default;
