@@ -1,5 +1,6 @@
 import { useEffect, useRef } from 'preact/hooks';
 import { failureText } from './failure_text';
+import { useTexts } from './i18n/use_texts';
 import type { Failure } from './install_status';
 
 export interface FailureActions {
@@ -12,7 +13,8 @@ export interface FailureActions {
 // Takes the place of the progress panel once the install has failed. It is an
 // alert, so it is announced, and it puts the focus on "Try again".
 export function FailureView({ failure, busy, actions }: { failure: Failure; busy: boolean; actions: FailureActions }) {
-  const text = failureText(failure);
+  const texts = useTexts();
+  const text = failureText(failure, texts);
   const tryAgain = useRef<HTMLButtonElement>(null);
   useEffect(() => tryAgain.current?.focus(), []);
   return (
@@ -30,15 +32,15 @@ export function FailureView({ failure, busy, actions }: { failure: Failure; busy
             if (!busy) actions.tryAgain();
           }}
         >
-          Try again
+          {texts.text('button.try_again')}
         </button>
         {actions.openWebsite && (
           <button type="button" class="button" onClick={actions.openWebsite}>
-            Download from website
+            {texts.text('button.download_from_website')}
           </button>
         )}
         <button type="button" class="button" onClick={actions.quit}>
-          Quit
+          {texts.text('button.quit')}
         </button>
       </div>
     </div>

@@ -1,3 +1,5 @@
+import { kEnglish, type Texts } from './i18n/texts';
+
 // The native side's one install status, as pulled with get_install_status and
 // pushed with install_status.
 
@@ -99,25 +101,29 @@ export function statusFromPayload(payload: unknown): InstallStatus | undefined {
 }
 
 // The label above the bar. The download keeps the installer's usual label.
-export function phaseLabel(status: InstallStatus): string {
+export function phaseLabel(status: InstallStatus, texts: Texts = kEnglish): string {
   switch (status.phase) {
     case 'checking':
     case 'downloading':
     case 'failed':
-      return 'Installing Vantel.Al ...';
+      return texts.text('phase.downloading');
     case 'retrying': {
       const retry = status.retry;
-      if (!retry) return 'Connection lost, retrying…';
-      return `Connection lost, retrying in ${retry.seconds_left} s (attempt ${retry.attempt} of ${retry.max_attempts})`;
+      if (!retry) return texts.text('phase.retrying');
+      return texts.text('phase.retrying_in', {
+        seconds: retry.seconds_left,
+        attempt: retry.attempt,
+        max: retry.max_attempts,
+      });
     }
     case 'verifying':
-      return 'Verifying Vantel…';
+      return texts.text('phase.verifying');
     case 'installing':
-      return 'Installing Vantel…';
+      return texts.text('phase.installing');
     case 'waiting_for_password':
-      return 'Waiting for your password…';
+      return texts.text('phase.waiting_for_password');
     case 'opening':
-      return 'Opening Vantel…';
+      return texts.text('phase.opening');
   }
 }
 
@@ -127,18 +133,18 @@ export function downloadDone(phase: Phase): boolean {
 }
 
 // What the live region announces when the phase changes.
-export function phaseAnnouncement(status: InstallStatus): string {
+export function phaseAnnouncement(status: InstallStatus, texts: Texts = kEnglish): string {
   switch (status.phase) {
     case 'checking':
     case 'failed':
       return '';
     case 'downloading':
-      return 'Downloading Vantel';
+      return texts.text('announce.downloading');
     case 'retrying':
       return status.retry
-        ? `Connection lost, retrying (attempt ${status.retry.attempt} of ${status.retry.max_attempts})`
-        : 'Connection lost, retrying';
+        ? texts.text('announce.retrying_attempt', { attempt: status.retry.attempt, max: status.retry.max_attempts })
+        : texts.text('announce.retrying');
     default:
-      return phaseLabel(status);
+      return phaseLabel(status, texts);
   }
 }

@@ -1,3 +1,4 @@
+import { useTexts } from './i18n/use_texts';
 import type { Layout, Slide } from './slides';
 import { useCarousel } from './use_carousel';
 
@@ -65,5 +66,5 @@ export function SlideCarousel({
 }
 
 export function CarouselLoading() {
-  return <div class="carousel carousel--loading">Loading...</div>;
+  return <div class="carousel carousel--loading">{useTexts().text('carousel.loading')}</div>;
 }
