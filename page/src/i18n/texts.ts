@@ -41,19 +41,10 @@ function percentPattern(language: Language): string {
 export function textsFor(language: Language): Texts {
   const table: Table = kTables[language];
   const rules = new Intl.PluralRules(language);
-  const formats = new Map<number, Intl.NumberFormat>();
-  const decimal = (value: number, digits: number) => {
-    let format = formats.get(digits);
-    if (!format) {
-      format = new Intl.NumberFormat(language, {
-        minimumFractionDigits: digits,
-        maximumFractionDigits: digits,
-        useGrouping: false,
-      });
-      formats.set(digits, format);
-    }
-    return format.format(value);
-  };
+  // Rounded as toFixed rounds, so English reads exactly as the bar's width;
+  // Intl's own rounding differs at halves ("1.005").
+  const separator = new Intl.NumberFormat(language).formatToParts(1.5).find((p) => p.type === 'decimal')?.value ?? '.';
+  const decimal = (value: number, digits: number) => value.toFixed(digits).replace('.', separator);
   const integers = new Intl.NumberFormat(language, { maximumFractionDigits: 0, useGrouping: false });
   const pattern = percentPattern(language);
   return {
