@@ -2,7 +2,7 @@
 # ./dev run: the installer's whole job against the local stand-in.
 #
 # run.sh [--pkg] [--speed BYTES_PER_SECOND] [--timeout SECONDS] [--reset-at PERCENT]
-#        [--stall-at PERCENT] [-- STAND-IN OPTIONS...]
+#        [--stall-at PERCENT] [--lang LOCALE] [-- STAND-IN OPTIONS...]
 #   --pkg       serve an installer package instead of a disk image
 #   --speed     how fast the stand-in sends the package (default 3 MiB/s, so the
 #               progress can be watched; 0 for as fast as it goes)
@@ -11,6 +11,8 @@
 #               retries and resumes from the byte it has
 #   --stall-at  stop sending once at PERCENT %, keeping the connection open; the
 #               installer gives up on it after its stall limit (30 s) and resumes
+#   --lang      the system language the installer sees, as a locale name
+#               (zh_CN, zh_TW, ja_JP, de_DE, ru ...): it runs with LANG set to it
 #
 # Builds the fixture package into build/run/, starts the stand-in inside a
 # private mount and network namespace (/Applications and /Volumes are
@@ -32,6 +34,7 @@ speed=$((3 * 1024 * 1024))
 timeout=120
 extra=()
 extra_faults=()
+lang_env=()
 
 say() { printf '\033[1m[run]\033[0m %s\n' "$*" >&2; }
 die() { say "$*"; exit 1; }
@@ -42,6 +45,7 @@ while (($#)); do
     --speed) speed=$2; shift 2 ;;
     --timeout) timeout=$2; shift 2 ;;
     --reset-at | --stall-at) extra_faults+=("$1" "$2"); shift 2 ;;
+    --lang) lang_env=(-u LANGUAGE -u LC_ALL -u LC_MESSAGES "LANG=$2.UTF-8"); shift 2 ;;
     --) shift; extra=("$@"); break ;;
     *) die "unknown option $1 (see the head of $0)" ;;
   esac
@@ -103,7 +107,7 @@ for a in "${standin_args[@]}"; do sandbox_args+=(--standin "$a"); done
 
 : > "$run/installer.log"
 started=$(date +%s%N)
-env PATH="$tools/bin:$PATH" \
+env "${lang_env[@]}" PATH="$tools/bin:$PATH" \
   XDG_CONFIG_HOME="$run/config" XDG_CACHE_HOME="$run/cache" XDG_DATA_HOME="$run/data" \
   TMPDIR="$run/tmp" FAKE_OPEN_LOG="$run/opened.txt" \
   "$here/sandbox.sh" "${sandbox_args[@]}" -- "$installer" > "$run/installer.log" 2>&1 &

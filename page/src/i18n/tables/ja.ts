@@ -1,12 +1,13 @@
 import type { Table } from '.';
 
+// The slide headings break only between phrases (U+200B marks where).
 export const ja: Table = {
   'document.title': 'Vantel インストーラ',
   'carousel.loading': '読み込み中…',
 
-  'slide.default.1': '複数のプラットフォームから動画と音声をダウンロード',
-  'slide.default.2': '高画質の動画と音声をダウンロード',
-  'slide.default.3': 'ワンクリックでわかりやすい要約と文字起こし',
+  'slide.default.1': 'さまざまな\u200bサイトから\u200b動画と音声を\u200bダウンロード',
+  'slide.default.2': '高画質の\u200b動画と音声を\u200bダウンロード',
+  'slide.default.3': 'ワンクリックで\u200bわかりやすい\u200b要約と\u200b文字起こし',
   'slide.banner.1': '1,000以上のサイトから、最大8Kの動画と音声をワンクリックで保存。',
   'slide.banner.2': '1時間の動画も、要点をまとめたわかりやすい概要に。',
   'slide.banner.3': '40以上の言語に対応。タイムスタンプ付きの正確な文字起こしをすぐに書き出せます。',

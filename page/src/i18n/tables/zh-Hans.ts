@@ -1,12 +1,13 @@
 import type { Table } from '.';
 
+// The slide headings break only between phrases (U+200B marks where).
 export const zhHans: Table = {
   'document.title': 'Vantel 安装程序',
   'carousel.loading': '正在加载…',
 
-  'slide.default.1': '从多个平台下载视频和音频',
-  'slide.default.2': '下载高品质视频和音频',
-  'slide.default.3': '一键获取清晰摘要和文字稿',
+  'slide.default.1': '从多个平台\u200b下载视频和音频',
+  'slide.default.2': '下载\u200b高品质视频和音频',
+  'slide.default.3': '一键获取\u200b清晰摘要和文字稿',
   'slide.banner.1': '一键保存 1000 多个网站的视频和音频，最高支持 8K。',
   'slide.banner.2': '把长达一小时的视频变成要点清晰的摘要。',
   'slide.banner.3': '精准的带时间戳文字稿，支持 40 多种语言，可随时导出。',

@@ -1,12 +1,13 @@
 import type { Table } from '.';
 
+// The slide headings break only between phrases (U+200B marks where).
 export const zhHant: Table = {
   'document.title': 'Vantel 安裝程式',
   'carousel.loading': '載入中…',
 
-  'slide.default.1': '從多個平台下載影片和音訊',
-  'slide.default.2': '下載高畫質影片和音訊',
-  'slide.default.3': '一鍵取得清楚摘要與逐字稿',
+  'slide.default.1': '從多個平台\u200b下載影片和音訊',
+  'slide.default.2': '下載\u200b高畫質影片和音訊',
+  'slide.default.3': '一鍵取得\u200b清楚摘要與逐字稿',
   'slide.banner.1': '一鍵儲存 1,000 多個網站的影片和音訊，最高支援 8K。',
   'slide.banner.2': '將長達一小時的影片化為重點分明的摘要。',
   'slide.banner.3': '精準的時間戳記逐字稿，支援 40 多種語言，隨時可匯出。',
