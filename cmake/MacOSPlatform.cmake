@@ -3,11 +3,12 @@
 # libraries already leave out on macOS).
 if(APPLE)
   # The platform layer: the system's proxy settings and trusted roots for
-  # libcurl instead of the default that leaves libcurl's own choices.
+  # libcurl instead of the default that leaves libcurl's own choices, and the
+  # user's preferred languages.
   function(vantel_macos_platform target)
-    set(network ${VANTEL_SRC}/platform/system_network_macos.mm)
-    target_sources(${target} PRIVATE ${network})
-    set_source_files_properties(${network} PROPERTIES COMPILE_OPTIONS "-fno-objc-arc")
+    set(sources ${VANTEL_SRC}/platform/system_network_macos.mm ${VANTEL_SRC}/platform/preferred_languages_macos.mm)
+    target_sources(${target} PRIVATE ${sources})
+    set_source_files_properties(${sources} PROPERTIES COMPILE_OPTIONS "-fno-objc-arc")
     target_link_libraries(${target} PUBLIC "-framework Foundation" "-framework CFNetwork" "-framework Security")
   endfunction()
 

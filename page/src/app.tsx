@@ -3,6 +3,8 @@ import type { Bridge } from './bridge';
 import type { ChannelView } from './channel';
 import { FailureView, type FailureActions } from './failure_view';
 import { prepareChannelView } from './first_view';
+import { textsFor, type Texts } from './i18n/texts';
+import { TextsContext } from './i18n/use_texts';
 import { phaseAnnouncement, type InstallStatus } from './install_status';
 import { ProgressPanel } from './progress_panel';
 import { kDownloadApp, kOpenInstalledApp, kOpenUrl, kQuitInstaller } from './protocol';
@@ -13,11 +15,20 @@ import { useTransferView } from './use_transfer_view';
 
 // What the live region says: set when the phase changes, not on every percent
 // or countdown second. The failure view announces itself.
-function useAnnouncement(status: InstallStatus): string {
+function useAnnouncement(status: InstallStatus, texts: Texts): string {
   const key = status.phase === 'retrying' ? `retrying ${status.retry?.attempt}` : status.phase;
   const last = useRef({ key: status.phase as string, text: '' });
-  if (last.current.key !== key) last.current = { key, text: phaseAnnouncement(status) };
+  if (last.current.key !== key) last.current = { key, text: phaseAnnouncement(status, texts) };
   return last.current.text;
+}
+
+// The document follows the page's language, so that fonts, line breaking and
+// screen readers do too.
+function useDocumentLanguage(texts: Texts) {
+  useEffect(() => {
+    document.documentElement.lang = texts.language;
+    document.title = texts.text('document.title');
+  }, [texts]);
 }
 
 export interface AppProps {
@@ -46,10 +57,13 @@ export function App({ bridge, channel, initialView }: AppProps) {
     };
   }, [bridge, channel, initialView]);
 
+  const language = view?.language ?? 'en';
+  const texts = useMemo(() => textsFor(language), [language]);
+  useDocumentLanguage(texts);
   const { status, progress } = useInstallStatus(bridge);
   const transfer = useTransferView(status);
   const reducedMotion = useReducedMotion();
-  const announcement = useAnnouncement(status);
+  const announcement = useAnnouncement(status, texts);
 
   useEffect(() => setRetryAsked(false), [status]);
 
@@ -86,20 +100,22 @@ export function App({ bridge, channel, initialView }: AppProps) {
 
   const failure = status.phase === 'failed' ? status.failure : null;
   return (
-    <div class="installer" data-vantel-drag-region>
-      {view ? (
-        <SlideCarousel slides={view.slides} layout={view.layout} running={!failure} reducedMotion={reducedMotion} />
-      ) : (
-        <CarouselLoading />
-      )}
-      {failure ? (
-        <FailureView failure={failure} busy={retryAsked} actions={actions} />
-      ) : (
-        <ProgressPanel status={status} progress={progress} transfer={transfer} />
-      )}
-      <p class="visually-hidden" role="status">
-        {announcement}
-      </p>
-    </div>
+    <TextsContext.Provider value={texts}>
+      <div class="installer" data-vantel-drag-region>
+        {view ? (
+          <SlideCarousel slides={view.slides} layout={view.layout} running={!failure} reducedMotion={reducedMotion} />
+        ) : (
+          <CarouselLoading />
+        )}
+        {failure ? (
+          <FailureView failure={failure} busy={retryAsked} actions={actions} />
+        ) : (
+          <ProgressPanel status={status} progress={progress} transfer={transfer} />
+        )}
+        <p class="visually-hidden" role="status">
+          {announcement}
+        </p>
+      </div>
+    </TextsContext.Provider>
   );
 }

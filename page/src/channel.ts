@@ -1,4 +1,6 @@
 import type { Bridge } from './bridge';
+import { chooseLanguage, kFallbackLanguage, type Language } from './i18n/languages';
+import { textsFor } from './i18n/texts';
 import { kGetChannelInfo } from './protocol';
 import { kDefaultChannel, layoutForChannel, slidesForChannel, type Layout, type Slide } from './slides';
 
@@ -8,12 +10,15 @@ export interface ChannelView {
   readonly layout: Layout;
   // The channel's manual download page; "" when none is known.
   readonly downloadUrl: string;
+  // The first of the system's preferred languages that the page speaks.
+  readonly language: Language;
 }
 
 export type ConsoleLike = Pick<Console, 'log' | 'error'>;
 
-function viewOf(channel: string, downloadUrl = ''): ChannelView {
-  return { channel, slides: slidesForChannel(channel), layout: layoutForChannel(channel), downloadUrl };
+function viewOf(channel: string, downloadUrl = '', language: Language = kFallbackLanguage): ChannelView {
+  const slides = slidesForChannel(channel, textsFor(language));
+  return { channel, slides, layout: layoutForChannel(channel), downloadUrl, language };
 }
 
 // Any answer member that is not a text reads as "".
@@ -21,6 +26,14 @@ function textMember(answer: unknown, name: 'channel' | 'download_url'): string {
   if (typeof answer !== 'object' || answer === null) return '';
   const value = (answer as Record<string, unknown>)[name];
   return typeof value === 'string' ? value : '';
+}
+
+// The system's preferred languages as the native side lists them; the web
+// view's own list follows the shell's localizations, not the user's.
+function languagesOf(answer: unknown): string[] {
+  if (typeof answer !== 'object' || answer === null) return [];
+  const value = (answer as Record<string, unknown>)['languages'];
+  return Array.isArray(value) ? value.filter((tag): tag is string => typeof tag === 'string') : [];
 }
 
 // Only a web address is offered as the manual download.
@@ -39,5 +52,6 @@ export async function loadChannel(bridge: Bridge, log: ConsoleLike = console): P
     return viewOf(kDefaultChannel);
   }
   log.log('Channel info:', answer);
-  return viewOf(textMember(answer, 'channel'), webAddress(textMember(answer, 'download_url')));
+  const language = chooseLanguage(languagesOf(answer));
+  return viewOf(textMember(answer, 'channel'), webAddress(textMember(answer, 'download_url')), language);
 }

@@ -1,5 +1,7 @@
 import { useEffect, useRef } from 'preact/hooks';
 import { failureText } from './failure_text';
+import type { Texts } from './i18n/texts';
+import { useTexts } from './i18n/use_texts';
 import type { Failure } from './install_status';
 
 export interface FailureActions {
@@ -19,14 +21,16 @@ interface Action {
 }
 
 // The buttons of a failure, the primary one first.
-function actionsFor(failure: Failure, actions: FailureActions): Action[] {
-  const quit: Action = { label: 'Quit', run: actions.quit };
-  const website: Action[] = actions.openWebsite ? [{ label: 'Download from website', run: actions.openWebsite }] : [];
-  const tryAgain: Action = { label: 'Try again', run: actions.tryAgain, waits: true };
+function actionsFor(failure: Failure, actions: FailureActions, texts: Texts): Action[] {
+  const quit: Action = { label: texts.text('button.quit'), run: actions.quit };
+  const website: Action[] = actions.openWebsite
+    ? [{ label: texts.text('button.download_from_website'), run: actions.openWebsite }]
+    : [];
+  const tryAgain: Action = { label: texts.text('button.try_again'), run: actions.tryAgain, waits: true };
   switch (failure.kind) {
     case 'launch_failed':
       // The application is in place: only opening it is left.
-      return [{ label: 'Open Vantel', run: actions.openApp, waits: true }, quit];
+      return [{ label: texts.text('button.open_app'), run: actions.openApp, waits: true }, quit];
     case 'unavailable':
       // Trying the same address again cannot help; the website can.
       return website.length > 0 ? [...website, quit] : [tryAgain, quit];
@@ -39,7 +43,8 @@ function actionsFor(failure: Failure, actions: FailureActions): Action[] {
 // alert, so it is announced, and it puts the focus on its primary button.
 // Esc does what Quit does.
 export function FailureView({ failure, busy, actions }: { failure: Failure; busy: boolean; actions: FailureActions }) {
-  const text = failureText(failure);
+  const texts = useTexts();
+  const text = failureText(failure, texts);
   const primary = useRef<HTMLButtonElement>(null);
   useEffect(() => primary.current?.focus(), []);
   useEffect(() => {
@@ -54,7 +59,7 @@ export function FailureView({ failure, busy, actions }: { failure: Failure; busy
       <p class="failure__headline">{text.headline}</p>
       <p class="failure__help">{text.help}</p>
       <div class="failure__actions">
-        {actionsFor(failure, actions).map((action, index) => (
+        {actionsFor(failure, actions, texts).map((action, index) => (
           // aria-disabled rather than disabled, so the button keeps the focus.
           <button
             key={action.label}

@@ -1,3 +1,5 @@
+import { kEnglish, type Texts } from './i18n/texts';
+
 // The native side's one install status, as pulled with get_install_status and
 // pushed with install_status.
 
@@ -121,27 +123,31 @@ export function statusFromPayload(payload: unknown): InstallStatus | undefined {
 }
 
 // The label above the bar. The download keeps the installer's usual label.
-export function phaseLabel(status: InstallStatus): string {
+export function phaseLabel(status: InstallStatus, texts: Texts = kEnglish): string {
   switch (status.phase) {
     case 'checking':
     case 'downloading':
     case 'failed':
-      return 'Installing Vantel.Al ...';
+      return texts.text('phase.downloading');
     case 'retrying': {
       const retry = status.retry;
-      if (!retry) return 'Connection lost, retrying…';
+      if (!retry) return texts.text('phase.retrying');
       // The server's sentence is longer: the attempt count would not fit on the row; the announcement keeps it.
-      if (retry.kind === 'server') return `Vantel's server isn't responding, retrying in ${retry.seconds_left} s`;
-      return `Connection lost, retrying in ${retry.seconds_left} s (attempt ${retry.attempt} of ${retry.max_attempts})`;
+      if (retry.kind === 'server') return texts.text('phase.retrying_server_in', { seconds: retry.seconds_left });
+      return texts.text('phase.retrying_in', {
+        seconds: retry.seconds_left,
+        attempt: retry.attempt,
+        max: retry.max_attempts,
+      });
     }
     case 'verifying':
-      return 'Verifying Vantel…';
+      return texts.text('phase.verifying');
     case 'installing':
-      return 'Installing Vantel…';
+      return texts.text('phase.installing');
     case 'waiting_for_password':
-      return 'Waiting for your password…';
+      return texts.text('phase.waiting_for_password');
     case 'opening':
-      return 'Opening Vantel…';
+      return texts.text('phase.opening');
   }
 }
 
@@ -151,20 +157,20 @@ export function downloadDone(phase: Phase): boolean {
 }
 
 // What the live region announces when the phase changes.
-export function phaseAnnouncement(status: InstallStatus): string {
+export function phaseAnnouncement(status: InstallStatus, texts: Texts = kEnglish): string {
   switch (status.phase) {
     case 'checking':
     case 'failed':
       return '';
     case 'downloading':
-      return 'Downloading Vantel';
+      return texts.text('announce.downloading');
     case 'retrying': {
       const retry = status.retry;
-      if (!retry) return 'Connection lost, retrying';
-      const lead = retry.kind === 'server' ? "Vantel's server isn't responding" : 'Connection lost';
-      return `${lead}, retrying (attempt ${retry.attempt} of ${retry.max_attempts})`;
+      if (!retry) return texts.text('announce.retrying');
+      const key = retry.kind === 'server' ? 'announce.retrying_server_attempt' : 'announce.retrying_attempt';
+      return texts.text(key, { attempt: retry.attempt, max: retry.max_attempts });
     }
     default:
-      return phaseLabel(status);
+      return phaseLabel(status, texts);
   }
 }

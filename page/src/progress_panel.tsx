@@ -1,3 +1,4 @@
+import { useTexts } from './i18n/use_texts';
 import { downloadDone, phaseLabel, type InstallStatus } from './install_status';
 import { formatPercent } from './progress';
 import type { TransferView } from './transfer_estimate';
@@ -12,18 +13,21 @@ export function ProgressPanel({
   progress: number;
   transfer: TransferView;
 }) {
+  const texts = useTexts();
   const done = downloadDone(status.phase);
   // The countdown needs the whole row; the bar and the line below still show how far it got.
   const showPercent = !done && status.phase !== 'retrying';
   const value = done ? 100 : progress;
-  const percent = formatPercent(value);
+  // The bar's width; the text is written the language's way.
+  const width = formatPercent(value);
+  const percent = texts.percent(value);
   // Only the download phases have details, so none show after it.
-  const details = transferDetails(status, transfer);
+  const details = transferDetails(status, transfer, texts);
   return (
     <div class="progress">
       <div class="progress__row">
         <span class="progress__label" id="progress-label">
-          {phaseLabel(status)}
+          {phaseLabel(status, texts)}
         </span>
         {/* The bar's value text says the same to assistive technology. */}
         {showPercent && (
@@ -39,9 +43,9 @@ export function ProgressPanel({
         aria-valuemin={0}
         aria-valuemax={100}
         aria-valuenow={Number(value.toFixed(2))}
-        aria-valuetext={done ? 'Download complete' : details ? `${percent}, ${details}` : percent}
+        aria-valuetext={done ? texts.text('progress.complete') : details ? `${percent}, ${details}` : percent}
       >
-        <div class="progress__fill" style={{ width: percent }} />
+        <div class="progress__fill" style={{ width }} />
       </div>
       <p class="progress__details" aria-hidden="true">
         {details}

@@ -1,10 +1,15 @@
+import { useTexts } from './i18n/use_texts';
+import { useRef } from 'preact/hooks';
 import type { Layout, Slide } from './slides';
 import { useCarousel } from './use_carousel';
+import { useFitText } from './use_fit_text';
 
 // The images only illustrate the slide's own text, so their alternative text is
 // empty; the copy at the end of the track is hidden from assistive technology.
 function SlideView({ slide, copy, layout }: { slide: Slide; copy: boolean; layout: Layout }) {
   const hidden = copy ? 'true' : undefined;
+  const text = useRef<HTMLDivElement>(null);
+  useFitText(text, () => text.current?.parentElement, slide.text);
   if (layout === 'banner') {
     return (
       <div class="slide slide--banner" aria-hidden={hidden}>
@@ -18,7 +23,9 @@ function SlideView({ slide, copy, layout }: { slide: Slide; copy: boolean; layou
   }
   return (
     <div class="slide slide--side-by-side" aria-hidden={hidden}>
-      <div class="slide__text">{slide.text}</div>
+      <div class="slide__text" ref={text}>
+        {slide.text}
+      </div>
       <div class="slide__picture">
         <img src={slide.image} alt="" />
       </div>
@@ -65,5 +72,5 @@ export function SlideCarousel({
 }
 
 export function CarouselLoading() {
-  return <div class="carousel carousel--loading">Loading...</div>;
+  return <div class="carousel carousel--loading">{useTexts().text('carousel.loading')}</div>;
 }

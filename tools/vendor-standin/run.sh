@@ -2,7 +2,7 @@
 # ./dev run: the installer's whole job against the local stand-in.
 #
 # run.sh [--pkg] [--speed BYTES_PER_SECOND] [--timeout SECONDS] [--reset-at PERCENT]
-#        [--stall-at PERCENT] [--verbose] [-- STAND-IN OPTIONS...]
+#        [--stall-at PERCENT] [--verbose] [--lang LOCALE] [-- STAND-IN OPTIONS...]
 #   --pkg       serve an installer package instead of a disk image
 #   --speed     how fast the stand-in sends the package (default 3 MiB/s, so the
 #               progress can be watched; 0 for as fast as it goes)
@@ -12,6 +12,8 @@
 #   --stall-at  stop sending once at PERCENT %, keeping the connection open; the
 #               installer gives up on it after its stall limit (30 s) and resumes
 #   --verbose   stream the installer's log to the terminal instead of a progress bar
+#   --lang      the system language the installer sees, as a locale name
+#               (zh_CN, zh_TW, ja_JP, de_DE, ru ...): it runs with LANG set to it
 #
 # Exits 0 only when the application was installed and launched; 1 when the
 # installation failed (the summary names the failure kind), 124 when it was
@@ -41,6 +43,7 @@ timeout=120
 extra=()
 extra_faults=()
 verbose=0
+lang_env=()
 
 say() { printf '\033[1m[run]\033[0m %s\n' "$*" >&2; }
 # A path as the summary shows it: relative to the checkout when inside it.
@@ -54,6 +57,7 @@ while (($#)); do
     --timeout) timeout=$2; shift 2 ;;
     --reset-at | --stall-at) extra_faults+=("$1" "$2"); shift 2 ;;
     --verbose) verbose=1; shift ;;
+    --lang) lang_env=(-u LANGUAGE -u LC_ALL -u LC_MESSAGES "LANG=$2.UTF-8"); shift 2 ;;
     --) shift; extra=("$@"); break ;;
     *) die "unknown option $1 (see the head of $0)" ;;
   esac
@@ -119,7 +123,7 @@ for a in "${standin_args[@]}"; do sandbox_args+=(--standin "$a"); done
 
 : > "$run/installer.log"
 started=$(date +%s%N)
-env PATH="$tools/bin:$PATH" \
+env "${lang_env[@]}" PATH="$tools/bin:$PATH" \
   XDG_CONFIG_HOME="$run/config" XDG_CACHE_HOME="$run/cache" XDG_DATA_HOME="$run/data" \
   TMPDIR="$run/tmp" FAKE_OPEN_LOG="$run/opened.txt" \
   "$here/sandbox.sh" "${sandbox_args[@]}" -- "$installer" > "$run/installer.log" 2>&1 &

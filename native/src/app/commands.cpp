@@ -14,7 +14,7 @@ namespace {
 bool answer_get_channel_info(shell::Invocation& invocation, const install::FlowSettings& settings) {
   auto info = channel::get_channel_info(settings.resources);
   if (info) {
-    invocation.resolve(nlohmann::json(channel::to_json(*info)));
+    invocation.resolve(nlohmann::json(channel::to_json(*info, settings.preferred_languages)));
   } else {
     invocation.reject(info.error());
   }

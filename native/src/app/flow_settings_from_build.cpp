@@ -1,6 +1,7 @@
 #include "app/flow_settings_from_build.hpp"
 
 #include "app/build_settings.hpp"
+#include "platform/preferred_languages.hpp"
 #include "tracking/state_dir.hpp"
 
 namespace vantel::app {
@@ -20,6 +21,7 @@ Result<std::shared_ptr<const install::FlowSettings>> flow_settings_from_build() 
   made->tracking.measurement_id = build_settings::kMeasurementId;
   made->tracking.api_secret = build_settings::kApiSecret;
   made->tracking.state_dir = tracking::installer_state_dir();
+  made->preferred_languages = platform::preferred_languages();
   return std::shared_ptr<const install::FlowSettings>(std::move(made));
 }
 

@@ -12,11 +12,12 @@ Result<install::ChannelInfo> get_channel_info(const install::ResourceLocations& 
   return install::ChannelInfo{std::move(channel), entry->second.name, entry->second.download_url};
 }
 
-nlohmann::ordered_json to_json(const install::ChannelInfo& info) {
+nlohmann::ordered_json to_json(const install::ChannelInfo& info, const std::vector<std::string>& languages) {
   nlohmann::ordered_json json = nlohmann::ordered_json::object();
   json["channel"] = info.channel;
   json["name"] = info.name;
   json["download_url"] = info.download_url;
+  json["languages"] = languages;
   return json;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 #include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
 
 #include "install/resources.hpp"
 #include "platform/result.hpp"
@@ -11,7 +13,9 @@ namespace vantel::channel {
 // none. Reads both files afresh.
 Result<install::ChannelInfo> get_channel_info(const install::ResourceLocations& locations);
 
-// {"channel": ..., "name": ..., "download_url": ...}, in that order.
-nlohmann::ordered_json to_json(const install::ChannelInfo& info);
+// The page's answer: {"channel": ..., "name": ..., "download_url": ...,
+// "languages": [...]}, in that order; `languages` are the user's preferred
+// languages, from which the page picks the one it speaks.
+nlohmann::ordered_json to_json(const install::ChannelInfo& info, const std::vector<std::string>& languages);
 
 }  // namespace vantel::channel

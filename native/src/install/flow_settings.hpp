@@ -2,6 +2,7 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "install/network_limits.hpp"
 #include "install/resources.hpp"
@@ -22,6 +23,8 @@ struct FlowSettings {
   // How long the flow waits for the success report before it installs anyway.
   std::chrono::milliseconds success_report_budget{3000};
   NetworkLimits network;
+  // The user's preferred languages, most preferred first, read once at start.
+  std::vector<std::string> preferred_languages;
 };
 
 }  // namespace vantel::install

@@ -1,4 +1,5 @@
 #pragma once
+#include <string>
 
 namespace vantel::shell {
 
@@ -13,10 +14,22 @@ inline constexpr const char* kFirstFrameScript =
     "addEventListener('load', () => requestAnimationFrame(() => requestAnimationFrame(() => "
     "webkit.messageHandlers.vantelFirstFrame.postMessage(''))), {once: true});";
 
+// Under the probe, a second script in the same world posts the document's
+// `lang` each time the page sets it, so a test learns the language the page
+// chose without reading pixels.
+inline constexpr const char* kPageLanguageChannel = "vantelPageLanguage";
+inline constexpr const char* kPageLanguageScript =
+    "new MutationObserver(() => webkit.messageHandlers.vantelPageLanguage.postMessage("
+    "document.documentElement.lang)).observe(document, {subtree: true, attributes: true, attributeFilter: "
+    "['lang']});";
+
 // For the start-up benchmark and the window tests: when the environment sets
-// VANTEL_PAINT_PROBE, log "[PROBE] first paint, monotonic_ns=<CLOCK_MONOTONIC>"
-// and "[PROBE] window shown, monotonic_ns=…". Main thread.
+// VANTEL_PAINT_PROBE, log "[PROBE] first paint, monotonic_ns=<CLOCK_MONOTONIC>",
+// "[PROBE] window shown, monotonic_ns=…" and "[PROBE] page language <lang>".
+// Main thread.
+bool paint_probe_enabled();
 void note_first_frame();
 void note_window_shown();
+void note_page_language(const std::string& language);
 
 }  // namespace vantel::shell

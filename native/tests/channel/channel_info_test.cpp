@@ -20,12 +20,16 @@ TEST(GetChannelInfo, AnswersWithTheChannelsEntryOrTheDefaultOne) {
     std::string expected;  // the JSON answer, or the error text
   };
   const Case cases[] = {
-      {"own entry", "  facebook\n", table, R"({"channel":"facebook","name":"Facebook","download_url":"f"})"},
-      {"no marker", std::nullopt, table, R"({"channel":"default","name":"Default","download_url":"d"})"},
+      {"own entry", "  facebook\n", table,
+       R"({"channel":"facebook","name":"Facebook","download_url":"f","languages":["zh-Hans-CN","en"]})"},
+      {"no marker", std::nullopt, table,
+       R"({"channel":"default","name":"Default","download_url":"d","languages":["zh-Hans-CN","en"]})"},
       {"no entry: default's name, own channel", "newsletter", table,
-       R"({"channel":"newsletter","name":"Default","download_url":"d"})"},
-      {"empty channel", " \n", table, R"({"channel":"","name":"Default","download_url":"d"})"},
-      {"lookup is case-sensitive", "FaceBook", table, R"({"channel":"FaceBook","name":"Default","download_url":"d"})"},
+       R"({"channel":"newsletter","name":"Default","download_url":"d","languages":["zh-Hans-CN","en"]})"},
+      {"empty channel", " \n", table,
+       R"({"channel":"","name":"Default","download_url":"d","languages":["zh-Hans-CN","en"]})"},
+      {"lookup is case-sensitive", "FaceBook", table,
+       R"({"channel":"FaceBook","name":"Default","download_url":"d","languages":["zh-Hans-CN","en"]})"},
       {"empty table", "facebook", "{}", "未找到匹配的渠道配置: facebook"},
       {"empty table, default channel", std::nullopt, "{}", "未找到匹配的渠道配置: default"},
       {"no default entry", "ytd", R"({"facebook":{"name":"F","download_url":"f"}})", "未找到匹配的渠道配置: ytd"},
@@ -38,7 +42,7 @@ TEST(GetChannelInfo, AnswersWithTheChannelsEntryOrTheDefaultOne) {
     if (c.marker) write_bytes(locations.development_root / "assets/.campaign", *c.marker);
     write_bytes(locations.development_root / "assets/campaigns.json", c.table);
     auto info = get_channel_info(locations);
-    EXPECT_EQ(info ? to_json(*info).dump() : info.error(), c.expected) << "case: " << c.name;
+    EXPECT_EQ(info ? to_json(*info, {"zh-Hans-CN", "en"}).dump() : info.error(), c.expected) << "case: " << c.name;
   }
 }
 

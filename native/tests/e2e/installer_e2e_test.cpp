@@ -31,6 +31,7 @@ struct RunSpec {
   fs::path executable = installer_path();
   bool slow = false;     // a download that lasts minutes instead of about a second
   fs::path tools_first;  // a directory put on PATH before the fake tools, if any
+  std::string locale;    // the system's locale (LANG) when set, with the probe lines on
 };
 
 class InstallerEndToEnd : public ::testing::Test {
@@ -146,8 +147,13 @@ class InstallerEndToEnd : public ::testing::Test {
         "FAKE_OPEN_LOG=" + (dir / "opened.txt").string(),
         "FAKE_INSTALLER_LOG=" + (dir / "installer-args").string(),
         "VANTEL_API_SECRET=" + m_settings.api_secret};
+    std::vector<std::string> unset = {"WAYLAND_DISPLAY"};
+    if (!spec.locale.empty()) {
+      env.insert(env.end(), {"LANG=" + spec.locale, "VANTEL_PAINT_PROBE=1"});
+      unset.insert(unset.end(), {"LANGUAGE", "LC_ALL", "LC_MESSAGES"});
+    }
     for (auto sub : {"home", "config", "cache", "data", "tmp"}) fs::create_directories(m_work / sub);
-    auto process = start_process(argv, env, dir / "installer.log", {"WAYLAND_DISPLAY"});
+    auto process = start_process(argv, env, dir / "installer.log", unset);
     EXPECT_TRUE(process) << process.error();
     return std::make_unique<InstallerRun>(dir, process ? std::move(*process) : nullptr);
   }
@@ -688,6 +694,28 @@ TEST_F(InstallerEndToEnd, EmbeddedPageRendersTheDefaultSlidesAndTheProgressPanel
   EXPECT_EQ(pixel(shot, 5, 400), "255,255,255") << "the white progress panel";
   EXPECT_EQ(pixel(shot, 580, 408), "221,221,221") << "the bar's track, mostly unfilled during a slow download";
 
+  ASSERT_TRUE(run->close_window(m_xvfb->display())) << run->diagnostics();
+  EXPECT_EQ(run->wait_exit(), 0) << run->diagnostics();
+}
+
+TEST_F(InstallerEndToEnd, PageSpeaksTheSystemsLanguage) {
+  // The languages come with the channel answer, so the bundle carries a campaign table.
+  fs::path bundle = m_work / "X.app/Contents";
+  fs::create_directories(bundle / "MacOS");
+  fs::copy_file(installer_path(), bundle / "MacOS/vantel_installer");
+  write_bytes(bundle / "Resources/assets/campaigns.json",
+              R"({"default":{"name":"Vantel","download_url":"https://example.invalid/d"}})");
+
+  auto run = start_run("run", {.executable = bundle / "MacOS/vantel_installer", .slow = true, .locale = "zh_CN.UTF-8"});
+  VANTEL_EXPECT_FLOW_STARTS(*run);
+  // The page sets the document's language to the one it chose; the probe reports each setting.
+  EXPECT_TRUE(run->wait_for_line("[PROBE] page language zh-Hans", kReportGuard)) << run->diagnostics();
+  EXPECT_FALSE(run->has_line("[PROBE] page language en")) << run->diagnostics();
+  if (auto pid = run->installer_pid()) {
+    const fs::path shot = binary_dir() / "test-artifacts/e2e-installer-zh-Hans.png";
+    fs::create_directories(shot.parent_path());
+    (void)eventually([&] { return screenshot(*pid, shot) && pixel(shot, 5, 400) == "255,255,255"; }, 30s);
+  }
   ASSERT_TRUE(run->close_window(m_xvfb->display())) << run->diagnostics();
   EXPECT_EQ(run->wait_exit(), 0) << run->diagnostics();
 }

@@ -32,6 +32,12 @@ def fixed_identity():
     return identifier, version
 
 
+def page_languages():
+    text = (ROOT / "page/src/i18n/languages.ts").read_text()
+    listed = re.search(r"kLanguages = \[([^\]]+)\]", text).group(1)
+    return re.findall(r"'([^']+)'", listed)
+
+
 def cache_value(name):
     for line in (Path(ARGS.build_dir) / "CMakeCache.txt").read_text().splitlines():
         if line.startswith(name + ":"):
@@ -106,6 +112,9 @@ class DryRun(unittest.TestCase):
             "LSMinimumSystemVersion": cache_value("CMAKE_OSX_DEPLOYMENT_TARGET"),
             "NSHighResolutionCapable": True,
             "LSMultipleInstancesProhibited": True,
+            "CFBundleAllowMixedLocalizations": True,
+            # The languages the page speaks, so AppKit's menus speak them too.
+            "CFBundleLocalizations": page_languages(),
         }
         for key, value in expected.items():
             with self.subTest(key=key):

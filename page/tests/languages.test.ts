@@ -1,0 +1,216 @@
+// Every language in the fixed window: each phase of the progress panel, the
+// retry countdown and every failure view, at 100 % and 150 % text size, with
+// nothing cut, spilled or outside the window. One page per language; the
+// states are sent through the fake bridge and measured inside the page.
+import type { Page } from 'playwright-core';
+import { afterAll, beforeAll, describe, expect, inject, it } from 'vitest';
+import { kLanguages } from '../src/i18n/languages';
+import { launchChromium, screenshot, type Browser } from './support/chromium';
+import { installFakeBridge } from './support/fake_bridge';
+
+let browser: Browser;
+
+beforeAll(async () => {
+  browser = await launchChromium();
+});
+
+afterAll(async () => {
+  await browser?.close();
+});
+
+const kMB = 1_000_000;
+const kFailureKinds = [
+  'network',
+  'server',
+  'unavailable',
+  'space',
+  'signature',
+  'permission',
+  'prompt_cancelled',
+  'damaged',
+  'launch_failed',
+  'other',
+];
+
+function status(phase: string, more: Record<string, unknown> = {}) {
+  return { phase, percent: 0, bytes: 0, total: null, retry: null, failure: null, ...more };
+}
+
+const kStates: { name: string; status: unknown }[] = [
+  { name: 'checking', status: status('checking') },
+  { name: 'downloading', status: status('downloading', { percent: 25.83, bytes: 12.4 * kMB, total: 480 * kMB }) },
+  {
+    name: 'retrying',
+    status: status('retrying', {
+      percent: 41.67,
+      bytes: 200 * kMB,
+      total: 480 * kMB,
+      retry: { attempt: 10, max_attempts: 10, seconds_left: 59, resume_from: 200 * kMB },
+    }),
+  },
+  {
+    name: 'retrying server',
+    status: status('retrying', {
+      percent: 41.67,
+      bytes: 200 * kMB,
+      total: 480 * kMB,
+      retry: { kind: 'server', attempt: 10, max_attempts: 10, seconds_left: 59, resume_from: 200 * kMB },
+    }),
+  },
+  { name: 'verifying', status: status('verifying', { percent: 100 }) },
+  { name: 'installing', status: status('installing', { percent: 100 }) },
+  { name: 'waiting_for_password', status: status('waiting_for_password', { percent: 100 }) },
+  { name: 'opening', status: status('opening', { percent: 100 }) },
+  ...kFailureKinds.map((kind) => ({
+    name: `failed ${kind}`,
+    status: status('failed', { failure: { kind, needed_bytes: 480 * kMB, free_bytes: 120 * kMB } }),
+  })),
+];
+
+// A system language for each of the page's languages.
+const kSystemLanguage: Record<(typeof kLanguages)[number], string> = {
+  en: 'en-US',
+  'zh-Hans': 'zh-Hans-CN',
+  'zh-Hant': 'zh-Hant-TW',
+  ja: 'ja-JP',
+  ko: 'ko-KR',
+  es: 'es-ES',
+  fr: 'fr-FR',
+  de: 'de-DE',
+  'pt-BR': 'pt-BR',
+  ru: 'ru-RU',
+};
+
+async function open(language: string, channel = 'default'): Promise<{ page: Page; errors: string[] }> {
+  const page = await browser.context.newPage();
+  const errors: string[] = [];
+  page.on('pageerror', (error) => errors.push(String(error)));
+  // Reduced motion holds the carousel on its first slide and the bar without transitions.
+  await page.emulateMedia({ reducedMotion: 'reduce' });
+  await installFakeBridge(page, {
+    channel: {
+      kind: 'answer',
+      value: { channel, name: 'N', download_url: 'https://vantel.example/download', languages: [language, 'en'] },
+    },
+  });
+  await page.goto(inject('pageUrl'));
+  await page.locator('.carousel__track').waitFor();
+  await page.evaluate(() => document.fonts.ready);
+  return { page, errors };
+}
+
+// Text size as the system's text zoom sets it: every font size and line height
+// of the page's style sheet times `factor`; boxes keep their sizes.
+async function setTextSize(page: Page, factor: number) {
+  await page.evaluate((f) => {
+    const saved = window as unknown as { textSizes?: Map<CSSStyleDeclaration, [string, string]> };
+    const originals = (saved.textSizes ??= new Map());
+    for (const sheet of document.styleSheets) {
+      for (const rule of sheet.cssRules) {
+        if (!(rule instanceof CSSStyleRule)) continue;
+        const style = rule.style;
+        if (!originals.has(style)) originals.set(style, [style.fontSize, style.lineHeight]);
+        const [size, height] = originals.get(style)!;
+        const scaled = (value: string) => (value.endsWith('px') ? `${parseFloat(value) * f}px` : value);
+        if (size) style.fontSize = scaled(size);
+        if (height) style.lineHeight = scaled(height);
+      }
+    }
+  }, factor);
+}
+
+// Sends each state and lists every text box that is cut, spills out of its
+// box or leaves the window.
+async function problemsInEachState(page: Page, states: typeof kStates): Promise<string[]> {
+  return page.evaluate(async (list) => {
+    const found: string[] = [];
+    const frame = () => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
+    const within = (inner: DOMRect, outer: DOMRect) =>
+      inner.left >= outer.left - 0.5 &&
+      inner.top >= outer.top - 0.5 &&
+      inner.right <= outer.right + 0.5 &&
+      inner.bottom <= outer.bottom + 0.5;
+    const window_ = new DOMRect(0, 0, 640, 444);
+    for (const { name, status } of list) {
+      window.__fakeShell!.emit('install_status', status);
+      await frame();
+      const root = document.scrollingElement!;
+      if (root.scrollWidth > 640 || root.scrollHeight > 444) {
+        found.push(`${name}: page scrolls ${root.scrollWidth} x ${root.scrollHeight}`);
+      }
+      for (const el of document.querySelectorAll<HTMLElement>('.progress, .progress *, .failure, .failure *')) {
+        const r = el.getBoundingClientRect();
+        if (r.width === 0 && r.height === 0) continue;
+        const what = `${name}: ${el.className || el.tagName} "${el.textContent?.slice(0, 40)}"`;
+        if (!within(r, window_)) found.push(`${what} outside the window: ${JSON.stringify(r)}`);
+        if (el.scrollWidth > el.clientWidth + 0.5 || el.scrollHeight > el.clientHeight + 0.5) {
+          found.push(`${what} cut: ${el.scrollWidth} x ${el.scrollHeight} in ${el.clientWidth} x ${el.clientHeight}`);
+        }
+        // A text's lines stay inside its own box (a button's label inside the button).
+        if (el.childElementCount === 0 && el.textContent) {
+          const range = document.createRange();
+          range.selectNodeContents(el);
+          if (!within(range.getBoundingClientRect(), r)) found.push(`${what} spills out of its box`);
+        }
+      }
+      // The carousel keeps some height, and each slide's text stays within its slide.
+      const carousel = document.querySelector('.carousel')!.getBoundingClientRect();
+      if (carousel.height < 100) found.push(`${name}: carousel squeezed to ${carousel.height}`);
+      for (const text of document.querySelectorAll<HTMLElement>('.slide__text, .slide__overlay')) {
+        const slide = text.closest('.slide')!.getBoundingClientRect();
+        const range = document.createRange();
+        range.selectNodeContents(text);
+        const lines = range.getBoundingClientRect();
+        if (!within(lines, slide) || text.scrollWidth > text.clientWidth + 0.5) {
+          found.push(`${name}: slide text "${text.textContent?.slice(0, 30)}" leaves its slide`);
+        }
+      }
+    }
+    return found;
+  }, states);
+}
+
+describe('every language in the 640 x 444 window', () => {
+  it('fits each phase, the retry countdown and every failure view at 100 % and 150 % text size', async () => {
+    // Every language's problems at once, so one run shows all that needs mending.
+    const problems: Record<string, string[]> = {};
+    for (const language of kLanguages) {
+      const { page, errors } = await open(kSystemLanguage[language]);
+      expect(await page.evaluate(() => document.documentElement.lang), `case: ${language}`).toBe(language);
+      for (const factor of [1, 1.5]) {
+        await setTextSize(page, factor);
+        const found = await problemsInEachState(page, kStates);
+        if (found.length > 0) problems[`${language} at ${factor * 100} %`] = found;
+      }
+      expect(errors, `case: ${language}`).toEqual([]);
+      await page.close();
+    }
+    expect(problems).toEqual({});
+  });
+
+  it('fits the banner slides in every language', async () => {
+    const problems: Record<string, string[]> = {};
+    for (const language of kLanguages) {
+      const { page, errors } = await open(kSystemLanguage[language], 'facebook');
+      for (const factor of [1, 1.5]) {
+        await setTextSize(page, factor);
+        const found = await problemsInEachState(page, [kStates[1]!]);
+        if (found.length > 0) problems[`${language} at ${factor * 100} %`] = found;
+      }
+      expect(errors, `case: ${language}`).toEqual([]);
+      await page.close();
+    }
+    expect(problems).toEqual({});
+  });
+
+  it('shows the progress view and a failure view in Chinese, Japanese, German and Russian', async () => {
+    for (const language of ['zh-Hans', 'ja', 'de', 'ru'] as const) {
+      const { page } = await open(kSystemLanguage[language]);
+      await problemsInEachState(page, [kStates[1]!]);
+      await screenshot(page, `language-${language}-downloading`);
+      await problemsInEachState(page, [kStates.find((s) => s.name === 'failed space')!]);
+      await screenshot(page, `language-${language}-failed`);
+      await page.close();
+    }
+  });
+});
