@@ -18,7 +18,7 @@ const kPhases = [
 export type Phase = (typeof kPhases)[number];
 
 // Any other kind reads as "other".
-const kFailureKinds = [
+export const kFailureKinds = [
   'network',
   'server',
   'unavailable',

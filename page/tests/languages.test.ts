@@ -5,6 +5,7 @@
 import type { Page } from 'playwright-core';
 import { afterAll, beforeAll, describe, expect, inject, it } from 'vitest';
 import { kLanguages } from '../src/i18n/languages';
+import { kFailureKinds } from '../src/install_status';
 import { launchChromium, screenshot, type Browser } from './support/chromium';
 import { installFakeBridge } from './support/fake_bridge';
 
@@ -19,18 +20,6 @@ afterAll(async () => {
 });
 
 const kMB = 1_000_000;
-const kFailureKinds = [
-  'network',
-  'server',
-  'unavailable',
-  'space',
-  'signature',
-  'permission',
-  'prompt_cancelled',
-  'damaged',
-  'launch_failed',
-  'other',
-];
 
 function status(phase: string, more: Record<string, unknown> = {}) {
   return { phase, percent: 0, bytes: 0, total: null, retry: null, failure: null, ...more };
