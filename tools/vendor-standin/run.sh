@@ -45,6 +45,8 @@ extra_faults=()
 verbose=0
 lang_env=()
 
+# X clients ask a server that may be busy or gone; none may hold up the run.
+x_client() { timeout -k 2 10 "$@"; }
 say() { printf '\033[1m[run]\033[0m %s\n' "$*" >&2; }
 # A path as the summary shows it: relative to the checkout when inside it.
 shown() { [[ $1 == "$root"/* ]] && printf '%s' "${1#"$root"/}" || printf '%s' "$1"; }
@@ -170,11 +172,11 @@ shots=()
 shoot() { # <name>
   local target=root window=""
   if [[ -s $run/command.pid ]]; then
-    window=$(xdotool search --onlyvisible --pid "$(cat "$run/command.pid")" 2>/dev/null | head -n 1 || true)
+    window=$(x_client xdotool search --onlyvisible --pid "$(cat "$run/command.pid")" 2>/dev/null | head -n 1 || true)
   fi
   [[ -n $window ]] && target=$window
   [[ $target != root || -n $xvfb_pid ]] || return 0  # never the whole screen of a real display
-  if import -display "$DISPLAY" -window "$target" "$run/shots/$1.png" 2>/dev/null; then
+  if x_client import -display "$DISPLAY" -window "$target" "$run/shots/$1.png" 2>/dev/null; then
     local name
     name=$(shown "$run/shots/$1.png")
     [[ " ${shots[*]} " == *" $name "* ]] || shots+=("$name")
@@ -197,13 +199,13 @@ while kill -0 "$sandbox_pid" 2>/dev/null; do
     break
   fi
   if ((!window_shown)) && [[ -s $run/command.pid ]] &&
-    xdotool search --onlyvisible --pid "$(cat "$run/command.pid")" >/dev/null 2>&1; then
+    x_client xdotool search --onlyvisible --pid "$(cat "$run/command.pid")" >/dev/null 2>&1; then
     window_shown=1 window_at=$now
   fi
   # The page paints a while after the window maps: retake until it shows more than one colour.
   if ((window_shown && !shot_window && now >= window_at + 1)); then
     shoot 1-window
-    colours=$(convert "$run/shots/1-window.png" -format '%k' info: 2>/dev/null || echo 0)
+    colours=$(x_client convert "$run/shots/1-window.png" -format '%k' info: 2>/dev/null || echo 0)
     ((colours > 1 || now >= window_at + 20)) && shot_window=1
   fi
   if ((shot_window && !shot_progress)) && seen "已下载: " && ! seen "下载完成: "; then
@@ -215,7 +217,7 @@ while kill -0 "$sandbox_pid" 2>/dev/null; do
     # A failed flow leaves the window open for the user; close it as they would.
     sleep 1; shot_failed=1; shoot failed
     say "the flow failed; closing the window"
-    "$closer" --pid "$(cat "$run/command.pid")" >/dev/null || true
+    x_client "$closer" --pid "$(cat "$run/command.pid")" >/dev/null || true
   fi
   if ((window_shown && now >= window_at + 30)) && ! seen "[RUST] download_app 调用开始"; then
     deadline=$now  # the flow is not going to start

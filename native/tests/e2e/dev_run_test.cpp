@@ -12,9 +12,14 @@ namespace vantel::e2e {
 namespace {
 
 constexpr uid_t kNobody = 65534;
+// run.sh stops the installer after this long and then prints its summary.
+constexpr int kRunTimeoutSeconds = 120;
+// The fixture's build on a loaded machine, run.sh's own time limit and its
+// shutdown; within CTest's limit for one case, so that a hang still reports.
+constexpr auto kDevRunGuard = std::chrono::seconds(kRunTimeoutSeconds + 100);
 
 struct DevRun {
-  int status = -1;
+  int status = -1;     // -1: still running at the guard, then killed
   std::string output;  // the progress and the summary
 };
 
@@ -23,50 +28,67 @@ DevRun dev_run(const fs::path& run_dir, const std::vector<std::string>& args, co
   std::vector<std::string> argv = user;
   argv.insert(argv.end(),
               {"/usr/bin/env", "VANTEL_RUN_BUILD_DIR=" + binary_dir().string(), "VANTEL_RUN_DIR=" + run_dir.string(),
-               (source_dir() / "tools/vendor-standin/run.sh").string(), "--speed", "0", "--timeout", "120"});
+               (source_dir() / "tools/vendor-standin/run.sh").string(), "--speed", "0", "--timeout",
+               std::to_string(kRunTimeoutSeconds)});
   argv.insert(argv.end(), args.begin(), args.end());
   const fs::path output = run_dir.parent_path() / (run_dir.filename().string() + ".out");
   DevRun run;
-  // A loaded machine needs a while to build the fixture; run.sh itself stops
-  // the installer after its --timeout, so this only guards against a hang.
-  if (auto process = start_process(argv, {}, output)) run.status = (*process)->wait_exit(400s).value_or(-1);
+  if (auto process = start_process(argv, {}, output)) run.status = (*process)->wait_exit(kDevRunGuard).value_or(-1);
   run.output = read_file(output);
   return run;
 }
 
-TEST(DevRun, ExitsWithTheOutcomeAndRunsWithoutRoot) {
+// What the run left behind, for a failure message: the ends of its logs.
+std::string run_logs(const fs::path& run_dir) {
+  std::string text;
+  for (const char* name : {"installer.log", "standin.out", "xvfb.log"}) {
+    const std::string log = read_file(run_dir / name);
+    text += "\n── " + std::string(name) + " (last 3000 bytes) ──\n";
+    text += log.size() > 3000 ? log.substr(log.size() - 3000) : log;
+  }
+  return text;
+}
+
+struct Case {
+  const char* name;
+  bool unprivileged;
+  std::vector<std::string> args;
+  int status;
+  std::string outcome;
+};
+
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
+
+class DevRunOutcome : public testing::TestWithParam<Case> {};
+
+TEST_P(DevRunOutcome, ExitsWithTheOutcomeAndRunsWithoutRoot) {
   if (::geteuid() != 0) GTEST_SKIP() << "switches to the user nobody, which needs root";
+  const Case& c = GetParam();
   test::ScratchDir scratch("vantel-dev-run");
   // The unprivileged run writes below it.
   ::chmod(scratch.path().c_str(), 0755);
-  struct Case {
-    const char* name;
-    bool unprivileged;
-    std::vector<std::string> args;
-    int status;
-    std::string outcome;
-  };
-  const Case cases[] = {
-      {"as the user nobody", true, {}, 0, "outcome:       installed and launched"},
-      {"the version endpoint fails", false, {"--", "--version-fail"}, 1, "outcome:       failed (kind: server)"},
-  };
-  for (const Case& c : cases) {
-    const fs::path run_dir = scratch / (c.unprivileged ? "nobody" : "root");
-    std::vector<std::string> user;
-    if (c.unprivileged) {
-      fs::create_directories(run_dir);
-      ASSERT_EQ(::chown(run_dir.c_str(), kNobody, kNobody), 0) << "case: " << c.name;
-      user = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--reset-env"};
-    }
-    const DevRun run = dev_run(run_dir, c.args, user);
-    EXPECT_EQ(run.status, c.status) << "case: " << c.name << "\n" << run.output;
-    EXPECT_NE(run.output.find(c.outcome), std::string::npos) << "case: " << c.name << "\n" << run.output;
-    // The log went to its file; the terminal got the bar's phases, not the log.
-    EXPECT_EQ(run.output.find("已下载: "), std::string::npos) << "case: " << c.name;
-    EXPECT_NE(read_file(run_dir / "installer.log").find("[RUST] download_app 调用开始"), std::string::npos)
-        << "case: " << c.name;
+  const fs::path run_dir = scratch / "run";
+  std::vector<std::string> user;
+  if (c.unprivileged) {
+    fs::create_directories(run_dir);
+    ASSERT_EQ(::chown(run_dir.c_str(), kNobody, kNobody), 0);
+    user = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--reset-env"};
   }
+  const DevRun run = dev_run(run_dir, c.args, user);
+  ASSERT_EQ(run.status, c.status) << run.output << run_logs(run_dir);
+  EXPECT_NE(run.output.find(c.outcome), std::string::npos) << run.output;
+  // The log went to its file; the terminal got the bar's phases, not the log.
+  EXPECT_EQ(run.output.find("已下载: "), std::string::npos);
+  EXPECT_NE(read_file(run_dir / "installer.log").find("[RUST] download_app 调用开始"), std::string::npos);
 }
+
+// One CTest entry each, so that each has CTest's whole limit.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DevRunOutcome,
+    testing::Values(
+        Case{"AsTheUserNobody", true, {}, 0, "outcome:       installed and launched"},
+        Case{"TheVersionEndpointFails", false, {"--", "--version-fail"}, 1, "outcome:       failed (kind: server)"}),
+    [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace vantel::e2e
