@@ -15,7 +15,7 @@
 #include <string>
 #include <sys/resource.h>
 
-#include "install/package_download.hpp"
+#include "install/download/package_download.hpp"
 
 namespace {
 

@@ -36,4 +36,6 @@ set(VANTEL_WINDOW_ICON ${PROJECT_SOURCE_DIR}/native/icons/window-icon.png)
 vantel_embedded_bytes(window_icon ${VANTEL_WINDOW_ICON} vantel::app::window_icon_png)
 
 add_library(vantel_page_assets STATIC ${page_table} ${window_icon})
-target_include_directories(vantel_page_assets PUBLIC ${VANTEL_SRC} ${VANTEL_GENERATED_DIR})
+vantel_include_root(vantel_page_assets app/page_assets.hpp)
+# The generated table fills in the shell's asset table.
+target_link_libraries(vantel_page_assets PUBLIC vantel_shell)

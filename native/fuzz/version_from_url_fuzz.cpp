@@ -4,8 +4,8 @@
 #include <string_view>
 
 #include "fuzz_check.hpp"
-#include "install/package_download.hpp"
-#include "install/version_lookup.hpp"
+#include "install/download/package_download.hpp"
+#include "install/download/version_lookup.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view url(reinterpret_cast<const char*>(data), size);

@@ -7,7 +7,7 @@
 namespace vantel::app {
 
 Result<std::shared_ptr<const install::FlowSettings>> flow_settings_from_build() {
-  auto resources = install::resource_locations(build_settings::kDevResourceDir);
+  auto resources = channel::resource_locations(build_settings::kDevResourceDir);
   if (!resources) return std::unexpected(resources.error());
   auto made = std::make_shared<install::FlowSettings>();
   made->resources = std::move(*resources);

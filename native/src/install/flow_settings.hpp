@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "install/network_limits.hpp"
-#include "install/resources.hpp"
+#include "channel/resources.hpp"
+#include "install/download/network_limits.hpp"
 #include "tracking/track_install_event.hpp"
 
 namespace vantel::install {
@@ -13,7 +13,7 @@ namespace vantel::install {
 // Everything the install flow and its reports take from the build settings;
 // app/ fills it, tests pass their own.
 struct FlowSettings {
-  ResourceLocations resources;
+  channel::ResourceLocations resources;
   std::string api_base;
   // The publisher the installed code must come from; empty: any valid signature.
   std::string team_id;

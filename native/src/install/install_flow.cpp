@@ -2,12 +2,13 @@
 
 #include <optional>
 
+#include "channel/resources.hpp"
+#include "install/download/package_download.hpp"
+#include "install/download/version_lookup.hpp"
 #include "install/exit_holds.hpp"
-#include "install/launch.hpp"
 #include "install/lifecycle_reports.hpp"
-#include "install/package_download.hpp"
-#include "install/package_install.hpp"
-#include "install/version_lookup.hpp"
+#include "install/macos/launch.hpp"
+#include "install/macos/package_install.hpp"
 #include "platform/clock.hpp"
 #include "platform/http_client.hpp"
 #include "platform/log.hpp"
@@ -138,7 +139,7 @@ Result<void> run_entry(Entry entry, const shell::WindowPtr& window, const Shared
   // Two runs would share the state and the package file.
   if (!state->try_begin_flow()) return fail(std::string(kFlowAlreadyRunning));
   platform::log_line("[RUST] download_app 调用开始");
-  std::string channel = read_channel_from_file(settings.resources);
+  std::string channel = channel::read_channel_from_file(settings.resources);
 
   std::optional<ExitHold> closing_hold;
   Failure failure;

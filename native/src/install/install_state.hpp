@@ -8,10 +8,10 @@
 #include <optional>
 #include <string>
 
+#include "install/download/package_file.hpp"
+#include "install/download/resume_rules.hpp"
 #include "install/exit_holds.hpp"
 #include "install/install_status.hpp"
-#include "install/package_file.hpp"
-#include "install/resume_rules.hpp"
 #include "platform/clock.hpp"
 
 namespace vantel::install {

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <optional>
 
+#include "channel/resources.hpp"
 #include "install/exit_holds.hpp"
 #include "install/two_decimals.hpp"
 #include "platform/clock.hpp"
@@ -87,7 +88,7 @@ void on_installer_window_event(shell::WindowEvent event, InstallState& state, co
   std::string remark =
       build_duration_remark(platform::whole_seconds_since(*snapshot.start_time), snapshot.version.value_or(""));
   spawn_install_report(state.exit_holds(), settings, "installer_cancel", std::move(remark),
-                       read_channel_from_file(settings.resources));
+                       channel::read_channel_from_file(settings.resources));
 }
 
 }  // namespace vantel::install

@@ -38,7 +38,7 @@ TEST(GetChannelInfo, AnswersWithTheChannelsEntryOrTheDefaultOne) {
   };
   for (const Case& c : cases) {
     test::ScratchDir dir("vantel-channel");
-    const install::ResourceLocations locations{dir / "native", dir / "bundle/Contents"};
+    const ResourceLocations locations{dir / "native", dir / "bundle/Contents"};
     if (c.marker) write_bytes(locations.development_root / "assets/.campaign", *c.marker);
     write_bytes(locations.development_root / "assets/campaigns.json", c.table);
     auto info = get_channel_info(locations);
@@ -47,7 +47,7 @@ TEST(GetChannelInfo, AnswersWithTheChannelsEntryOrTheDefaultOne) {
 }
 
 TEST(GetChannelInfo, ShippedResourcesAnswerForTheDefaultChannel) {
-  const install::ResourceLocations locations{VANTEL_SOURCE_DIR "/native", "/nonexistent"};
+  const ResourceLocations locations{VANTEL_SOURCE_DIR "/native", "/nonexistent"};
   auto info = get_channel_info(locations);
   ASSERT_TRUE(info.has_value()) << info.error();
   EXPECT_EQ(info->channel, "default");

@@ -1,0 +1,356 @@
+#include "install/download/package_download.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <optional>
+#include <sys/stat.h>
+
+#include "install/download/package_file.hpp"
+#include "install/download/progress_events.hpp"
+#include "install/download/resume_rules.hpp"
+#include "install/download/retry_schedule.hpp"
+#include "install/download/temp_dir.hpp"
+#include "install/two_decimals.hpp"
+#include "platform/clock.hpp"
+#include "platform/log.hpp"
+#include "platform/os_error.hpp"
+#include "platform/utf8_text.hpp"
+
+namespace vantel::install {
+namespace {
+
+// How often a held-back progress value is looked at while no data arrives.
+constexpr std::chrono::milliseconds kProgressTick{10};
+
+// Runs for every chunk, some seventy times per MiB: written into the caller's
+// buffer, so nothing is allocated once it has grown.
+void format_progress_line(std::string& line, std::uint64_t downloaded, std::size_t chunk_size, double percent) {
+  char number[24];  // the longest 64-bit number has 20 digits
+  line.clear();
+  line += "已下载: ";
+  line.append(number, std::to_chars(number, number + sizeof number, downloaded).ptr);
+  line += " bytes, 当前块大小: ";
+  line.append(number, std::to_chars(number, number + sizeof number, chunk_size).ptr);
+  line += " bytes, 进度: ";
+  append_two_decimals(line, percent);
+  line += '%';
+}
+
+bool is_control(unsigned char c) { return c < 0x20 || c == 0x7F; }
+
+int hex_digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// How one attempt ended.
+struct AttemptEnd {
+  enum class How { Done, Retry, RetryFromStart, Fail };
+  How how = How::Done;
+  FlowError error;
+  std::optional<std::chrono::seconds> retry_after;
+};
+
+AttemptEnd ended(AttemptEnd::How how, std::string text, FailureKind kind) {
+  return {how, FlowError{std::move(text), Failure{kind, std::nullopt, std::nullopt}}, std::nullopt};
+}
+
+// A file operation that failed: its text after `prefix`.
+AttemptEnd file_failure(const FileFault& fault, std::string prefix = {}) {
+  return ended(AttemptEnd::How::Fail, std::move(prefix) + fault.text, failure_kind_of_errno(fault.os_error));
+}
+
+// One download across its attempts.
+class Download {
+ public:
+  Download(platform::HttpClient& client, const std::string& url, shell::Window& window, InstallState& state,
+           const NetworkLimits& limits)
+      : m_client(client),
+        m_url(url),
+        m_window(window),
+        m_state(state),
+        m_limits(limits),
+        m_directory(temporary_directory()),
+        m_file(state.package_file(m_directory / package_file_name(url))) {}
+
+  FlowResult<std::filesystem::path> run() {
+    if (const auto left = m_state.download_left(); left && left->url == m_url && left->path == m_file.path().native()) {
+      if (left->complete && still_as_left(*left)) return use_whole_package(*left);
+      // The file must still hold that much (m_file.size()).
+      if (!left->complete && can_resume(left->point)) m_point = left->point;
+    }
+    // Only attempts that add nothing count against the limit, so a line that
+    // drops often still gets the package; the attempts in all stay bounded.
+    std::uint64_t most_in_file = m_point.offset;
+    int fruitless = 0;
+    for (int attempt = 1;; ++attempt) {
+      AttemptEnd end = run_attempt();
+      if (end.how == AttemptEnd::How::Done) break;
+      fruitless = m_point.offset > most_in_file ? 0 : fruitless + 1;
+      most_in_file = std::max(most_in_file, m_point.offset);
+      if (end.how == AttemptEnd::How::Fail || fruitless >= m_limits.max_attempts ||
+          attempt >= m_limits.max_download_attempts)
+        return failed(std::move(end.error));
+      if (end.how == AttemptEnd::How::RetryFromStart) {
+        if (auto restarted = start_again(); !restarted) return failed(std::move(restarted.error()));
+      } else if (m_point.offset > 0 && !can_resume(m_point)) {
+        platform::log_line("重新从头下载: 响应没有可用于续传的校验值 (强 ETag 或 Last-Modified)");
+        if (auto restarted = start_again(); !restarted) return failed(std::move(restarted.error()));
+      }
+      const RetryWait wait{fruitless + 1, m_limits.max_attempts, 0, m_point.offset, end.error.failure.kind};
+      const auto pause = pause_before(m_limits, fruitless + 1, end.retry_after);
+      platform::log_line(retry_line("下载", wait, pause, true, end.error.text));
+      // The value held back when the attempt ended goes before the wait.
+      auto waited = m_progress.send_within(pause);
+      if (!waited) return failed(FlowError{std::move(waited.error()), {}});
+      wait_for_next_attempt(pause - *waited, wait, m_state);
+    }
+    m_point = {m_total, m_total, m_point.validator};
+    remember(true);
+    platform::log_line("下载完成: " + quoted_path(m_file.path()));
+    return m_file.path();
+  }
+
+ private:
+  // What tells the file apart from another one written at its path since.
+  struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::int64_t modified_ns = 0;
+    std::uint64_t size = 0;
+  };
+
+  // nullopt when no regular file is there.
+  std::optional<FileIdentity> file_identity() const {
+    struct stat info {};
+    if (::lstat(m_file.path().c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+#ifdef __APPLE__
+    const struct timespec modified = info.st_mtimespec;
+#else
+    const struct timespec modified = info.st_mtim;
+#endif
+    return FileIdentity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
+                        static_cast<std::int64_t>(modified.tv_sec) * 1'000'000'000 + modified.tv_nsec,
+                        static_cast<std::uint64_t>(info.st_size)};
+  }
+
+  void remember(bool complete) {
+    const auto identity = file_identity();
+    if (!identity) return m_state.remember_download({});
+    m_state.remember_download(DownloadLeft{m_url, m_file.path().native(), m_point, complete, identity->device,
+                                           identity->inode, identity->modified_ns});
+  }
+
+  // The share of the package in the file goes into the fail report, whatever
+  // the last event said.
+  FlowResult<std::filesystem::path> failed(FlowError error) {
+    const std::optional<std::uint64_t> total = m_point.total;
+    m_state.record_progress(
+        total && *total > 0 ? static_cast<double>(m_point.offset) / static_cast<double>(*total) * 100.0 : 0.0);
+    remember(false);
+    return std::unexpected(std::move(error));
+  }
+
+  // The bytes in the file cannot be continued: the file is emptied at once,
+  // so that it never holds more than the next attempt builds on.
+  FlowResult<void> start_again() {
+    const std::optional<std::uint64_t> total = m_point.total;
+    const bool had_bytes = m_point.offset > 0;
+    m_point = {};
+    if (!had_bytes) return {};
+    if (auto emptied = m_file.reset(); !emptied) return std::unexpected(file_failure(emptied.error()).error);
+    if (!total) return {};
+    m_state.record_transfer(0, *total);
+    if (auto sent = m_progress.update(0, *total); !sent) return flow_fail(std::move(sent.error()), FailureKind::Other);
+    return {};
+  }
+
+  bool still_as_left(const DownloadLeft& left) const {
+    const auto now = file_identity();
+    return now && left.point.total && now->size == *left.point.total && now->device == left.device &&
+           now->inode == left.inode && now->modified_ns == left.modified_ns;
+  }
+
+  // The whole package from an earlier run of this process: no request at all.
+  FlowResult<std::filesystem::path> use_whole_package(const DownloadLeft& left) {
+    const std::uint64_t total = *left.point.total;
+    platform::log_line("使用已下载的安装包: " + quoted_path(m_file.path()));
+    if (auto sent = m_window.emit("download_progress", 100.0); !sent)
+      return flow_fail("事件发送失败: " + sent.error(), FailureKind::Other);
+    m_state.record_progress(100.0, total, total);
+    platform::log_line("下载完成: " + quoted_path(m_file.path()));
+    return m_file.path();
+  }
+
+  AttemptEnd run_attempt() {
+    m_end.reset();
+    m_writing = false;
+    m_complete = false;
+    platform::HttpClient::StreamSink sink;
+    sink.on_head = [this](const platform::ResponseHead& head) { return on_head(head); };
+    sink.on_chunk = [this](std::string_view chunk) { return on_chunk(chunk); };
+    sink.on_tick = [this]() -> Result<void> {
+      if (auto sent = m_progress.tick(); !sent)
+        return stop(ended(AttemptEnd::How::Fail, sent.error(), FailureKind::Other));
+      return {};
+    };
+    sink.tick = kProgressTick;
+    auto streamed = m_client.get_stream(m_url, sink, resume_headers(m_point));
+    if (m_writing) m_point.offset = m_downloaded;
+
+    if (m_end) return std::move(*m_end);
+    if (!streamed) {
+      const auto& error = streamed.error();
+      // A request failure is the client's text alone; our own sink's texts are in m_end.
+      std::string text =
+          error.stage == platform::HttpError::Stage::Body ? "读取流失败: " + error.description : error.description;
+      return ended(is_transient(error) ? AttemptEnd::How::Retry : AttemptEnd::How::Fail, std::move(text),
+                   failure_kind_of(error));
+    }
+    if (m_complete || m_downloaded == m_total) return {};
+    // A partial reply for less than the rest: ask again for what is missing.
+    return ended(AttemptEnd::How::Retry, "读取流失败: 响应在第 " + std::to_string(m_downloaded) + " 字节处结束",
+                 FailureKind::Server);
+  }
+
+  Result<void> stop(AttemptEnd end) {
+    std::string text = end.error.text;
+    m_end = std::move(end);
+    return fail(std::move(text));
+  }
+
+  Result<void> on_head(const platform::ResponseHead& head) {
+    const HeadVerdict verdict = judge_head(m_point, head);
+    using Action = HeadVerdict::Action;
+    switch (verdict.action) {
+      case Action::Complete:
+        m_complete = true;
+        m_total = verdict.total;
+        m_downloaded = m_total;
+        return {};
+      case Action::Retry: {
+        AttemptEnd end = ended(AttemptEnd::How::Retry, verdict.error, verdict.kind);
+        end.retry_after = retry_after_of(head.header("Retry-After"));
+        return stop(std::move(end));
+      }
+      case Action::RetryFromStart:
+        return stop(ended(AttemptEnd::How::RetryFromStart, verdict.error, verdict.kind));
+      case Action::Fail:
+        return stop(ended(AttemptEnd::How::Fail, verdict.error, verdict.kind));
+      case Action::Start:
+      case Action::Append:
+        break;
+    }
+    const bool from_start = verdict.action == Action::Start;
+    const std::uint64_t offset = from_start ? 0 : m_point.offset;
+
+    if (const auto free = free_bytes_in(m_directory)) {
+      const std::uint64_t available = *free + (from_start ? m_file.bytes_freed_by_start() : 0);
+      const std::uint64_t needed = verdict.total - offset;
+      if (needed > available) {
+        AttemptEnd end = ended(
+            AttemptEnd::How::Fail,
+            "下载目录空间不足: 需要 " + megabytes_text(needed, true) + ", 可用 " + megabytes_text(available, false),
+            FailureKind::Space);
+        end.error.failure.needed_bytes = needed;
+        end.error.failure.free_bytes = available;
+        return stop(std::move(end));
+      }
+    }
+
+    if (from_start) {
+      if (m_point.offset > 0)
+        platform::log_line("重新从头下载: 服务器未续传 (" + platform::status_line(head.status) + ")");
+      if (auto emptied = m_file.reset(); !emptied) return stop(file_failure(emptied.error()));
+      m_point = {0, verdict.total, verdict.validator};
+    } else if (m_file.size() != offset) {
+      return stop(ended(AttemptEnd::How::RetryFromStart, "下载续传失败: 本地文件已被更改", FailureKind::Other));
+    }
+    m_writing = true;
+    m_downloaded = offset;
+    m_total = verdict.total;
+    m_state.record_transfer(m_downloaded, m_total);
+    m_progress.restart_clock();
+    // After a restart from byte 0 the page still shows the bytes from before.
+    if (auto sent = m_progress.update(m_downloaded, m_total); !sent)
+      return stop(ended(AttemptEnd::How::Fail, sent.error(), FailureKind::Other));
+    return {};
+  }
+
+  Result<void> on_chunk(std::string_view chunk) {
+    if (!m_writing) return {};  // the body of a reply that needs none
+    if (auto written = m_file.append(chunk); !written) {
+      AttemptEnd end = file_failure(written.error(), "写入文件失败: ");
+      if (end.error.failure.kind == FailureKind::Space) {
+        // A partial package nobody can finish only takes the room the user needs.
+        m_file.remove();
+        m_writing = false;
+        m_point = {};
+        end.error.failure.needed_bytes = m_total - m_downloaded;
+        end.error.failure.free_bytes = free_bytes_in(m_directory);
+      }
+      return stop(std::move(end));
+    }
+    m_downloaded += chunk.size();
+    const double percent = static_cast<double>(m_downloaded) / static_cast<double>(m_total) * 100.0;
+    format_progress_line(m_line, m_downloaded, chunk.size(), percent);
+    platform::log_line(m_line);
+    if (auto sent = m_progress.update(m_downloaded, m_total); !sent)
+      return stop(ended(AttemptEnd::How::Fail, sent.error(), FailureKind::Other));
+    return {};
+  }
+
+  platform::HttpClient& m_client;
+  const std::string& m_url;
+  shell::Window& m_window;
+  InstallState& m_state;
+  const NetworkLimits& m_limits;
+  const std::filesystem::path m_directory;
+  PackageFile& m_file;  // kept by `state` for later runs
+  ResumePoint m_point;
+  std::uint64_t m_downloaded = 0;  // bytes of the package in the file
+  std::uint64_t m_total = 0;
+  bool m_writing = false;   // this attempt's body goes into the file
+  bool m_complete = false;  // the file already held the whole package
+  std::optional<AttemptEnd> m_end;
+  ProgressEvents m_progress{m_window, m_state};
+  std::string m_line;
+};
+
+}  // namespace
+
+Result<void> check_download_address(std::string_view url) {
+  for (unsigned char c : url)
+    if (is_control(c)) return fail("下载地址无效: 含有控制字符");
+  const std::string_view path = url.substr(0, std::min(url.find('?'), url.find('#')));
+  for (size_t i = 0; i + 2 < path.size(); ++i) {
+    if (path[i] != '%') continue;
+    const int high = hex_digit(path[i + 1]);
+    const int low = hex_digit(path[i + 2]);
+    if (high >= 0 && low >= 0 && is_control(static_cast<unsigned char>(high * 16 + low)))
+      return fail("下载地址无效: 含有控制字符");
+  }
+  return {};
+}
+
+std::string package_file_name(std::string_view url) {
+  url = url.substr(0, url.find('#'));
+  url = url.substr(0, url.find('?'));
+  const size_t slash = url.rfind('/');
+  return std::string(slash == std::string_view::npos ? url : url.substr(slash + 1));
+}
+
+std::string quoted_path(const std::filesystem::path& path) { return platform::debug_quoted(path.native()); }
+
+FlowResult<std::filesystem::path> download_package(platform::HttpClient& client, const std::string& url,
+                                                   shell::Window& window, InstallState& state,
+                                                   const NetworkLimits& limits) {
+  if (auto checked = check_download_address(url); !checked) return flow_fail(checked.error(), FailureKind::Other);
+  client.set_timeouts({limits.connect, std::chrono::milliseconds(0), limits.stall});
+  return Download(client, url, window, state, limits).run();
+}
+
+}  // namespace vantel::install

@@ -1,0 +1,50 @@
+#pragma once
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "install/download/network_limits.hpp"
+#include "install/failure.hpp"
+#include "install/install_state.hpp"
+#include "platform/http_client.hpp"
+#include "platform/result.hpp"
+#include "shell/window.hpp"
+
+namespace vantel::install {
+
+// Streams the package at `url` into temporary_directory() / package_file_name(url),
+// writing each chunk through as it arrives. Sends download_progress (the
+// percentage) at most once per 200 ms plus once for the last byte, and a value
+// held back by that rule once its 200 ms are up; each value sent is recorded
+// in `state`. Logs a line per chunk and one at the end.
+//
+// A transient fault (see retry_schedule.hpp) is retried until
+// limits.max_attempts attempts in a row have added no byte to the file, or
+// limits.max_download_attempts attempts in all; `state` shows the wait
+// between them and the log has one line per retry. A later attempt continues
+// the partial file with Range / If-Range when the response it came from had a
+// strong ETag or a Last-Modified date; without one the file is emptied and
+// fetched again from byte 0. A response other than 2xx fails before anything
+// is written. Once the response gives the length, a package that does not fit
+// in the directory's free space fails before the first write. On failure the
+// bytes already written stay in the file, except after a full disk, where the
+// partial file is removed; `state`'s progress is then the share of the package
+// in the file.
+FlowResult<std::filesystem::path> download_package(platform::HttpClient& client, const std::string& url,
+                                                   shell::Window& window, InstallState& state,
+                                                   const NetworkLimits& limits = {});
+
+// An address is refused when it holds a control character (NUL included), or
+// one percent-encoded in its path, which would name another file than the
+// one checked.
+Result<void> check_download_address(std::string_view url);
+
+// The address's last path segment without its query string or fragment, not
+// percent-decoded; empty when the address ends with "/".
+std::string package_file_name(std::string_view url);
+
+// The path in double quotes with quotes, backslashes and control characters
+// escaped ("\"/tmp/a\\\"b.dmg\""); bytes that are not UTF-8 as \xNN.
+std::string quoted_path(const std::filesystem::path& path);
+
+}  // namespace vantel::install

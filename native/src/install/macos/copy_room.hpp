@@ -1,0 +1,20 @@
+#pragma once
+#include <cstdint>
+#include <filesystem>
+
+#include "install/macos/package_install.hpp"
+
+namespace vantel::install {
+
+// Bytes a copy of the tree at `root` takes: each file rounded up to whole
+// 4 KiB blocks, plus a block for each folder and link. Entries that cannot be
+// read count as nothing.
+std::uint64_t bytes_to_copy(const std::filesystem::path& root);
+
+// Why a copy into `folder` failed, asked of the folder's volume after the
+// fact (cp reports only through its exit status): permission when it is
+// read-only or cannot be written, space when fewer than `still_needed` bytes
+// or no file entries are left, else other.
+InstallFailureKind failed_copy_kind(const std::filesystem::path& folder, std::uint64_t still_needed);
+
+}  // namespace vantel::install

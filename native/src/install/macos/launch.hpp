@@ -1,0 +1,13 @@
+#pragma once
+#include <filesystem>
+
+#include "install/macos/package_install.hpp"
+
+namespace vantel::install {
+
+// Launches the installed application with `open <app>` and waits for open to
+// end, at most options.tool_limits.launch. Logs "应用已启动" only when open exited
+// with status 0. Launches nothing once the installer is closing.
+InstallResult launch_application(const std::filesystem::path& app, const InstallOptions& options);
+
+}  // namespace vantel::install
