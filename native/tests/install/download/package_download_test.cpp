@@ -1023,7 +1023,12 @@ TEST(DownloadPackage, ADiskThatFillsUpMidwayFailsAndRemovesThePartialFile) {
   LoopbackRawServer server([&](RawConnection& c) {
     c.read_request_head();
     c.send("HTTP/1.1 200 OK\r\nContent-Length: 1500000\r\nConnection: close\r\n\r\n" + std::string(100'000, 'a'));
-    // Take the room the check saw, then send the rest.
+    // Once the check has passed (the first bytes are in the file), take the
+    // room it saw, then send the rest.
+    const auto package = fixture.tmpdir() / "Vantel.dmg";
+    std::error_code error;
+    for (int i = 0; i < 1000 && !(std::filesystem::file_size(package, error) > 0 && !error); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
     std::ofstream(filler, std::ios::binary) << std::string(1'900'000, 'f');
     c.send(std::string(1'400'000, 'b'));
   });
