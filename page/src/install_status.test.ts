@@ -1,35 +1,30 @@
+import { readFileSync } from 'node:fs';
 import { describe, expect, it } from 'vitest';
 import { kInitialStatus, statusFromPayload } from './install_status';
+
+// The statuses the native side writes, one per case; its status test checks
+// that to_json writes each of them exactly, so a member renamed on either side
+// fails one of the two. Read at run time: the page's build never sees it.
+const kNativeStatuses: readonly { name: string; status: unknown }[] = JSON.parse(
+  readFileSync(new URL('../../native/tests/fixtures/install_statuses.json', import.meta.url), 'utf8'),
+);
 
 describe('statusFromPayload', () => {
   const retry = { attempt: 3, max_attempts: 5, seconds_left: 2, resume_from: 1000, kind: 'server' };
   const space = { kind: 'space', needed_bytes: 480, free_bytes: 120 };
 
-  it('takes a status as sent and keeps only the member that belongs to its phase', () => {
-    const cases = [
-      { name: 'initial', payload: kInitialStatus, status: kInitialStatus },
-      {
-        name: 'downloading',
-        payload: { phase: 'downloading', percent: 12.5, bytes: 500, total: 4000, retry: null, failure: null },
-        status: { phase: 'downloading', percent: 12.5, bytes: 500, total: 4000, retry: null, failure: null },
-      },
-      {
-        name: 'retrying',
-        payload: { phase: 'retrying', percent: 25, bytes: 1000, total: null, retry, failure: null },
-        status: { phase: 'retrying', percent: 25, bytes: 1000, total: null, retry, failure: null },
-      },
-      {
-        name: 'failed',
-        payload: { phase: 'failed', percent: 25, bytes: 1000, total: 4000, retry: null, failure: space },
-        status: { phase: 'failed', percent: 25, bytes: 1000, total: 4000, retry: null, failure: space },
-      },
-      {
-        name: 'retry outside retrying',
-        payload: { phase: 'downloading', percent: 1, bytes: 1, total: 1, retry, failure: space },
-        status: { phase: 'downloading', percent: 1, bytes: 1, total: 1, retry: null, failure: null },
-      },
-    ];
-    for (const c of cases) expect(statusFromPayload(c.payload), `case: ${c.name}`).toEqual(c.status);
+  it('takes every status the native side writes as sent', () => {
+    expect(kNativeStatuses.length).toBeGreaterThan(0);
+    for (const c of kNativeStatuses) expect(statusFromPayload(c.status), `case: ${c.name}`).toEqual(c.status);
+  });
+
+  it("starts where the native side's status starts", () => {
+    expect(kNativeStatuses.find((c) => c.name === 'before the flow')?.status).toEqual(kInitialStatus);
+  });
+
+  it('keeps only the member that belongs to its phase', () => {
+    const payload = { phase: 'downloading', percent: 1, bytes: 1, total: 1, retry, failure: space };
+    expect(statusFromPayload(payload)).toEqual({ ...payload, retry: null, failure: null });
   });
 
   it('gives malformed members safe values instead of dropping the status', () => {

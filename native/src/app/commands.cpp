@@ -1,5 +1,6 @@
 #include "app/commands.hpp"
 
+#include "app/protocol.hpp"
 #include "channel/channel_info.hpp"
 #include "install/install_flow.hpp"
 #include "install/install_status.hpp"
@@ -73,11 +74,12 @@ bool answer_quit_installer(shell::Invocation& invocation) {
 
 bool dispatch_command(shell::Invocation invocation, const std::shared_ptr<const install::FlowSettings>& settings) {
   const std::string& command = invocation.command();
-  if (command == "get_channel_info") return answer_get_channel_info(invocation, *settings);
-  if (command == "download_app") return start_flow_command(invocation, settings, install::download_app);
-  if (command == "get_install_status") return answer_get_install_status(invocation);
-  if (command == "quit_installer") return answer_quit_installer(invocation);
-  if (command == "open_installed_app") return start_flow_command(invocation, settings, install::open_installed_app);
+  if (command == protocol::kGetChannelInfo) return answer_get_channel_info(invocation, *settings);
+  if (command == protocol::kDownloadApp) return start_flow_command(invocation, settings, install::download_app);
+  if (command == protocol::kGetInstallStatus) return answer_get_install_status(invocation);
+  if (command == protocol::kQuitInstaller) return answer_quit_installer(invocation);
+  if (command == protocol::kOpenInstalledApp)
+    return start_flow_command(invocation, settings, install::open_installed_app);
   return false;
 }
 

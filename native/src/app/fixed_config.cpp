@@ -1,6 +1,7 @@
 #include "app/fixed_config.hpp"
 
 #include "app/page_assets.hpp"
+#include "app/protocol.hpp"
 
 namespace vantel::app {
 
@@ -78,7 +79,7 @@ std::vector<std::string> page_permissions() {
       "plugin:webview|webview_size",
       "plugin:webview|toggle_devtools",
       // URL opener
-      "plugin:opener|open_url",
+      std::string(protocol::kOpenUrl),
       "plugin:opener|reveal_item_in_dir",
       // path utilities
       "plugin:path|basename",

@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "app/protocol.hpp"
 #include "install/exit_holds.hpp"
 #include "install/install_flow.hpp"
 #include "install/install_status.hpp"
@@ -24,7 +25,7 @@ constexpr std::chrono::minutes kSystemChangeLimitAtExit{10};
 // window that is gone is no loss: the page went with it.
 void send_status_to(const shell::WindowPtr& window, install::InstallState& state) {
   state.set_listener([window](const install::InstallStatus& status) {
-    (void)window->emit("install_status", nlohmann::json(to_json(status)));
+    (void)window->emit(protocol::kInstallStatus, nlohmann::json(to_json(status)));
   });
 }
 
