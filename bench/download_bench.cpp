@@ -19,18 +19,6 @@
 
 namespace {
 
-// A window that only counts events: the benchmark has no page.
-class CountingWindow : public vantel::shell::Window {
- public:
-  std::string label() const override { return "main"; }
-  vantel::Result<void> emit(std::string_view, const nlohmann::json&) override {
-    ++events;
-    return {};
-  }
-  vantel::Result<void> close() override { return {}; }
-  int events = 0;
-};
-
 int serve() {
   static const std::string block(1 << 20, 'v');
   httplib::Server server;
@@ -74,10 +62,15 @@ int serve() {
 
 int fetch(const std::string& url) {
   vantel::platform::HttpClient client;
-  CountingWindow window;
   vantel::install::InstallState state;
+  // The benchmark has no page: the progress events are only counted.
+  int events = 0;
+  state.set_listener({.progress = [&events](double) -> vantel::Result<void> {
+    ++events;
+    return {};
+  }});
   const auto start = std::chrono::steady_clock::now();
-  auto saved = vantel::install::download_package(client, url, window, state);
+  auto saved = vantel::install::download_package(client, url, state);
   const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
   if (!saved) {
     std::fprintf(stderr, "download failed: %s\n", saved.error().text.c_str());
@@ -86,7 +79,7 @@ int fetch(const std::string& url) {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   std::fprintf(stderr, "seconds=%.3f bytes=%ju events=%d peak_rss_kib=%ld\n", elapsed.count(),
-               static_cast<std::uintmax_t>(std::filesystem::file_size(*saved)), window.events, usage.ru_maxrss);
+               static_cast<std::uintmax_t>(std::filesystem::file_size(*saved)), events, usage.ru_maxrss);
   return 0;
 }
 

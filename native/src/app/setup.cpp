@@ -21,14 +21,6 @@ constexpr std::chrono::milliseconds kReportGraceAtExit{2000};
 // first; the bound only keeps a stuck tool from holding the process for ever.
 constexpr std::chrono::minutes kSystemChangeLimitAtExit{10};
 
-// Every change of the install status goes to the page as install_status. A
-// window that is gone is no loss: the page went with it.
-void send_status_to(const shell::WindowPtr& window, install::InstallState& state) {
-  state.set_listener([window](const install::InstallStatus& status) {
-    (void)window->emit(protocol::kInstallStatus, nlohmann::json(to_json(status)));
-  });
-}
-
 // The hook holds its own reference to the state; it never prevents the close.
 Result<void> register_window_event_hook(shell::App& app, const shell::WindowPtr& window,
                                         install::SharedInstallState state,
@@ -41,11 +33,21 @@ Result<void> register_window_event_hook(shell::App& app, const shell::WindowPtr&
 
 }  // namespace
 
+install::InstallState::StatusListener page_status_listener(shell::WindowPtr window) {
+  install::InstallState::StatusListener listener;
+  listener.progress = [window](double percent) { return window->emit(protocol::kDownloadProgress, percent); };
+  // A window that is gone is no loss here: the page went with it.
+  listener.status = [window](const install::InstallStatus& status) {
+    (void)window->emit(protocol::kInstallStatus, nlohmann::json(to_json(status)));
+  };
+  return listener;
+}
+
 Result<void> set_up_main_window(shell::App& app, install::SharedInstallState state,
                                 std::shared_ptr<const install::FlowSettings> settings) {
   auto window = app.get_window("main");
   if (!window) return fail("the window \"main\" does not exist");
-  send_status_to(window, *state);
+  state->set_listener(page_status_listener(window));
   install::spawn_download_on_start(window, state, settings);
   auto reports = state->exit_holds();
   auto changes = state->system_changes();

@@ -24,6 +24,8 @@ std::string_view failure_kind_name(FailureKind kind) {
       return "damaged";
     case FailureKind::LaunchFailed:
       return "launch_failed";
+    case FailureKind::Cancelled:
+      return "cancelled";
     case FailureKind::Other:
       break;
   }

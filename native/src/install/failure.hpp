@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <expected>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -8,25 +9,28 @@
 namespace vantel::install {
 
 // Why a step of the flow failed, as the page groups it: what the user can do
-// about it differs (wait for the network, free some space, ...).
+// about it differs (wait for the network, free some space, ...). Decided where
+// the error arises.
 enum class FailureKind {
-  Network,      // the user's connection: no name lookup, no route, no connection in time
-  Server,       // the vendor's side: an error reply, refused or broken off
-  Unavailable,  // the package host answered 4xx: the download is gone
-  Space,
-  Signature,
-  Permission,
-  PromptCancelled,
-  Damaged,       // the downloaded image does not attach
-  LaunchFailed,  // installed, but `open` failed
-  Other
+  Network,          // the user's connection: no name lookup, no route, no connection in time
+  Server,           // the vendor's side: an error reply, refused or broken off
+  Unavailable,      // the package host answered 4xx: the download is gone
+  Space,            // the destination's volume has no room
+  Signature,        // a code or package signature, or its publisher, was refused
+  Permission,       // the destination cannot be written: no permission, or read-only
+  PromptCancelled,  // the user closed the administrator prompt
+  Damaged,          // the downloaded image does not attach
+  LaunchFailed,     // installed, but `open` failed
+  Other,
+  Cancelled  // the installer window closed: nothing more was started; never shown as a failure
 };
 
 // "network", "server", "unavailable", "space", "signature", "permission",
-// "prompt_cancelled", "damaged", "launch_failed", "other".
+// "prompt_cancelled", "damaged", "launch_failed", "other", "cancelled".
 std::string_view failure_kind_name(FailureKind kind);
 
-// Space for ENOSPC and EDQUOT, Permission for EACCES, EPERM and EROFS, else Other.
+// Space for ENOSPC and EDQUOT, Permission for EACCES, EPERM and EROFS, else
+// Other. Only for the file that read the error number.
 FailureKind failure_kind_of_errno(int error);
 
 struct Failure {
@@ -41,12 +45,23 @@ struct Failure {
 struct FlowError {
   std::string text;
   Failure failure;
+  // LaunchFailed: the application that is in place but did not open, for "Open Vantel".
+  std::filesystem::path installed_app;
+  // A failed download: the share of the package in the file (percent), which
+  // the fail report carries whatever the page was last shown.
+  std::optional<double> package_share;
 };
 template <class T>
 using FlowResult = std::expected<T, FlowError>;
 
-inline std::unexpected<FlowError> flow_fail(std::string text, FailureKind kind) {
-  return std::unexpected(FlowError{std::move(text), Failure{kind, std::nullopt, std::nullopt}});
+inline std::unexpected<FlowError> flow_fail(std::string text, FailureKind kind = FailureKind::Other) {
+  return std::unexpected(FlowError{std::move(text), Failure{kind, std::nullopt, std::nullopt}, {}, std::nullopt});
+}
+
+// The same error, its text after `prefix`.
+inline std::unexpected<FlowError> prefixed(std::string_view prefix, FlowError error) {
+  error.text.insert(0, prefix);
+  return std::unexpected(std::move(error));
 }
 
 }  // namespace vantel::install

@@ -21,70 +21,34 @@ namespace {
 
 enum class Entry { AutoStart, PageCommand };
 
-void set_phase(InstallState& state, InstallPhase phase) {
-  state.change_status([phase](InstallStatus& status) {
-    status.phase = phase;
-    status.retry.reset();
-    status.failure.reset();
-  });
-}
-
-// After the download the bar stays full whatever the last event said.
-void set_phase_after_download(InstallState& state, InstallPhase phase) {
-  state.change_status([phase](InstallStatus& status) {
-    status.phase = phase;
-    status.percent = 100.0;
-    status.retry.reset();
-    status.failure.reset();
-  });
-}
-
-FailureKind kind_shown_for(InstallFailureKind kind) {
-  switch (kind) {
-    case InstallFailureKind::signature:
-      return FailureKind::Signature;
-    case InstallFailureKind::prompt_cancelled:
-      return FailureKind::PromptCancelled;
-    case InstallFailureKind::space:
-      return FailureKind::Space;
-    case InstallFailureKind::permission:
-      return FailureKind::Permission;
-    case InstallFailureKind::damaged:
-      return FailureKind::Damaged;
-    case InstallFailureKind::launch_failed:
-      return FailureKind::LaunchFailed;
-    case InstallFailureKind::other:
-    case InstallFailureKind::closed:
-      return FailureKind::Other;
-  }
-  return FailureKind::Other;
-}
-
 InstallOptions install_options_for(const SharedInstallState& state, const FlowSettings& settings) {
   InstallOptions options{.team_id = settings.team_id,
                          .applications_dir = settings.applications_dir,
                          .closing = [state] { return state->window_closing(); },
                          .system_changes = state->system_changes()};
-  options.phase = [state](InstallPhase phase) { set_phase_after_download(*state, phase); };
+  options.phase = [state](InstallPhase step) { state->begin_install_step(step); };
   return options;
+}
+
+// Once the window is closing the process is ending: whatever fails from then
+// on (events and the close request meet a window that is gone) is a
+// cancellation, reported by the window-event hook, not a failed installation.
+FailureKind failure_kind_at_end(const FlowError& error, const InstallState& state) {
+  return state.window_closing() ? FailureKind::Cancelled : error.failure.kind;
 }
 
 // The flow itself: lookup, download, success report, installation, close.
 // `closing_hold` is engaged right before the close request, so that the exit
 // that follows the close still lets the entry print its closing line.
-// `failure` is set where a failure's kind is known; it stays Other otherwise.
-Result<void> inner_download_app(shell::Window& window, const SharedInstallState& state, std::string channel,
-                                const FlowSettings& settings, std::optional<ExitHold>* closing_hold, Failure* failure) {
+FlowResult<void> inner_download_app(shell::Window& window, const SharedInstallState& state, std::string channel,
+                                    const FlowSettings& settings, std::optional<ExitHold>* closing_hold) {
   platform::log_line("channel:" + platform::escape_controls(channel));
-  state->change_status([](InstallStatus& status) { status = InstallStatus{}; });
+  state->begin_checking();
   state->set_installed_app({});
   platform::HttpClient client;
 
   auto url = lookup_download_url(client, settings.api_base, channel, settings.network, *state);
-  if (!url) {
-    *failure = url.error().failure;
-    return fail(std::move(url.error().text));
-  }
+  if (!url) return std::unexpected(std::move(url.error()));
   std::string version = extract_version_from_url(*url).value_or("");
 
   // Queued first, a local write, so that it stands in the queue before every
@@ -94,15 +58,11 @@ Result<void> inner_download_app(shell::Window& window, const SharedInstallState&
       tracking::queue_report(settings.tracking.state_dir, "installer_start", build_start_remark(version), channel);
   const platform::Instant start = platform::monotonic_now();
   state->begin_download_phase(start, version);
-  set_phase(*state, InstallPhase::Downloading);
   spawn_queued_report_delivery(state->exit_holds(), settings, std::move(start_report));
 
-  auto package = download_package(client, *url, window, *state, settings.network);
-  if (!package) {
-    *failure = package.error().failure;
-    return fail(std::move(package.error().text));
-  }
-  set_phase_after_download(*state, InstallPhase::Verifying);
+  auto package = download_package(client, *url, *state, settings.network);
+  if (!package) return std::unexpected(std::move(package.error()));
+  state->begin_install_step(InstallPhase::Verifying);
 
   const long long seconds = platform::whole_seconds_since(start);
   // Waited for only within its budget: the queue keeps it, and the delivery
@@ -119,18 +79,18 @@ Result<void> inner_download_app(shell::Window& window, const SharedInstallState&
   platform::log_line("[RUST] download_app 执行完成");
 
   // What is verified and installed is read by path: it must still be the file the download wrote.
-  if (auto unchanged = state->package_file(*package).check_unchanged(); !unchanged) return fail(unchanged.error());
+  if (auto unchanged = state->package_file(*package).check_unchanged(); !unchanged)
+    return flow_fail(std::move(unchanged.error()));
   if (auto installed = auto_install(*package, install_options_for(state, settings)); !installed) {
-    const InstallFailure& error = installed.error();
-    *failure = Failure{kind_shown_for(error.kind), error.needed_bytes, error.free_bytes};
+    const FlowError& error = installed.error();
     // A broken image is fetched anew by "Try again", not used again.
-    if (error.kind == InstallFailureKind::damaged) state->remember_download({});
-    if (error.kind == InstallFailureKind::launch_failed) state->set_installed_app(error.installed_app.native());
-    return fail(error.text);
+    if (error.failure.kind == FailureKind::Damaged) state->remember_download({});
+    if (error.failure.kind == FailureKind::LaunchFailed) state->set_installed_app(error.installed_app.native());
+    return installed;
   }
 
   if (closing_hold) closing_hold->emplace(state->exit_holds());
-  if (auto closed = window.close(); !closed) return fail("关闭窗口失败: " + closed.error());
+  if (auto closed = window.close(); !closed) return flow_fail("关闭窗口失败: " + closed.error());
   return {};
 }
 
@@ -142,25 +102,23 @@ Result<void> run_entry(Entry entry, const shell::WindowPtr& window, const Shared
   std::string channel = channel::read_channel_from_file(settings.resources);
 
   std::optional<ExitHold> closing_hold;
-  Failure failure;
-  auto outcome = inner_download_app(*window, state, channel, settings, &closing_hold, &failure);
+  auto outcome = inner_download_app(*window, state, channel, settings, &closing_hold);
   // Ended before the failure shows, so "Try again" is never refused for it.
   state->end_flow();
   if (outcome) {
     platform::log_line(entry == Entry::AutoStart ? "[RUST] installer_success" : "[RUST] install_success");
     return {};
   }
-  // Once the window is closing the process is ending; the flow failing under
-  // it (events and the close request meet a window that is gone) is a
-  // cancellation, reported by the window-event hook, not a failed installation.
-  if (!state->window_closing()) {
-    spawn_install_report(state->exit_holds(), settings, "installer_fail",
-                         build_install_fail_remark(*state, outcome.error()), std::move(channel));
-    state->record_failure(failure);
+  FlowError& error = outcome.error();
+  error.failure.kind = failure_kind_at_end(error, *state);
+  if (error.failure.kind != FailureKind::Cancelled) {
+    spawn_install_report(state->exit_holds(), settings, "installer_fail", build_install_fail_remark(*state, error),
+                         std::move(channel));
+    state->record_failure(error.failure);
     // What the page shows, for whoever reads the log (./dev run's summary).
-    platform::log_line("[RUST] 失败类型: " + std::string(failure_kind_name(failure.kind)));
+    platform::log_line("[RUST] 失败类型: " + std::string(failure_kind_name(error.failure.kind)));
   }
-  return outcome;
+  return fail(std::move(error.text));
 }
 
 }  // namespace
@@ -176,8 +134,9 @@ Result<void> open_installed_app(const shell::WindowPtr& window, const SharedInst
   auto opened = launch_application(app, install_options_for(state, settings));
   state->end_flow();
   if (!opened) {
-    if (!state->window_closing()) state->record_failure(Failure{.kind = kind_shown_for(opened.error().kind)});
-    return fail(opened.error().text);
+    if (const FailureKind kind = failure_kind_at_end(opened.error(), *state); kind != FailureKind::Cancelled)
+      state->record_failure(Failure{.kind = kind});
+    return fail(std::move(opened.error().text));
   }
   state->set_installed_app({});
   if (auto closed = window->close(); !closed) return fail("关闭窗口失败: " + closed.error());

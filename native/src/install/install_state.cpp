@@ -2,26 +2,49 @@
 
 namespace vantel::install {
 
+void InstallState::begin_checking() {
+  change_status([](InstallStatus& status) { status = InstallStatus{}; });
+}
+
 void InstallState::begin_download_phase(platform::Instant start, std::string version) {
-  std::lock_guard lock(m_mutex);
-  m_fields.start_time = start;
-  m_fields.version = std::move(version);
-  m_fields.progress = 0.0;
-  m_fields.finished = false;
+  {
+    std::lock_guard lock(m_mutex);
+    m_fields.start_time = start;
+    m_fields.version = std::move(version);
+    m_fields.finished = false;
+  }
+  change_status([](InstallStatus& status) {
+    status.phase = InstallPhase::Downloading;
+    status.retry.reset();
+    status.failure.reset();
+  });
 }
 
-void InstallState::record_progress(double percent) {
-  std::lock_guard lock(m_mutex);
-  m_fields.progress = percent;
-}
-
-void InstallState::record_progress(double percent, std::uint64_t bytes, std::uint64_t total) {
-  record_progress(percent);
+Result<void> InstallState::show_download_progress(std::uint64_t bytes, std::uint64_t total) {
+  const double percent = share_percent(bytes, total);
+  std::function<Result<void>(double)> progress;
+  {
+    std::lock_guard lock(m_mutex);
+    progress = m_listener.progress;
+  }
+  if (progress) {
+    if (auto shown = progress(percent); !shown) return shown;
+  }
   change_status([&](InstallStatus& status) {
     status.phase = InstallPhase::Downloading;
     status.percent = percent;
     status.bytes = bytes;
     status.total = total;
+    status.retry.reset();
+    status.failure.reset();
+  });
+  return {};
+}
+
+void InstallState::begin_install_step(InstallPhase step) {
+  change_status([step](InstallStatus& status) {
+    status.phase = step;
+    status.percent = 100.0;
     status.retry.reset();
     status.failure.reset();
   });
@@ -37,7 +60,7 @@ void InstallState::record_transfer(std::uint64_t bytes, std::uint64_t total) {
     status.bytes = bytes;
     status.total = total;
     // The bar shows what the file holds from the first frame, not from the next progress event.
-    status.percent = total > 0 ? static_cast<double>(bytes) / static_cast<double>(total) * 100.0 : 0.0;
+    status.percent = share_percent(bytes, total);
   });
 }
 
@@ -100,14 +123,14 @@ void InstallState::set_listener(StatusListener listener) {
 
 void InstallState::change_status(const std::function<void(InstallStatus&)>& change) {
   InstallStatus next;
-  StatusListener listener;
+  std::function<void(const InstallStatus&)> listener;
   {
     std::lock_guard lock(m_mutex);
     next = m_status;
     change(next);
     if (next == m_status) return;
     m_status = next;
-    listener = m_listener;
+    listener = m_listener.status;
   }
   if (listener) listener(next);
 }

@@ -13,6 +13,7 @@
 #include "install/exit_holds.hpp"
 #include "install/install_status.hpp"
 #include "platform/clock.hpp"
+#include "platform/result.hpp"
 
 namespace vantel::install {
 
@@ -21,39 +22,42 @@ namespace vantel::install {
 // cancellation and the holds its report tasks put on the process exit.
 class InstallState {
  public:
-  // What the reports need; the page's view of the install is status().
+  // What the reports need besides the status; the page's view of the install is status().
   struct Snapshot {
-    std::optional<double> progress;
     std::optional<std::string> version;
     std::optional<platform::Instant> start_time;
     bool finished = false;
   };
 
-  // Right after the version lookup: sets start_time and version, progress 0.0,
-  // finished false, all in one locked section.
+  // A run begins: the status as at start (checking, nothing in the file).
+  void begin_checking();
+  // Right after the version lookup: sets start_time and version, finished
+  // false and the phase Downloading, all in one locked section.
   void begin_download_phase(platform::Instant start, std::string version);
-  // After each download_progress event that was sent, and when the download
-  // fails: the share of the package in the file then.
-  void record_progress(double percent);
-  // The same, also setting the status's percent, bytes and total.
-  void record_progress(double percent, std::uint64_t bytes, std::uint64_t total);
-  // After the success report returned, whatever its outcome.
-  void mark_finished();
-
   // When an attempt of the download opens the package file (bytes it holds).
   void record_transfer(std::uint64_t bytes, std::uint64_t total);
+  // The download shows the share of the package in the file: the listener's
+  // progress hears it first; when that fails the status stays as it was and
+  // its error is handed back. Then the status is downloading with that
+  // percent, bytes and total.
+  Result<void> show_download_progress(std::uint64_t bytes, std::uint64_t total);
   // While waiting for the next attempt (phase retrying); nullopt once it
   // starts, which brings back the phase from before the wait.
   void set_retry_wait(std::optional<RetryWait> wait);
+  // After the download: Verifying, Installing, WaitingForPassword or Opening
+  // begins, with the bar full whatever the last progress said.
+  void begin_install_step(InstallPhase step);
   // When a step of the flow failed for good (phase failed).
   void record_failure(Failure failure);
+  // After the success report returned, whatever its outcome.
+  void mark_finished();
 
   // Readers copy what they need under the lock and work on the copy.
   Snapshot snapshot() const;
 
   // The window has been asked to close: the process is about to end. A flow
-  // that fails from here on (its window gone under it) is not a failed
-  // installation; the cancel report speaks for it. Any thread.
+  // that fails from here on (its window gone under it) is Cancelled, not a
+  // failed installation; the cancel report speaks for it. Any thread.
   void note_window_closing() { m_closing = true; }
   bool window_closing() const { return m_closing; }
 
@@ -78,13 +82,16 @@ class InstallState {
   void set_installed_app(std::string path);
   std::string installed_app() const;
 
-  // Hears every status that differs from the one before, on the thread that
-  // changed it and outside the lock. The flow's own thread is the only
-  // writer, so the listener hears the changes in order. Set it before the
-  // flow starts.
-  using StatusListener = std::function<void(const InstallStatus&)>;
+  // Hears the changes on the thread that made them and outside the lock.
+  // The flow's own thread is the only writer, so the listener hears them in
+  // order. Set it before the flow starts.
+  struct StatusListener {
+    // A share of the package to show, before the status that carries it.
+    std::function<Result<void>(double percent)> progress;
+    // Every status that differs from the one before.
+    std::function<void(const InstallStatus&)> status;
+  };
   void set_listener(StatusListener listener);
-  void change_status(const std::function<void(InstallStatus&)>& change);
   InstallStatus status() const;
 
   // One flow at a time: false while another flow runs. end_flow ends the one
@@ -93,6 +100,8 @@ class InstallState {
   void end_flow();
 
  private:
+  void change_status(const std::function<void(InstallStatus&)>& change);
+
   mutable std::mutex m_mutex;
   Snapshot m_fields;
   InstallStatus m_status;

@@ -24,6 +24,10 @@ std::string_view phase_name(InstallPhase phase) {
   return "failed";
 }
 
+double share_percent(std::uint64_t bytes, std::uint64_t total) {
+  return total > 0 ? static_cast<double>(bytes) / static_cast<double>(total) * 100.0 : 0.0;
+}
+
 namespace {
 
 nlohmann::ordered_json optional_count(const std::optional<std::uint64_t>& value) {

@@ -40,6 +40,9 @@ struct InstallStatus {
 
 std::string_view phase_name(InstallPhase phase);
 
+// The share of `total` that `bytes` are, in percent; 0 when the total is 0.
+double share_percent(std::uint64_t bytes, std::uint64_t total);
+
 // {"phase", "percent", "bytes", "total", "retry", "failure"} in that order;
 // absent values are null.
 nlohmann::ordered_json to_json(const InstallStatus& status);

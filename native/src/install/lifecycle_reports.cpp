@@ -12,14 +12,14 @@
 
 namespace vantel::install {
 
-std::string build_install_fail_remark(const InstallState& state, std::string_view error_text) {
+std::string build_install_fail_remark(const InstallState& state, const FlowError& error) {
   auto snapshot = state.snapshot();
   long long seconds = snapshot.start_time ? platform::whole_seconds_since(*snapshot.start_time) : 0;
   std::string version = snapshot.version.value_or("");
-  double progress = snapshot.progress.value_or(0.0);
+  double progress = error.package_share.value_or(state.status().percent);
 
   std::string remark = "Error_Code=unknown; Error_Message=";
-  remark += error_text;
+  remark += error.text;
   remark += "; Progress=";
   append_two_decimals(remark, progress);
   if (seconds > 0) remark += "; Duration=" + std::to_string(seconds) + "s";

@@ -2,6 +2,7 @@
 #include <string>
 #include <string_view>
 
+#include "install/failure.hpp"
 #include "install/flow_settings.hpp"
 #include "install/install_state.hpp"
 #include "platform/result.hpp"
@@ -10,8 +11,9 @@
 
 namespace vantel::install {
 
-// "Error_Code=unknown; Error_Message=…; Progress=0.00[; Duration=Ns][; version=…]".
-std::string build_install_fail_remark(const InstallState& state, std::string_view error_text);
+// "Error_Code=unknown; Error_Message=…; Progress=0.00[; Duration=Ns][; version=…]":
+// the error's text, and its package_share, else the percent of the status.
+std::string build_install_fail_remark(const InstallState& state, const FlowError& error);
 
 // "duration=Ns[, version=…]" for the success and cancel reports.
 std::string build_duration_remark(long long seconds, std::string_view version);

@@ -16,6 +16,7 @@
 #include "support/files.hpp"
 #include "support/install_flow_fixture.hpp"
 #include "support/output_capture.hpp"
+#include "support/page_events.hpp"
 #include "support/recording_window.hpp"
 #include "support/scoped_env.hpp"
 
@@ -53,10 +54,12 @@ class InstallFlow : public test::InstallFlowFixture {
 
   // Every status the page would hear, from now on.
   void record_statuses() {
-    m_state->set_listener([this](const InstallStatus& status) {
+    auto listener = test::page_events_to(m_window);
+    listener.status = [this](const InstallStatus& status) {
       std::lock_guard lock(m_mutex);
       m_statuses.push_back(status);
-    });
+    };
+    m_state->set_listener(std::move(listener));
   }
 
   // The phases heard, each once per stretch.
@@ -122,7 +125,7 @@ TEST_F(InstallFlow, SuccessfulRunReportsDownloadsInstallsAndCloses) {
   auto state = m_state->snapshot();
   EXPECT_TRUE(state.finished);
   EXPECT_EQ(state.version, "2.4.1.");
-  EXPECT_EQ(state.progress, 100.0);
+  EXPECT_EQ(m_state->status().percent, 100.0);
 
   auto sent = reports(m_collector);
   ASSERT_EQ(sent.size(), 2u);
@@ -222,7 +225,7 @@ TEST_F(InstallFlow, VersionLookupFailureLeavesStateUntouchedAndReportsThreeParts
   auto state = m_state->snapshot();
   EXPECT_FALSE(state.start_time);
   EXPECT_FALSE(state.version);
-  EXPECT_FALSE(state.progress);
+  EXPECT_EQ(m_state->status().percent, 0.0);
   EXPECT_FALSE(state.finished);
   EXPECT_EQ(m_window->close_requests(), 0);
   EXPECT_EQ(reports(m_collector),
@@ -236,7 +239,6 @@ TEST_F(InstallFlow, DownloadBrokenPartWayReportsProgressDurationAndVersion) {
   auto run = run_download_app();
   ASSERT_FALSE(run.result);
   EXPECT_TRUE(run.result.error().starts_with("读取流失败: ")) << run.result.error();
-  EXPECT_EQ(m_state->snapshot().progress, 37.5);
   EXPECT_FALSE(m_state->snapshot().finished);
 
   auto sent = reports(m_collector);

@@ -15,7 +15,6 @@ using namespace std::chrono_literals;
 TEST(InstallState, BeginWithoutVersionStoresEmptyVersionAndZeroProgress) {
   InstallState state;
   auto before = state.snapshot();
-  EXPECT_FALSE(before.progress);
   EXPECT_FALSE(before.version);
   EXPECT_FALSE(before.start_time);
   EXPECT_FALSE(before.finished);
@@ -26,20 +25,23 @@ TEST(InstallState, BeginWithoutVersionStoresEmptyVersionAndZeroProgress) {
   ASSERT_TRUE(snapshot.version);
   EXPECT_EQ(*snapshot.version, "");
   EXPECT_EQ(snapshot.start_time, start);
-  EXPECT_EQ(snapshot.progress, 0.0);
+  EXPECT_EQ(state.status().percent, 0.0);
+  EXPECT_EQ(state.status().phase, InstallPhase::Downloading);
 }
 
 TEST(InstallState, SecondBeginReplacesTheFirstRunAndClearsFinished) {
   InstallState state;
+  state.begin_checking();
   state.begin_download_phase(platform::Instant{1s}, "2.4.1.");
-  state.record_progress(37.5);
+  ASSERT_TRUE(state.show_download_progress(375, 1000));
   state.mark_finished();
 
+  state.begin_checking();
   state.begin_download_phase(platform::Instant{5s}, "3.0.");
   auto snapshot = state.snapshot();
   EXPECT_EQ(snapshot.start_time, platform::Instant{5s});
   EXPECT_EQ(snapshot.version, "3.0.");
-  EXPECT_EQ(snapshot.progress, 0.0);
+  EXPECT_EQ(state.status().percent, 0.0);
   EXPECT_FALSE(snapshot.finished);
 }
 
@@ -48,16 +50,16 @@ TEST(InstallState, SecondBeginReplacesTheFirstRunAndClearsFinished) {
 TEST(InstallState, StatusFollowsTransferRetryAndFailure) {
   InstallState state;
   std::vector<InstallStatus> heard;
-  state.set_listener([&](const InstallStatus& status) { heard.push_back(status); });
+  state.set_listener({.status = [&](const InstallStatus& status) { heard.push_back(status); }});
 
   state.set_retry_wait(RetryWait{2, 5, 2, 0});  // the version lookup's wait
   state.set_retry_wait(RetryWait{2, 5, 1, 0});
   state.set_retry_wait(std::nullopt);
-  state.change_status([](InstallStatus& status) { status.phase = InstallPhase::Downloading; });
+  state.begin_download_phase(platform::Instant{1s}, "2.4.1.");
   state.record_transfer(400, 1000);
   state.set_retry_wait(RetryWait{3, 5, 4, 400});
   state.set_retry_wait(std::nullopt);
-  state.record_progress(50.0, 500, 1000);
+  ASSERT_TRUE(state.show_download_progress(500, 1000));
   state.set_retry_wait(RetryWait{4, 5, 8, 500});
   state.record_failure(Failure{FailureKind::Space, 600, 100});
 
@@ -84,14 +86,14 @@ TEST(InstallState, StatusFollowsTransferRetryAndFailure) {
 }
 
 // Readers on other threads only ever see whole begin writes: version and
-// start_time present together, progress present with them.
+// start_time present together.
 TEST(InstallState, ConcurrentReadersSeeConsistentSnapshots) {
   auto state = std::make_shared<InstallState>();
   std::atomic<bool> stop{false};
   std::thread writer([&] {
     for (int i = 0; i < 2000; ++i) {
       state->begin_download_phase(platform::Instant{std::chrono::seconds(i)}, std::to_string(i));
-      state->record_progress(i % 100);
+      (void)state->show_download_progress(static_cast<std::uint64_t>(i % 100), 100);
     }
     stop = true;
   });
@@ -99,7 +101,6 @@ TEST(InstallState, ConcurrentReadersSeeConsistentSnapshots) {
     auto s = state->snapshot();
     ASSERT_EQ(s.version.has_value(), s.start_time.has_value());
     if (s.start_time) {
-      ASSERT_TRUE(s.progress);
       ASSERT_EQ(*s.version, std::to_string(s.start_time->time_since_epoch() / 1s));
     }
   }
@@ -107,22 +108,44 @@ TEST(InstallState, ConcurrentReadersSeeConsistentSnapshots) {
 }
 
 // The listener hears each status that differs from the one before, in order;
-// a change to the same value is not sent again.
+// a change to the same value is not sent again, while each share shown is
+// heard, before its status. After the download the bar is full.
 TEST(InstallState, StatusListenerHearsEachRealChangeOnce) {
   InstallState state;
   std::vector<std::string> heard;
-  state.set_listener([&](const InstallStatus& status) { heard.push_back(to_json(status).dump()); });
-  state.record_progress(12.5, 1000, 8000);
-  state.record_progress(12.5, 1000, 8000);
-  state.change_status([](InstallStatus& status) { status.phase = InstallPhase::Verifying; });
-  state.change_status([](InstallStatus& status) { status.phase = InstallPhase::Verifying; });
+  state.set_listener({.progress = [&](double percent) -> Result<void> {
+                        heard.push_back("progress " + nlohmann::json(percent).dump());
+                        return {};
+                      },
+                      .status = [&](const InstallStatus& status) { heard.push_back(to_json(status).dump()); }});
+  ASSERT_TRUE(state.show_download_progress(1000, 8000));
+  ASSERT_TRUE(state.show_download_progress(1000, 8000));
+  state.begin_install_step(InstallPhase::Verifying);
+  state.begin_install_step(InstallPhase::Verifying);
   EXPECT_EQ(heard,
             (std::vector<std::string>{
+                "progress 12.5",
                 R"({"phase":"downloading","percent":12.5,"bytes":1000,"total":8000,"retry":null,"failure":null})",
-                R"({"phase":"verifying","percent":12.5,"bytes":1000,"total":8000,"retry":null,"failure":null})",
+                "progress 12.5",
+                R"({"phase":"verifying","percent":100.0,"bytes":1000,"total":8000,"retry":null,"failure":null})",
             }));
   EXPECT_EQ(state.status().phase, InstallPhase::Verifying);
-  EXPECT_EQ(state.snapshot().progress, 12.5);
+}
+
+// A share that cannot be shown leaves the status as it was and hands the
+// listener's error back.
+TEST(InstallState, ProgressThatCannotBeShownChangesNothing) {
+  InstallState state;
+  std::vector<InstallStatus> heard;
+  state.set_listener({.progress = [](double) -> Result<void> { return fail("window is gone"); },
+                      .status = [&](const InstallStatus& status) { heard.push_back(status); }});
+  state.record_transfer(100, 1000);
+  auto shown = state.show_download_progress(500, 1000);
+  ASSERT_FALSE(shown);
+  EXPECT_EQ(shown.error(), "window is gone");
+  ASSERT_EQ(heard.size(), 1u);
+  EXPECT_EQ(state.status(), heard.front());
+  EXPECT_EQ(state.status().bytes, 100u);
 }
 
 TEST(InstallState, OneFlowAtATime) {

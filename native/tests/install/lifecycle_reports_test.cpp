@@ -30,9 +30,10 @@ TEST_F(FailRemark, PartsFollowTheRecordedState) {
     const char* name;
     std::optional<platform::Instant> start;  // nullopt: no download phase
     std::string version;
-    std::optional<double> progress;
+    std::optional<double> progress;  // the failed download's share of the package
     std::string error;
     std::string remark;
+    bool after_download = false;  // the status shows the bar full
   };
   const Case cases[] = {
       {"lookup failed", std::nullopt, "", std::nullopt, "请求版本接口失败: refused",
@@ -47,12 +48,18 @@ TEST_F(FailRemark, PartsFollowTheRecordedState) {
        "Error_Code=unknown; Error_Message=e; Progress=100.00; Duration=61s; version=3.0."},
       {"error text kept as it is", std::nullopt, "", std::nullopt, "a; b\nc",
        "Error_Code=unknown; Error_Message=a; b\nc; Progress=0.00"},
+      {"installation failed", kNow - 8s, "2.1.0", std::nullopt, "e",
+       "Error_Code=unknown; Error_Message=e; Progress=100.00; Duration=8s; version=2.1.0", true},
+      {"the share in the file, not the bar", kNow - 8s, "2.1.0", 40.0, "e",
+       "Error_Code=unknown; Error_Message=e; Progress=40.00; Duration=8s; version=2.1.0", true},
   };
   for (const auto& c : cases) {
     InstallState state;
     if (c.start) state.begin_download_phase(*c.start, c.version);
-    if (c.progress) state.record_progress(*c.progress);
-    EXPECT_EQ(build_install_fail_remark(state, c.error), c.remark) << "case: " << c.name;
+    if (c.after_download) state.begin_install_step(InstallPhase::Verifying);
+    FlowError error = flow_fail(c.error).error();
+    error.package_share = c.progress;
+    EXPECT_EQ(build_install_fail_remark(state, error), c.remark) << "case: " << c.name;
   }
 }
 
@@ -110,7 +117,7 @@ TEST_F(WindowEventHook, ReportsCancelOnlyDuringAnUnfinishedDownloadPhase) {
       {"close during the download",
        [](InstallState& s) {
          s.begin_download_phase(kNow - 42s, "2.4.1.");
-         s.record_progress(12.5);
+         ASSERT_TRUE(s.show_download_progress(125, 1000));
        },
        WindowEvent::CloseRequested,
        {"installer_cancel duration=42s, version=2.4.1. ytd"}},

@@ -6,6 +6,7 @@
 #include "install/exit_holds.hpp"
 #include "support/files.hpp"
 #include "support/output_capture.hpp"
+#include "support/page_events.hpp"
 
 namespace vantel::test {
 
@@ -47,6 +48,7 @@ void InstallFlowFixture::SetUp() {
   m_settings.tracking.retry.pause_unit = 1ms;
   m_settings.tracking.state_dir = m_state_dir.installer_dir();
   m_settings.network.first_pause = 1ms;
+  m_state->set_listener(page_events_to(m_window));
 }
 
 void InstallFlowFixture::TearDown() {
@@ -122,6 +124,7 @@ std::vector<std::string> InstallFlowFixture::campaigns() {
 void InstallFlowFixture::reset_machine() {
   m_window = std::make_shared<RecordingWindow>();
   m_state = std::make_shared<install::InstallState>();
+  m_state->set_listener(page_events_to(m_window));
   m_roots.reset();
   auto roots = PrivateMacosRoots::mount();
   ASSERT_TRUE(roots) << roots.error();

@@ -25,7 +25,8 @@ namespace vantel::test {
 // /Applications (the test is skipped without root), the fake macOS tools first
 // on PATH, a scratch TMPDIR, the fake open's log, the channel marker
 // "facebook", a loopback server for the version endpoint and the packages, a
-// collector, a state directory, a recording window and a fresh install state.
+// collector, a state directory, a recording window and a fresh install state
+// whose changes reach the window as they reach the page.
 class InstallFlowFixture : public ::testing::Test {
  protected:
   enum class Time {

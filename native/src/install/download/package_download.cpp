@@ -55,22 +55,21 @@ struct AttemptEnd {
 };
 
 AttemptEnd ended(AttemptEnd::How how, std::string text, FailureKind kind) {
-  return {how, FlowError{std::move(text), Failure{kind, std::nullopt, std::nullopt}}, std::nullopt};
+  return {how, flow_fail(std::move(text), kind).error(), std::nullopt};
 }
 
 // A file operation that failed: its text after `prefix`.
-AttemptEnd file_failure(const FileFault& fault, std::string prefix = {}) {
-  return ended(AttemptEnd::How::Fail, std::move(prefix) + fault.text, failure_kind_of_errno(fault.os_error));
+AttemptEnd file_failure(FlowError fault, std::string_view prefix = {}) {
+  fault.text.insert(0, prefix);
+  return {AttemptEnd::How::Fail, std::move(fault), std::nullopt};
 }
 
 // One download across its attempts.
 class Download {
  public:
-  Download(platform::HttpClient& client, const std::string& url, shell::Window& window, InstallState& state,
-           const NetworkLimits& limits)
+  Download(platform::HttpClient& client, const std::string& url, InstallState& state, const NetworkLimits& limits)
       : m_client(client),
         m_url(url),
-        m_window(window),
         m_state(state),
         m_limits(limits),
         m_directory(temporary_directory()),
@@ -105,7 +104,7 @@ class Download {
       platform::log_line(retry_line("下载", wait, pause, true, end.error.text));
       // The value held back when the attempt ended goes before the wait.
       auto waited = m_progress.send_within(pause);
-      if (!waited) return failed(FlowError{std::move(waited.error()), {}});
+      if (!waited) return failed(flow_fail(std::move(waited.error())).error());
       wait_for_next_attempt(pause - *waited, wait, m_state);
     }
     m_point = {m_total, m_total, m_point.validator};
@@ -147,9 +146,7 @@ class Download {
   // The share of the package in the file goes into the fail report, whatever
   // the last event said.
   FlowResult<std::filesystem::path> failed(FlowError error) {
-    const std::optional<std::uint64_t> total = m_point.total;
-    m_state.record_progress(
-        total && *total > 0 ? static_cast<double>(m_point.offset) / static_cast<double>(*total) * 100.0 : 0.0);
+    error.package_share = share_percent(m_point.offset, m_point.total.value_or(0));
     remember(false);
     return std::unexpected(std::move(error));
   }
@@ -161,10 +158,10 @@ class Download {
     const bool had_bytes = m_point.offset > 0;
     m_point = {};
     if (!had_bytes) return {};
-    if (auto emptied = m_file.reset(); !emptied) return std::unexpected(file_failure(emptied.error()).error);
+    if (auto emptied = m_file.reset(); !emptied) return emptied;
     if (!total) return {};
     m_state.record_transfer(0, *total);
-    if (auto sent = m_progress.update(0, *total); !sent) return flow_fail(std::move(sent.error()), FailureKind::Other);
+    if (auto sent = m_progress.update(0, *total); !sent) return flow_fail(std::move(sent.error()));
     return {};
   }
 
@@ -178,9 +175,8 @@ class Download {
   FlowResult<std::filesystem::path> use_whole_package(const DownloadLeft& left) {
     const std::uint64_t total = *left.point.total;
     platform::log_line("使用已下载的安装包: " + quoted_path(m_file.path()));
-    if (auto sent = m_window.emit("download_progress", 100.0); !sent)
-      return flow_fail("事件发送失败: " + sent.error(), FailureKind::Other);
-    m_state.record_progress(100.0, total, total);
+    if (auto shown = m_state.show_download_progress(total, total); !shown)
+      return flow_fail("事件发送失败: " + shown.error());
     platform::log_line("下载完成: " + quoted_path(m_file.path()));
     return m_file.path();
   }
@@ -264,7 +260,7 @@ class Download {
     if (from_start) {
       if (m_point.offset > 0)
         platform::log_line("重新从头下载: 服务器未续传 (" + platform::status_line(head.status) + ")");
-      if (auto emptied = m_file.reset(); !emptied) return stop(file_failure(emptied.error()));
+      if (auto emptied = m_file.reset(); !emptied) return stop(file_failure(std::move(emptied.error())));
       m_point = {0, verdict.total, verdict.validator};
     } else if (m_file.size() != offset) {
       return stop(ended(AttemptEnd::How::RetryFromStart, "下载续传失败: 本地文件已被更改", FailureKind::Other));
@@ -283,7 +279,7 @@ class Download {
   Result<void> on_chunk(std::string_view chunk) {
     if (!m_writing) return {};  // the body of a reply that needs none
     if (auto written = m_file.append(chunk); !written) {
-      AttemptEnd end = file_failure(written.error(), "写入文件失败: ");
+      AttemptEnd end = file_failure(std::move(written.error()), "写入文件失败: ");
       if (end.error.failure.kind == FailureKind::Space) {
         // A partial package nobody can finish only takes the room the user needs.
         m_file.remove();
@@ -305,7 +301,6 @@ class Download {
 
   platform::HttpClient& m_client;
   const std::string& m_url;
-  shell::Window& m_window;
   InstallState& m_state;
   const NetworkLimits& m_limits;
   const std::filesystem::path m_directory;
@@ -316,7 +311,7 @@ class Download {
   bool m_writing = false;   // this attempt's body goes into the file
   bool m_complete = false;  // the file already held the whole package
   std::optional<AttemptEnd> m_end;
-  ProgressEvents m_progress{m_window, m_state};
+  ProgressEvents m_progress{m_state};
   std::string m_line;
 };
 
@@ -346,11 +341,10 @@ std::string package_file_name(std::string_view url) {
 std::string quoted_path(const std::filesystem::path& path) { return platform::debug_quoted(path.native()); }
 
 FlowResult<std::filesystem::path> download_package(platform::HttpClient& client, const std::string& url,
-                                                   shell::Window& window, InstallState& state,
-                                                   const NetworkLimits& limits) {
-  if (auto checked = check_download_address(url); !checked) return flow_fail(checked.error(), FailureKind::Other);
+                                                   InstallState& state, const NetworkLimits& limits) {
+  if (auto checked = check_download_address(url); !checked) return flow_fail(checked.error());
   client.set_timeouts({limits.connect, std::chrono::milliseconds(0), limits.stall});
-  return Download(client, url, window, state, limits).run();
+  return Download(client, url, state, limits).run();
 }
 
 }  // namespace vantel::install

@@ -8,15 +8,14 @@
 #include "install/install_state.hpp"
 #include "platform/http_client.hpp"
 #include "platform/result.hpp"
-#include "shell/window.hpp"
 
 namespace vantel::install {
 
 // Streams the package at `url` into temporary_directory() / package_file_name(url),
-// writing each chunk through as it arrives. Sends download_progress (the
-// percentage) at most once per 200 ms plus once for the last byte, and a value
-// held back by that rule once its 200 ms are up; each value sent is recorded
-// in `state`. Logs a line per chunk and one at the end.
+// writing each chunk through as it arrives. Shows the percentage through
+// `state` (show_download_progress) at most once per 200 ms plus once for the
+// last byte, and a value held back by that rule once its 200 ms are up. Logs a
+// line per chunk and one at the end.
 //
 // A transient fault (see retry_schedule.hpp) is retried until
 // limits.max_attempts attempts in a row have added no byte to the file, or
@@ -28,11 +27,10 @@ namespace vantel::install {
 // is written. Once the response gives the length, a package that does not fit
 // in the directory's free space fails before the first write. On failure the
 // bytes already written stay in the file, except after a full disk, where the
-// partial file is removed; `state`'s progress is then the share of the package
-// in the file.
+// partial file is removed; the error's package_share is then the share of the
+// package in the file.
 FlowResult<std::filesystem::path> download_package(platform::HttpClient& client, const std::string& url,
-                                                   shell::Window& window, InstallState& state,
-                                                   const NetworkLimits& limits = {});
+                                                   InstallState& state, const NetworkLimits& limits = {});
 
 // An address is refused when it holds a control character (NUL included), or
 // one percent-encoded in its path, which would name another file than the

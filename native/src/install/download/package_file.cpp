@@ -13,18 +13,18 @@
 namespace vantel::install {
 namespace {
 
-std::unexpected<FileFault> os_fault(int error) {
-  return std::unexpected(FileFault{error, platform::os_error_text(error)});
+std::unexpected<FlowError> os_fault(int error) {
+  return flow_fail(platform::os_error_text(error), failure_kind_of_errno(error));
 }
 
 // In a directory that others can write, only the sticky bit keeps them from
 // removing or renaming a file of ours and putting theirs in its place.
-std::expected<void, FileFault> check_directory(const std::filesystem::path& directory) {
+FlowResult<void> check_directory(const std::filesystem::path& directory) {
   struct stat info {};
   if (::stat(directory.c_str(), &info) != 0) return os_fault(errno);
   if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0 && (info.st_mode & S_ISVTX) == 0) {
-    return std::unexpected(FileFault{
-        0, "临时目录其他用户可写且没有粘滞位，无法安全保存安装包: " + platform::debug_quoted(directory.native())});
+    return flow_fail("临时目录其他用户可写且没有粘滞位，无法安全保存安装包: " +
+                     platform::debug_quoted(directory.native()));
   }
   return {};
 }
@@ -43,7 +43,7 @@ bool PackageFile::still_at_path() const {
          static_cast<std::uint64_t>(info.st_dev) == m_device && static_cast<std::uint64_t>(info.st_ino) == m_inode;
 }
 
-std::expected<void, FileFault> PackageFile::create() {
+FlowResult<void> PackageFile::create() {
   m_fd.reset();
   if (auto safe = check_directory(m_path.parent_path()); !safe) return safe;
   // Replacing the name, never writing through what stands there: a hard link
@@ -57,7 +57,7 @@ std::expected<void, FileFault> PackageFile::create() {
   struct stat info {};
   if (::fstat(fd.get(), &info) != 0) return os_fault(errno);
   if (!S_ISREG(info.st_mode) || info.st_uid != ::geteuid() || info.st_nlink != 1) {
-    return std::unexpected(FileFault{0, "安装包文件不是新建的文件: " + platform::debug_quoted(m_path.native())});
+    return flow_fail("安装包文件不是新建的文件: " + platform::debug_quoted(m_path.native()));
   }
   m_fd = std::move(fd);
   m_device = static_cast<std::uint64_t>(info.st_dev);
@@ -65,7 +65,7 @@ std::expected<void, FileFault> PackageFile::create() {
   return {};
 }
 
-std::expected<void, FileFault> PackageFile::reset() {
+FlowResult<void> PackageFile::reset() {
   if (!still_at_path()) return create();
   if (::ftruncate(m_fd.get(), 0) != 0) return os_fault(errno);
   return {};
@@ -77,7 +77,7 @@ std::optional<std::uint64_t> PackageFile::size() const {
   return static_cast<std::uint64_t>(info.st_size);
 }
 
-std::expected<void, FileFault> PackageFile::append(std::string_view bytes) {
+FlowResult<void> PackageFile::append(std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t written = ::write(m_fd.get(), bytes.data(), bytes.size());
     if (written < 0) {

@@ -6,17 +6,11 @@
 #include <string>
 #include <string_view>
 
+#include "install/failure.hpp"
 #include "platform/result.hpp"
 #include "platform/unique_fd.hpp"
 
 namespace vantel::install {
-
-// A failed operation on the package file: the OS error number and its text,
-// or 0 and a text of ours when the file is not what it must be.
-struct FileFault {
-  int os_error = 0;
-  std::string text;
-};
 
 // The file a download writes, ours alone. Whatever entry has its name (a file
 // of someone else, a link, a FIFO) is removed, never written through, and the
@@ -25,7 +19,9 @@ struct FileFault {
 // descriptor serves every attempt and later run of the process; the path is
 // never opened again. Refuses a directory that other users can write unless
 // it has the sticky bit: there anyone could swap the file under us.
-// Used by one flow at a time.
+// Used by one flow at a time. A failed operation is the OS error's text with
+// its kind (Space for a full disk, ...), or a text of ours when the file is
+// not what it must be.
 class PackageFile {
  public:
   explicit PackageFile(std::filesystem::path path) : m_path(std::move(path)) {}
@@ -38,11 +34,11 @@ class PackageFile {
 
   // Makes the file empty, for writing from byte 0: through the kept
   // descriptor while the path still names our file, else by creating it.
-  std::expected<void, FileFault> reset();
+  FlowResult<void> reset();
   // The bytes our file holds; nullopt when no file of ours is at the path.
   std::optional<std::uint64_t> size() const;
   // Appends through the kept descriptor.
-  std::expected<void, FileFault> append(std::string_view bytes);
+  FlowResult<void> append(std::string_view bytes);
   // Closes the descriptor and removes the file, when the path still names it.
   void remove();
 
@@ -52,7 +48,7 @@ class PackageFile {
 
  private:
   bool still_at_path() const;
-  std::expected<void, FileFault> create();
+  FlowResult<void> create();
 
   std::filesystem::path m_path;
   platform::UniqueFd m_fd;

@@ -13,7 +13,7 @@ Result<void> ProgressEvents::update(std::uint64_t bytes, std::uint64_t total) {
   m_bytes = bytes;
   m_total = total;
   if (bytes == total || until_due().count() == 0) return send();
-  m_held = static_cast<double>(bytes) / static_cast<double>(total) * 100.0 != m_sent;
+  m_held = share_percent(bytes, total) != m_sent;
   return {};
 }
 
@@ -38,12 +38,11 @@ std::chrono::milliseconds ProgressEvents::until_due() const {
 }
 
 Result<void> ProgressEvents::send() {
-  const double percent = static_cast<double>(m_bytes) / static_cast<double>(m_total) * 100.0;
-  if (auto sent = m_window.emit("download_progress", percent); !sent) return fail("事件发送失败: " + sent.error());
+  if (auto shown = m_state.show_download_progress(m_bytes, m_total); !shown)
+    return fail("事件发送失败: " + shown.error());
   m_last_emission = platform::monotonic_now();
-  m_sent = percent;
+  m_sent = share_percent(m_bytes, m_total);
   m_held = false;
-  m_state.record_progress(percent, m_bytes, m_total);
   return {};
 }
 

@@ -5,19 +5,18 @@
 #include "install/install_state.hpp"
 #include "platform/clock.hpp"
 #include "platform/result.hpp"
-#include "shell/window.hpp"
 
 namespace vantel::install {
 
-// Tells the page how much of the package is in the file: the
-// download_progress event with the percentage, and the same value in `state`
-// (its progress and status). At most one event per 200 ms plus the one for the
-// last byte; a value held back by that rule (the end of a burst, a stall
-// after it) goes as soon as its 200 ms are up, so what is shown is never older.
-// Errors are the flow's text for an event that could not be sent. One thread.
+// Decides when the page is shown how much of the package is in the file, and
+// shows it through `state` (show_download_progress). At most one value per
+// 200 ms plus the one for the last byte; a value held back by that rule (the
+// end of a burst, a stall after it) goes as soon as its 200 ms are up, so what
+// is shown is never older. Errors are the flow's text for a value that could
+// not be shown. One thread.
 class ProgressEvents {
  public:
-  ProgressEvents(shell::Window& window, InstallState& state) : m_window(window), m_state(state) {}
+  explicit ProgressEvents(InstallState& state) : m_state(state) {}
 
   // A body stream opened: the 200 ms count from now.
   void restart_clock() { m_last_emission = platform::monotonic_now(); }
@@ -37,7 +36,6 @@ class ProgressEvents {
   std::chrono::milliseconds until_due() const;
   Result<void> send();
 
-  shell::Window& m_window;
   InstallState& m_state;
   platform::Instant m_last_emission = platform::monotonic_now();
   std::uint64_t m_bytes = 0;

@@ -31,13 +31,13 @@ std::uint64_t bytes_to_copy(const std::filesystem::path& root) {
   return total;
 }
 
-InstallFailureKind failed_copy_kind(const std::filesystem::path& folder, std::uint64_t still_needed) {
+FailureKind failed_copy_kind(const std::filesystem::path& folder, std::uint64_t still_needed) {
   struct statvfs info {};
-  if (::statvfs(folder.c_str(), &info) != 0) return InstallFailureKind::other;
-  if ((info.f_flag & ST_RDONLY) != 0 || ::access(folder.c_str(), W_OK) != 0) return InstallFailureKind::permission;
+  if (::statvfs(folder.c_str(), &info) != 0) return FailureKind::Other;
+  if ((info.f_flag & ST_RDONLY) != 0 || ::access(folder.c_str(), W_OK) != 0) return FailureKind::Permission;
   const std::uint64_t free = static_cast<std::uint64_t>(info.f_bavail) * static_cast<std::uint64_t>(info.f_frsize);
-  if (free < still_needed || info.f_favail == 0) return InstallFailureKind::space;
-  return InstallFailureKind::other;
+  if (free < still_needed || info.f_favail == 0) return FailureKind::Space;
+  return FailureKind::Other;
 }
 
 }  // namespace vantel::install

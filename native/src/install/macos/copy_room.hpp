@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <filesystem>
 
-#include "install/macos/package_install.hpp"
+#include "install/failure.hpp"
 
 namespace vantel::install {
 
@@ -12,9 +12,9 @@ namespace vantel::install {
 std::uint64_t bytes_to_copy(const std::filesystem::path& root);
 
 // Why a copy into `folder` failed, asked of the folder's volume after the
-// fact (cp reports only through its exit status): permission when it is
-// read-only or cannot be written, space when fewer than `still_needed` bytes
-// or no file entries are left, else other.
-InstallFailureKind failed_copy_kind(const std::filesystem::path& folder, std::uint64_t still_needed);
+// fact (cp reports only through its exit status): Permission when it is
+// read-only or cannot be written, Space when fewer than `still_needed` bytes
+// or no file entries are left, else Other.
+FailureKind failed_copy_kind(const std::filesystem::path& folder, std::uint64_t still_needed);
 
 }  // namespace vantel::install

@@ -38,28 +38,28 @@ std::vector<std::string> package_spellings(const fs::path& image) {
 }
 
 // The images attached now, from `hdiutil info -plist`; errors start with `prefix`.
-Result<std::vector<AttachedImage>> attached_images(const std::string& prefix, const ToolLimits& limits) {
+FlowResult<std::vector<AttachedImage>> attached_images(const std::string& prefix, const ToolLimits& limits) {
   auto info = capture_tool("hdiutil", {"info", "-plist"}, limits.info);
-  if (!info) return fail(prefix + info.error());
-  if (!info->status.success()) return fail(prefix + tool_failure_text(info->status, info->standard_error));
+  if (!info) return prefixed(prefix, std::move(info.error()));
+  if (!info->status.success()) return flow_fail(prefix + tool_failure_text(info->status, info->standard_error));
   auto images = parse_hdiutil_info(info->standard_output);
-  if (!images) return fail(prefix + "hdiutil info 的输出无法读取: " + images.error());
+  if (!images) return prefixed(prefix + "hdiutil info 的输出无法读取: ", std::move(images.error()));
   return images;
 }
 
 // A volume of this same package left by an earlier run (whose detach failed,
 // or which ended before it) would stand beside the new one.
-Result<void> detach_earlier_attachments(const std::vector<std::string>& spellings, const ToolLimits& limits) {
+FlowResult<void> detach_earlier_attachments(const std::vector<std::string>& spellings, const ToolLimits& limits) {
   auto images = attached_images("挂载失败: ", limits);
-  if (!images) return fail(images.error());
+  if (!images) return std::unexpected(std::move(images.error()));
   for (const auto& image : images_of_package(*images, spellings)) {
     const std::string target = detach_target(image);
     if (target.empty()) continue;
     auto detached = run_tool("hdiutil", {"detach", target}, limits.detach);
-    if (!detached) return fail("挂载失败: " + detached.error());
+    if (!detached) return prefixed("挂载失败: ", std::move(detached.error()));
     if (!detached->status.success()) {
-      return fail("挂载失败: 之前挂载的同一镜像无法卸载 (" + platform::debug_quoted(target) +
-                  "): " + tool_failure_text(detached->status, detached->standard_error));
+      return flow_fail("挂载失败: 之前挂载的同一镜像无法卸载 (" + platform::debug_quoted(target) +
+                       "): " + tool_failure_text(detached->status, detached->standard_error));
     }
     platform::log_line("已卸载之前挂载的同一镜像: " + platform::debug_quoted(target));
   }
@@ -68,16 +68,16 @@ Result<void> detach_earlier_attachments(const std::vector<std::string>& spelling
 
 // Exactly Vantel.app when the volume has it, else its only *.app; a real
 // directory, not a symbolic link to somewhere else.
-Result<fs::path> find_app(const fs::path& mount_point) {
+FlowResult<fs::path> find_app(const fs::path& mount_point) {
   std::error_code error;
   fs::directory_iterator entries(mount_point, error);
-  if (error) return fail("读取挂载卷失败: " + platform::os_error_text(error.value()));
+  if (error) return flow_fail("读取挂载卷失败: " + platform::os_error_text(error.value()));
   std::vector<fs::path> candidates;
   for (; entries != fs::directory_iterator(); entries.increment(error)) {
     if (file_extension(entries->path()) == "app") candidates.push_back(entries->path());
   }
-  if (error) return fail(platform::os_error_text(error.value()));
-  if (candidates.empty()) return fail("未找到 .app 文件");
+  if (error) return flow_fail(platform::os_error_text(error.value()));
+  if (candidates.empty()) return flow_fail("未找到 .app 文件");
 
   std::sort(candidates.begin(), candidates.end());
   auto chosen = std::find_if(candidates.begin(), candidates.end(),
@@ -88,40 +88,29 @@ Result<fs::path> find_app(const fs::path& mount_point) {
       for (const auto& candidate : candidates) {
         names += (names.empty() ? "" : ", ") + platform::debug_quoted(candidate.filename().native());
       }
-      return fail("找到多个 .app 文件，但没有 Vantel.app: " + names);
+      return flow_fail("找到多个 .app 文件，但没有 Vantel.app: " + names);
     }
     chosen = candidates.begin();
   }
   // codesign and open follow a link, cp -R copies it: all three must see the bundle itself.
   const fs::file_status status = fs::symlink_status(*chosen, error);
-  if (error) return fail(platform::os_error_text(error.value()));
-  if (fs::is_symlink(status)) return fail("app 是符号链接: " + platform::debug_quoted(chosen->native()));
-  if (!fs::is_directory(status)) return fail("app 不是目录: " + platform::debug_quoted(chosen->native()));
+  if (error) return flow_fail(platform::os_error_text(error.value()));
+  if (fs::is_symlink(status)) return flow_fail("app 是符号链接: " + platform::debug_quoted(chosen->native()));
+  if (!fs::is_directory(status)) return flow_fail("app 不是目录: " + platform::debug_quoted(chosen->native()));
   return *chosen;
-}
-
-InstallFailureKind kind_of_errno(int error) {
-  switch (failure_kind_of_errno(error)) {
-    case FailureKind::Space:
-      return InstallFailureKind::space;
-    case FailureKind::Permission:
-      return InstallFailureKind::permission;
-    default:
-      return InstallFailureKind::other;
-  }
 }
 
 // An installed copy at the destination would make `cp -R` copy the new bundle
 // into it (Vantel.app/Vantel.app) and leave the old version in place. It is
 // moved aside until the copy has succeeded. Empty path: nothing was there.
-std::expected<fs::path, InstallFailure> move_aside(const fs::path& destination) {
+FlowResult<fs::path> move_aside(const fs::path& destination) {
   std::error_code error;
   if (!fs::exists(fs::symlink_status(destination, error))) return fs::path();
   const fs::path aside =
       destination.parent_path() / ("." + destination.filename().native() + ".previous-" + std::to_string(::getpid()));
   fs::remove_all(aside, error);
   fs::rename(destination, aside, error);
-  if (error) return install_failure(platform::os_error_text(error.value()), kind_of_errno(error.value()));
+  if (error) return flow_fail(platform::os_error_text(error.value()), failure_kind_of_errno(error.value()));
   return aside;
 }
 
@@ -154,20 +143,20 @@ bool is_real_directory(const fs::path& path) {
   return fs::is_directory(fs::symlink_status(path, error));
 }
 
-std::unexpected<InstallFailure> copy_failure(std::string text, InstallFailureKind kind) {
-  return install_failure("复制到 Applications 失败: " + std::move(text), kind);
+std::unexpected<FlowError> copy_failure(std::string text, FailureKind kind) {
+  return flow_fail("复制到 Applications 失败: " + std::move(text), kind);
 }
 
 // From the attached volume into /Applications: choose and verify the bundle,
 // then copy it. Returns the installed bundle's path.
-std::expected<fs::path, InstallFailure> copy_from_volume(const fs::path& mount_point, const InstallOptions& options) {
+FlowResult<fs::path> copy_from_volume(const fs::path& mount_point, const InstallOptions& options) {
   auto app = find_app(mount_point);
-  if (!app) return install_failure(std::move(app.error()));
+  if (!app) return std::unexpected(std::move(app.error()));
   platform::log_line("找到 app: " + platform::debug_quoted(app->native()));
   if (auto verified = verify_app_signature(*app, options.team_id, options.tool_limits.check); !verified) {
-    return install_failure(std::move(verified.error()), InstallFailureKind::signature);
+    return std::unexpected(std::move(verified.error()));
   }
-  if (installer_closing(options)) return install_failure("窗口已关闭，安装已取消", InstallFailureKind::closed);
+  if (installer_closing(options)) return flow_fail("窗口已关闭，安装已取消", FailureKind::Cancelled);
 
   // The full target path, so the bundle keeps its own name in /Applications.
   const fs::path folder = options.applications_dir;
@@ -177,18 +166,18 @@ std::expected<fs::path, InstallFailure> copy_from_volume(const fs::path& mount_p
   if (const auto free = free_bytes_in(folder); free && *free < needed) {
     auto failure = copy_failure(
         "目标磁盘空间不足: 需要 " + megabytes_text(needed, true) + ", 可用 " + megabytes_text(*free, false),
-        InstallFailureKind::space);
-    failure.error().needed_bytes = needed;
-    failure.error().free_bytes = *free;
+        FailureKind::Space);
+    failure.error().failure.needed_bytes = needed;
+    failure.error().failure.free_bytes = *free;
     return failure;
   }
   auto previous = move_aside(destination);
-  if (!previous) return copy_failure(previous.error().text, previous.error().kind);
+  if (!previous) return prefixed("复制到 Applications 失败: ", std::move(previous.error()));
   auto copied = run_tool("cp", {"-R", app->native(), destination.native()}, options.tool_limits.copy);
   std::string failure;
-  InstallFailureKind kind = InstallFailureKind::other;
+  FailureKind kind = FailureKind::Other;
   if (!copied) {
-    failure = copied.error();
+    failure = std::move(copied.error().text);
   } else if (!copied->status.success()) {
     failure = platform::describe_exit_status(copied->status);
     const std::uint64_t copied_bytes = is_real_directory(destination) ? bytes_to_copy(destination) : 0;
@@ -211,9 +200,9 @@ std::expected<fs::path, InstallFailure> copy_from_volume(const fs::path& mount_p
 // Detaches the volume after the copy, or after a failure once it was attached.
 // A volume that stays attached does not undo the installation, so only a detach
 // that cannot be started fails it.
-Result<void> detach_after_copy(const std::string& mount_point, const ToolLimits& limits) {
+FlowResult<void> detach_after_copy(const std::string& mount_point, const ToolLimits& limits) {
   auto detached = run_tool("hdiutil", {"detach", mount_point}, limits.detach);
-  if (!detached) return fail("卸载 dmg 失败: " + detached.error());
+  if (!detached) return prefixed("卸载 dmg 失败: ", std::move(detached.error()));
   if (detached->status.success()) {
     platform::log_line("已卸载镜像");
   } else {
@@ -224,29 +213,27 @@ Result<void> detach_after_copy(const std::string& mount_point, const ToolLimits&
 
 }  // namespace
 
-InstallResult auto_install_from_dmg(const fs::path& image, const InstallOptions& options) {
+FlowResult<void> auto_install_from_dmg(const fs::path& image, const InstallOptions& options) {
   platform::log_line("开始自动安装: " + platform::debug_quoted(image.native()));
   if (options.phase) options.phase(InstallPhase::Installing);
 
   // Held before the closing check, so a close from here on waits for the clean-up,
   // and up to the launch decision, so the run is never cut short in between.
   ExitHold hold(options.system_changes);
-  if (installer_closing(options)) return install_failure("窗口已关闭，安装已取消", InstallFailureKind::closed);
+  if (installer_closing(options)) return flow_fail("窗口已关闭，安装已取消", FailureKind::Cancelled);
 
   const std::vector<std::string> spellings = package_spellings(image);
-  if (auto cleared = detach_earlier_attachments(spellings, options.tool_limits); !cleared) {
-    return install_failure(cleared.error());
-  }
+  if (auto cleared = detach_earlier_attachments(spellings, options.tool_limits); !cleared) return cleared;
 
   auto attached = run_tool("hdiutil", {"attach", image.native(), "-nobrowse"}, options.tool_limits.attach);
-  if (!attached) return install_failure("挂载失败: " + attached.error());
+  if (!attached) return prefixed("挂载失败: ", std::move(attached.error()));
   if (!attached->status.success()) {
     // hdiutil could run but not read the image: the downloaded file is broken.
-    return install_failure("挂载失败: " + tool_failure_text(attached->status, attached->standard_error),
-                           InstallFailureKind::damaged);
+    return flow_fail("挂载失败: " + tool_failure_text(attached->status, attached->standard_error),
+                     FailureKind::Damaged);
   }
   auto images = attached_images("获取挂载信息失败: ", options.tool_limits);
-  if (!images) return install_failure(std::move(images.error()));
+  if (!images) return std::unexpected(std::move(images.error()));
   auto mount_point = package_mount_point(images_of_package(*images, spellings));
   if (!mount_point) {
     // Attached, but not where it can be used: nothing of it stays behind.
@@ -255,7 +242,7 @@ InstallResult auto_install_from_dmg(const fs::path& image, const InstallOptions&
         (void)detach_after_copy(target, options.tool_limits);
       }
     }
-    return install_failure(std::move(mount_point.error()));
+    return std::unexpected(std::move(mount_point.error()));
   }
   platform::log_line("挂载路径: " + *mount_point);
 
@@ -264,7 +251,7 @@ InstallResult auto_install_from_dmg(const fs::path& image, const InstallOptions&
   // (with -nobrowse, where Finder does not show it) helps nobody.
   auto detached = detach_after_copy(*mount_point, options.tool_limits);
   if (!installed) return std::unexpected(std::move(installed.error()));
-  if (!detached) return install_failure(detached.error());
+  if (!detached) return detached;
 
   return launch_application(*installed, options);
 }

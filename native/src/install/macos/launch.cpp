@@ -8,20 +8,20 @@
 
 namespace vantel::install {
 
-InstallResult launch_application(const std::filesystem::path& app, const InstallOptions& options) {
+FlowResult<void> launch_application(const std::filesystem::path& app, const InstallOptions& options) {
   if (installer_closing(options)) {
     platform::log_line("窗口已关闭，不启动应用");
-    return install_failure("窗口已关闭，未启动应用", InstallFailureKind::closed);
+    return flow_fail("窗口已关闭，未启动应用", FailureKind::Cancelled);
   }
   if (options.phase) options.phase(InstallPhase::Opening);
   // The application is in place by now; only opening it is left to try again.
   const auto not_opened = [&app](std::string text) {
-    auto failure = install_failure("启动应用失败: " + std::move(text), InstallFailureKind::launch_failed);
+    auto failure = flow_fail("启动应用失败: " + std::move(text), FailureKind::LaunchFailed);
     failure.error().installed_app = app;
     return failure;
   };
   auto opened = run_tool("open", {app.native()}, options.tool_limits.launch);
-  if (!opened) return not_opened(opened.error());
+  if (!opened) return not_opened(std::move(opened.error().text));
   if (!opened->status.success()) return not_opened(tool_failure_text(opened->status, opened->standard_error));
   platform::log_line("应用已启动");
   return {};

@@ -7,7 +7,8 @@ namespace vantel::install {
 
 // Launches the installed application with `open <app>` and waits for open to
 // end, at most options.tool_limits.launch. Logs "应用已启动" only when open exited
-// with status 0. Launches nothing once the installer is closing.
-InstallResult launch_application(const std::filesystem::path& app, const InstallOptions& options);
+// with status 0. Launches nothing once the installer is closing (Cancelled);
+// a failed `open` is LaunchFailed, with the application in installed_app.
+FlowResult<void> launch_application(const std::filesystem::path& app, const InstallOptions& options);
 
 }  // namespace vantel::install

@@ -27,10 +27,10 @@ bool is_whole_disk(std::string_view device) {
 
 }  // namespace
 
-Result<std::vector<AttachedImage>> parse_hdiutil_info(std::string_view plist) {
+FlowResult<std::vector<AttachedImage>> parse_hdiutil_info(std::string_view plist) {
   auto document = platform::read_xml_plist(plist);
-  if (!document) return fail(document.error());
-  if (document->kind != platform::PlistValue::Kind::dict) return fail("the property list is not a dictionary");
+  if (!document) return flow_fail(document.error());
+  if (document->kind != platform::PlistValue::Kind::dict) return flow_fail("the property list is not a dictionary");
   std::vector<AttachedImage> images;
   const platform::PlistValue* listed = document->member("images");
   if (listed == nullptr || listed->kind != platform::PlistValue::Kind::array) return images;
@@ -60,21 +60,21 @@ std::vector<AttachedImage> images_of_package(const std::vector<AttachedImage>& i
   return found;
 }
 
-Result<std::string> package_mount_point(const std::vector<AttachedImage>& package_images) {
+FlowResult<std::string> package_mount_point(const std::vector<AttachedImage>& package_images) {
   if (package_images.size() != 1) {
-    if (package_images.empty()) return fail(std::string(kNoMountPoint));
-    return fail(std::string(kNoMountPoint) + ": 镜像被挂载了 " + std::to_string(package_images.size()) + " 次");
+    if (package_images.empty()) return flow_fail(std::string(kNoMountPoint));
+    return flow_fail(std::string(kNoMountPoint) + ": 镜像被挂载了 " + std::to_string(package_images.size()) + " 次");
   }
   for (const auto& mount_point : package_images.front().mount_points) {
     if (!is_volume_path(mount_point)) continue;
     // A line feed or an escape in a volume name would otherwise reach the log
     // raw and, worse, the copy and launch steps.
     if (has_control_character(mount_point)) {
-      return fail("挂载卷路径含有控制字符: " + platform::debug_quoted(mount_point));
+      return flow_fail("挂载卷路径含有控制字符: " + platform::debug_quoted(mount_point));
     }
     return mount_point;
   }
-  return fail(std::string(kNoMountPoint));
+  return flow_fail(std::string(kNoMountPoint));
 }
 
 std::string detach_target(const AttachedImage& image) {

@@ -3,7 +3,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/result.hpp"
+#include "install/failure.hpp"
 
 namespace vantel::install {
 
@@ -16,7 +16,7 @@ struct AttachedImage {
 
 // The attached images listed by `hdiutil info -plist`. Members of an unexpected
 // type count as absent; a document that is not a property list is an error.
-Result<std::vector<AttachedImage>> parse_hdiutil_info(std::string_view plist);
+FlowResult<std::vector<AttachedImage>> parse_hdiutil_info(std::string_view plist);
 
 // The images whose image-path is one of `package_paths` (the spellings of one
 // package file: as given, absolute, with links resolved).
@@ -26,8 +26,8 @@ std::vector<AttachedImage> images_of_package(const std::vector<AttachedImage>& i
 // The mount point of the package's image: the first of its mount points that
 // is exactly one component below /Volumes/ (not empty, "." or ".."). Fails with "未找到以 'Vantel' 开头的挂载卷路径"
 // when the package is not attached, is attached more than once or has no such mount point; a mount point holding a
-// control character is refused.
-Result<std::string> package_mount_point(const std::vector<AttachedImage>& package_images);
+// control character is refused. Errors have the kind Other.
+FlowResult<std::string> package_mount_point(const std::vector<AttachedImage>& package_images);
 
 // What to hand to `hdiutil detach` to take all of an image's volumes away at
 // once: its whole-disk device (/dev/diskN), else its first mount point; empty

@@ -19,12 +19,12 @@ std::optional<std::string> file_extension(const std::filesystem::path& path) {
   return std::string(extension);
 }
 
-InstallResult auto_install(const std::filesystem::path& package, const InstallOptions& options) {
+FlowResult<void> auto_install(const std::filesystem::path& package, const InstallOptions& options) {
   const auto extension = file_extension(package);
   if (extension == "dmg") return auto_install_from_dmg(package, options);
   if (extension == "pkg") return auto_install_from_pkg(package, options);
-  return install_failure("不支持的安装包类型: " +
-                         (extension ? "Some(" + platform::debug_quoted(*extension) + ")" : std::string("None")));
+  return flow_fail("不支持的安装包类型: " +
+                   (extension ? "Some(" + platform::debug_quoted(*extension) + ")" : std::string("None")));
 }
 
 }  // namespace vantel::install

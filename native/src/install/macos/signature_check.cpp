@@ -11,14 +11,16 @@
 namespace vantel::install {
 namespace {
 
-Result<void> run_check(std::string_view failure_prefix, const std::string& tool, std::vector<std::string> args,
-                       const std::filesystem::path& subject, std::chrono::milliseconds limit) {
+std::unexpected<FlowError> refused(std::string text) { return flow_fail(std::move(text), FailureKind::Signature); }
+
+FlowResult<void> run_check(std::string_view failure_prefix, const std::string& tool, std::vector<std::string> args,
+                           const std::filesystem::path& subject, std::chrono::milliseconds limit) {
   const std::string prefix = std::string(failure_prefix) + platform::debug_quoted(subject.native()) + ": ";
   args.push_back(subject.native());
   auto run = platform::run_watched(tool, args, limit);
-  if (!run) return fail(prefix + "无法运行 " + tool + ": " + run.error());
-  if (run->timed_out) return fail(prefix + tool_timeout_text(tool, args, limit));
-  if (!run->status.success()) return fail(prefix + platform::describe_exit_status(run->status));
+  if (!run) return refused(prefix + "无法运行 " + tool + ": " + run.error());
+  if (run->timed_out) return refused(prefix + tool_timeout_text(tool, args, limit));
+  if (!run->status.success()) return refused(prefix + platform::describe_exit_status(run->status));
   return {};
 }
 
@@ -28,9 +30,9 @@ std::string_view trim_ascii(std::string_view text) {
   return text;
 }
 
-Result<void> check_team_id(std::string_view team_id) {
+FlowResult<void> check_team_id(std::string_view team_id) {
   // The id goes into a requirement text; anything but a real Team ID could change its meaning.
-  if (!is_valid_team_id(team_id)) return fail("无效的 Team ID: " + platform::debug_quoted(team_id));
+  if (!is_valid_team_id(team_id)) return refused("无效的 Team ID: " + platform::debug_quoted(team_id));
   return {};
 }
 
@@ -48,8 +50,8 @@ std::string designated_requirement(std::string_view team_id) {
   return "anchor apple generic and certificate leaf[subject.OU] = \"" + std::string(team_id) + "\"";
 }
 
-Result<void> verify_app_signature(const std::filesystem::path& app, std::string_view team_id,
-                                  std::chrono::milliseconds limit) {
+FlowResult<void> verify_app_signature(const std::filesystem::path& app, std::string_view team_id,
+                                      std::chrono::milliseconds limit) {
   if (team_id.empty()) {
     return run_check("代码签名校验失败 (codesign --verify --deep --strict): ", "codesign",
                      {"--verify", "--deep", "--strict"}, app, limit);
@@ -60,8 +62,8 @@ Result<void> verify_app_signature(const std::filesystem::path& app, std::string_
                    {"--verify", "--deep", "--strict", requirement}, app, limit);
 }
 
-Result<void> verify_package_signature(const std::filesystem::path& package, std::string_view team_id,
-                                      std::chrono::milliseconds limit) {
+FlowResult<void> verify_package_signature(const std::filesystem::path& package, std::string_view team_id,
+                                          std::chrono::milliseconds limit) {
   if (auto assessed = run_check("安装包签名校验失败 (spctl --assess --type install): ", "spctl",
                                 {"--assess", "--type", "install"}, package, limit);
       !assessed) {
@@ -73,14 +75,14 @@ Result<void> verify_package_signature(const std::filesystem::path& package, std:
   const std::string prefix =
       "安装包发布者校验失败 (pkgutil --check-signature): " + platform::debug_quoted(package.native()) + ": ";
   auto checked = platform::run_captured("pkgutil", {"--check-signature", package.native()}, limit);
-  if (!checked) return fail(prefix + "无法运行 pkgutil: " + checked.error());
-  if (checked->timed_out) return fail(prefix + tool_timeout_text("pkgutil", {"--check-signature"}, limit));
-  if (!checked->status.success()) return fail(prefix + tool_failure_text(checked->status, checked->standard_error));
+  if (!checked) return refused(prefix + "无法运行 pkgutil: " + checked.error());
+  if (checked->timed_out) return refused(prefix + tool_timeout_text("pkgutil", {"--check-signature"}, limit));
+  if (!checked->status.success()) return refused(prefix + tool_failure_text(checked->status, checked->standard_error));
   const auto certificate = package_signing_certificate(checked->standard_output);
-  if (!certificate) return fail(prefix + "未列出签名证书");
+  if (!certificate) return refused(prefix + "未列出签名证书");
   if (!is_team_installer_certificate(*certificate, team_id)) {
-    return fail(prefix + "签名证书不是 Team ID " + std::string(team_id) +
-                " 的 Developer ID Installer 证书: " + platform::debug_quoted(*certificate));
+    return refused(prefix + "签名证书不是 Team ID " + std::string(team_id) +
+                   " 的 Developer ID Installer 证书: " + platform::debug_quoted(*certificate));
   }
   return {};
 }

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/result.hpp"
+#include "install/failure.hpp"
 
 namespace vantel::install {
 
@@ -14,20 +14,20 @@ namespace vantel::install {
 // the check and the path when a tool rejects the item, ends abnormally, runs
 // past its limit (then it is ended) or cannot be started. With an
 // empty `team_id` any valid signature passes; otherwise the publisher must be
-// that team.
+// that team. Every error has the kind Signature.
 
 // The application bundle and all code nested in it carry a valid, intact code
 // signature: `codesign --verify --deep --strict [-R=<requirement>] <app>`, the
 // requirement being designated_requirement(team_id).
-Result<void> verify_app_signature(const std::filesystem::path& app, std::string_view team_id = {},
-                                  std::chrono::milliseconds limit = std::chrono::minutes(2));
+FlowResult<void> verify_app_signature(const std::filesystem::path& app, std::string_view team_id = {},
+                                      std::chrono::milliseconds limit = std::chrono::minutes(2));
 
 // The installer package passes the system's install policy (a valid signature
 // from a trusted, notarised identity): `spctl --assess --type install <package>`;
 // then its signing certificate, as `pkgutil --check-signature <package>` lists
 // it, is a Developer ID Installer certificate of the team.
-Result<void> verify_package_signature(const std::filesystem::path& package, std::string_view team_id = {},
-                                      std::chrono::milliseconds limit = std::chrono::minutes(2));
+FlowResult<void> verify_package_signature(const std::filesystem::path& package, std::string_view team_id = {},
+                                          std::chrono::milliseconds limit = std::chrono::minutes(2));
 
 // A Team ID as Apple issues them: ten upper-case letters and digits.
 bool is_valid_team_id(std::string_view team_id);

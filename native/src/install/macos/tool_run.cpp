@@ -13,18 +13,20 @@ std::string tool_timeout_text(const std::string& program, const std::vector<std:
   return tool + " 在 " + std::to_string(seconds) + " 秒内没有结束";
 }
 
-Result<platform::WatchedRun> run_tool(const std::string& program, const std::vector<std::string>& args,
-                                      std::chrono::milliseconds limit) {
+FlowResult<platform::WatchedRun> run_tool(const std::string& program, const std::vector<std::string>& args,
+                                          std::chrono::milliseconds limit) {
   auto run = platform::run_watched(program, args, limit);
-  if (run && run->timed_out) return fail(tool_timeout_text(program, args, limit));
-  return run;
+  if (!run) return flow_fail(std::move(run.error()));
+  if (run->timed_out) return flow_fail(tool_timeout_text(program, args, limit));
+  return std::move(*run);
 }
 
-Result<platform::CapturedRun> capture_tool(const std::string& program, const std::vector<std::string>& args,
-                                           std::chrono::milliseconds limit) {
+FlowResult<platform::CapturedRun> capture_tool(const std::string& program, const std::vector<std::string>& args,
+                                               std::chrono::milliseconds limit) {
   auto run = platform::run_captured(program, args, limit);
-  if (run && run->timed_out) return fail(tool_timeout_text(program, args, limit));
-  return run;
+  if (!run) return flow_fail(std::move(run.error()));
+  if (run->timed_out) return flow_fail(tool_timeout_text(program, args, limit));
+  return std::move(*run);
 }
 
 }  // namespace vantel::install

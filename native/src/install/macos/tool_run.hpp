@@ -4,8 +4,8 @@
 #include <string_view>
 #include <vector>
 
+#include "install/failure.hpp"
 #include "platform/process.hpp"
-#include "platform/result.hpp"
 
 namespace vantel::install {
 
@@ -27,10 +27,11 @@ std::string tool_timeout_text(const std::string& program, const std::vector<std:
                               std::chrono::milliseconds limit);
 
 // platform::run_watched and run_captured within `limit`; a tool still running
-// when it passes has been ended, and the error is tool_timeout_text.
-Result<platform::WatchedRun> run_tool(const std::string& program, const std::vector<std::string>& args,
-                                      std::chrono::milliseconds limit);
-Result<platform::CapturedRun> capture_tool(const std::string& program, const std::vector<std::string>& args,
-                                           std::chrono::milliseconds limit);
+// when it passes has been ended, and the error is tool_timeout_text. Errors
+// have the kind Other; a step that knows better says so.
+FlowResult<platform::WatchedRun> run_tool(const std::string& program, const std::vector<std::string>& args,
+                                          std::chrono::milliseconds limit);
+FlowResult<platform::CapturedRun> capture_tool(const std::string& program, const std::vector<std::string>& args,
+                                               std::chrono::milliseconds limit);
 
 }  // namespace vantel::install

@@ -22,6 +22,7 @@
 #include "support/loopback_http_server.hpp"
 #include "support/loopback_raw_server.hpp"
 #include "support/output_capture.hpp"
+#include "support/page_events.hpp"
 #include "support/private_tmpfs.hpp"
 #include "support/recording_window.hpp"
 #include "support/scoped_env.hpp"
@@ -44,11 +45,12 @@ NetworkLimits quick_limits() {
   return limits;
 }
 
-// One download into a private TMPDIR, with a recording window and a state
-// whose download phase has begun.
+// One download into a private TMPDIR, with a state whose download phase has
+// begun and whose changes reach a recording window as they reach the page.
 class DownloadFixture {
  public:
   DownloadFixture() : m_tmpdir("TMPDIR", m_dir.path().string()) {
+    m_state.set_listener(test::page_events_to(m_window));
     m_state.begin_download_phase(platform::monotonic_now(), "2.4.1.");
   }
 
@@ -59,28 +61,30 @@ class DownloadFixture {
   Outcome download(const std::string& url) {
     platform::HttpClient client;
     test::OutputCapture capture;
-    auto result = download_package(client, url, m_window, m_state, m_limits);
+    auto result = download_package(client, url, m_state, m_limits);
     return {std::move(result), test::complete_lines(capture.finish())};
   }
   NetworkLimits& limits() { return m_limits; }
   InstallState& state() { return m_state; }
 
   const std::filesystem::path& tmpdir() const { return m_dir.path(); }
-  test::RecordingWindow& window() { return m_window; }
+  test::RecordingWindow& window() { return *m_window; }
+  // The download_progress values shown so far.
   std::vector<double> events() const {
     std::vector<double> values;
-    for (const auto& event : m_window.events()) {
-      EXPECT_EQ(event.name, "download_progress");
-      values.push_back(event.payload.get<double>());
-    }
+    for (const auto& payload : m_window->payloads("download_progress")) values.push_back(payload.get<double>());
     return values;
   }
-  std::optional<double> recorded_progress() const { return m_state.snapshot().progress; }
+  // The progress a fail report of the outcome carries.
+  double recorded_progress(const Outcome& outcome) const {
+    return outcome.result ? m_state.status().percent
+                          : outcome.result.error().package_share.value_or(m_state.status().percent);
+  }
 
  private:
   test::ScratchDir m_dir{"vantel-download"};
   test::ScopedEnv m_tmpdir;
-  test::RecordingWindow m_window;
+  std::shared_ptr<test::RecordingWindow> m_window = std::make_shared<test::RecordingWindow>();
   InstallState m_state;
   NetworkLimits m_limits = quick_limits();
 };
@@ -126,8 +130,7 @@ TEST(DownloadPackage, FastDownloadWritesTheFileAndSendsOneEventAtTheEnd) {
   EXPECT_EQ(*outcome.result, expected_path);
   EXPECT_EQ(test::read_file(expected_path), std::string(total, 'p'));
   EXPECT_EQ(fixture.events(), std::vector<double>{100.0});
-  EXPECT_EQ(fixture.window().events().at(0).payload.dump(), "100.0");
-  EXPECT_EQ(fixture.recorded_progress(), 100.0);
+  EXPECT_EQ(fixture.recorded_progress(outcome), 100.0);
 
   ASSERT_GE(outcome.log.size(), 2u);
   EXPECT_EQ(outcome.log.back(), "下载完成: \"" + expected_path.string() + "\"");
@@ -196,7 +199,7 @@ TEST(DownloadPackage, SendsAtMostOneEventPerTwoHundredWholeMilliseconds) {
     ASSERT_TRUE(outcome.result.has_value()) << "case: " << c.name << ": " << outcome.result.error().text;
     EXPECT_EQ(outcome.log.size(), kPieces + 1) << "case: " << c.name << ": one line per piece and the end";
     EXPECT_EQ(fixture.events(), c.events) << "case: " << c.name;
-    EXPECT_EQ(fixture.recorded_progress(), 100.0) << "case: " << c.name;
+    EXPECT_EQ(fixture.recorded_progress(outcome), 100.0) << "case: " << c.name;
   }
 }
 
@@ -337,7 +340,7 @@ TEST(DownloadPackage, FailsWithTheTextOfEachFault) {
     EXPECT_EQ(outcome.result.error().failure.kind, c.kind) << "case: " << c.name;
     EXPECT_EQ(retry_lines(outcome.log), c.retries) << "case: " << c.name;
     for (const auto& line : outcome.log) EXPECT_FALSE(line.starts_with("下载完成")) << "case: " << c.name;
-    EXPECT_EQ(fixture.recorded_progress(), c.progress) << "case: " << c.name;
+    EXPECT_EQ(fixture.recorded_progress(outcome), c.progress) << "case: " << c.name;
     EXPECT_FALSE(fixture.state().status().retry) << "case: " << c.name << ": no wait is shown";
 
     const auto name = std::filesystem::path(c.url.substr(0, c.url.find('?'))).filename();
@@ -623,7 +626,7 @@ TEST(DownloadPackage, RetriesTransientFaultsAndResumesThePartialFile) {
     // resume point is exact.
     ScriptedPackageHost host({package}, c.script, [&path](size_t offset) { wait_until_file_holds(path, offset); });
     std::vector<std::optional<RetryWait>> waits;
-    fixture.state().set_listener([&](const InstallStatus& status) { waits.push_back(status.retry); });
+    fixture.state().set_listener({.status = [&](const InstallStatus& status) { waits.push_back(status.retry); }});
 
     auto outcome = fixture.download(host.url("/mac/Vantel-2.4.1.dmg"));
     ASSERT_TRUE(outcome.result.has_value()) << "case: " << c.name << ": " << outcome.result.error().text;
@@ -680,7 +683,7 @@ TEST(DownloadPackage, RetriesTransientFaultsAndResumesThePartialFile) {
     EXPECT_FALSE(end.retry) << "case: " << c.name;
     EXPECT_EQ(end.bytes, kSize) << "case: " << c.name;
     EXPECT_EQ(end.total, kSize) << "case: " << c.name;
-    EXPECT_EQ(fixture.recorded_progress(), 100.0) << "case: " << c.name;
+    EXPECT_EQ(fixture.recorded_progress(outcome), 100.0) << "case: " << c.name;
   }
 }
 
@@ -735,7 +738,7 @@ TEST(DownloadPackage, OnlyAttemptsThatAddNoByteUseUpTheTries) {
         << "case: " << c.name << ": " << (outcome.result ? "" : outcome.result.error().text);
     EXPECT_EQ(host.seen().size(), c.requests) << "case: " << c.name;
     EXPECT_EQ(retry_lines(outcome.log), c.requests - 1) << "case: " << c.name;
-    EXPECT_EQ(fixture.recorded_progress(), c.progress) << "case: " << c.name;
+    EXPECT_EQ(fixture.recorded_progress(outcome), c.progress) << "case: " << c.name;
     if (c.completes) {
       EXPECT_TRUE(test::read_file(path) == package) << "case: " << c.name << ": the file differs from the package";
     } else {
@@ -858,7 +861,7 @@ TEST(DownloadPackage, ABurstThenAStallIsShownOnceItsTwoHundredMillisecondsAreUp)
   ASSERT_TRUE(outcome && !outcome->result.has_value());
   const std::string& error = outcome->result.error().text;
   EXPECT_TRUE(error.starts_with("读取流失败: Transfer stalled")) << error;
-  EXPECT_EQ(build_install_fail_remark(fixture.state(), error),
+  EXPECT_EQ(build_install_fail_remark(fixture.state(), outcome->result.error()),
             "Error_Code=unknown; Error_Message=" + error + "; Progress=40.00; version=2.4.1.");
 }
 
@@ -1020,15 +1023,13 @@ TEST(DownloadPackage, ADiskThatFillsUpMidwayFailsAndRemovesThePartialFile) {
   auto tmpfs = test::PrivateTmpfs::mount(fixture.tmpdir(), 2 << 20);
   if (!tmpfs) GTEST_SKIP() << "needs root for a private tmpfs: " << tmpfs.error();
   const auto filler = fixture.tmpdir() / "filler";
+  const auto package = fixture.tmpdir() / "Vantel.dmg";
   LoopbackRawServer server([&](RawConnection& c) {
     c.read_request_head();
     c.send("HTTP/1.1 200 OK\r\nContent-Length: 1500000\r\nConnection: close\r\n\r\n" + std::string(100'000, 'a'));
-    // Once the check has passed (the first bytes are in the file), take the
+    // Once the check has passed and the first bytes are written, take the
     // room it saw, then send the rest.
-    const auto package = fixture.tmpdir() / "Vantel.dmg";
-    std::error_code error;
-    for (int i = 0; i < 1000 && !(std::filesystem::file_size(package, error) > 0 && !error); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    wait_until_file_holds(package, 100'000);
     std::ofstream(filler, std::ios::binary) << std::string(1'900'000, 'f');
     c.send(std::string(1'400'000, 'b'));
   });
@@ -1038,7 +1039,7 @@ TEST(DownloadPackage, ADiskThatFillsUpMidwayFailsAndRemovesThePartialFile) {
   EXPECT_EQ(outcome.result.error().text, "写入文件失败: No space left on device (os error 28)");
   EXPECT_EQ(outcome.result.error().failure.kind, FailureKind::Space);
   EXPECT_EQ(retry_lines(outcome.log), 0u);
-  EXPECT_FALSE(std::filesystem::exists(fixture.tmpdir() / "Vantel.dmg"));
+  EXPECT_FALSE(std::filesystem::exists(package));
 }
 
 TEST(CheckDownloadAddress, RefusesControlCharactersRawOrEncodedInThePath) {

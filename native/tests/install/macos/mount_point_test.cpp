@@ -82,10 +82,10 @@ TEST(PackageMountPoint, TakesOnlyTheVolumesOfThePackagesOwnImage) {
   };
   for (const auto& c : cases) {
     auto images = parse_hdiutil_info(c.output);
-    ASSERT_TRUE(images) << "case: " << c.name << ": " << images.error();
+    ASSERT_TRUE(images) << "case: " << c.name << ": " << images.error().text;
     auto mount_point = package_mount_point(images_of_package(*images, {"/tmp/Vantel-2.5.0.dmg", kPackage}));
     ASSERT_EQ(mount_point.has_value(), c.found) << "case: " << c.name;
-    EXPECT_EQ(c.found ? *mount_point : mount_point.error(), c.mount_point_or_error) << "case: " << c.name;
+    EXPECT_EQ(c.found ? *mount_point : mount_point.error().text, c.mount_point_or_error) << "case: " << c.name;
   }
 }
 

@@ -149,7 +149,7 @@ class PackageInstall : public ::testing::Test {
   }
 
   struct Outcome {
-    InstallResult result;
+    FlowResult<void> result;
     std::vector<std::string> lines;        // everything written to standard output, the tools' lines included
     std::vector<std::string_view> phases;  // as told through the options
     std::string error() const { return result ? std::string("(succeeded)") : result.error().text; }
@@ -328,7 +328,7 @@ TEST_F(PackageInstall, MountFailuresInstallAndLaunchNothing) {
     const char* busy_volume;            // FAKE_HDIUTIL_BUSY, or nullptr
     std::string error;
     std::vector<std::string> volumes_left;
-    InstallFailureKind kind = InstallFailureKind::other;
+    FailureKind kind = FailureKind::Other;
   };
   const Case cases[] = {
       {"a failed attach beside an old volume",
@@ -340,7 +340,7 @@ TEST_F(PackageInstall, MountFailuresInstallAndLaunchNothing) {
        nullptr,
        "挂载失败: exit status: 1: hdiutil: attach failed - image not recognized",
        {"Vantel 2.0.0"},
-       InstallFailureKind::damaged},
+       FailureKind::Damaged},
       {"a volume name with a line feed, beside a volume named like its first line",
        [this] {
          const fs::path other = make_volume("Vantel", "9.9.9", "Other.app");
@@ -367,7 +367,7 @@ TEST_F(PackageInstall, MountFailuresInstallAndLaunchNothing) {
     const Outcome outcome = install(package, kPinned);
     ASSERT_FALSE(outcome.result) << "case: " << c.name;
     EXPECT_EQ(outcome.error(), c.error) << "case: " << c.name;
-    EXPECT_EQ(outcome.result.error().kind, c.kind) << "case: " << c.name;
+    EXPECT_EQ(outcome.result.error().failure.kind, c.kind) << "case: " << c.name;
     EXPECT_TRUE(applications_empty()) << "case: " << c.name;
     EXPECT_FALSE(fs::exists(open_log())) << "case: " << c.name;
     std::vector<std::string> left;
@@ -483,7 +483,7 @@ TEST_F(PackageInstall, AppFailingSignatureCheckIsNeitherCopiedNorLaunched) {
     ASSERT_FALSE(outcome.result) << "case: " << c.name;
     EXPECT_EQ(outcome.error(), kAppCheck + "\"/Volumes/Vantel 2.4.1/Vantel.app\": exit status: 1")
         << "case: " << c.name;
-    EXPECT_EQ(outcome.result.error().kind, InstallFailureKind::signature) << "case: " << c.name;
+    EXPECT_EQ(outcome.result.error().failure.kind, FailureKind::Signature) << "case: " << c.name;
     EXPECT_TRUE(applications_empty()) << "case: " << c.name;
     EXPECT_FALSE(attached("Vantel 2.4.1")) << "case: " << c.name << ": the unverified image stays attached";
     EXPECT_TRUE(outcome.has_line("已卸载镜像")) << "case: " << c.name;
@@ -535,7 +535,7 @@ TEST_F(PackageInstall, PinnedPublisherIsRequiredOfBundlesAndPackages) {
                                    : kPublisherCheck + platform::debug_quoted(package.native()) + ": ";
     ASSERT_FALSE(outcome.result) << "case: " << c.name;
     EXPECT_EQ(outcome.error(), prefix + c.error) << "case: " << c.name;
-    EXPECT_EQ(outcome.result.error().kind, InstallFailureKind::signature) << "case: " << c.name;
+    EXPECT_EQ(outcome.result.error().failure.kind, FailureKind::Signature) << "case: " << c.name;
     EXPECT_TRUE(applications_empty()) << "case: " << c.name;
     EXPECT_FALSE(fs::exists(installer_log())) << "case: " << c.name << ": the privileged installer never ran";
     EXPECT_FALSE(fs::exists(open_log())) << "case: " << c.name;
@@ -551,38 +551,38 @@ TEST_F(PackageInstall, FailedCopyLeavesNothingHalfInstalled) {
     Destination destination;
     bool update;  // an earlier copy (1.0.0) is installed
     std::string error;
-    InstallFailureKind kind;
+    FailureKind kind;
     std::vector<std::string> lines;  // in this order
   };
   const std::string removed = "已删除未完成的复制: \"/Applications/Vantel.app\"";
   const std::string restored = "已恢复之前的版本: \"/Applications/Vantel.app\"";
   const std::string too_small = "复制到 Applications 失败: 目标磁盘空间不足: 需要 ";
   const Case cases[] = {
-      {"too little room, first install", Destination::Small, false, too_small, InstallFailureKind::space, {}},
-      {"too little room, update", Destination::Small, true, too_small, InstallFailureKind::space, {}},
+      {"too little room, first install", Destination::Small, false, too_small, FailureKind::Space, {}},
+      {"too little room, update", Destination::Small, true, too_small, FailureKind::Space, {}},
       {"disk fills during the copy, first install",
        Destination::FillsUp,
        false,
        "复制到 Applications 失败: exit status: 1",
-       InstallFailureKind::space,
+       FailureKind::Space,
        {removed}},
       {"disk fills during the copy, update",
        Destination::FillsUp,
        true,
        "复制到 Applications 失败: exit status: 1",
-       InstallFailureKind::space,
+       FailureKind::Space,
        {removed, restored}},
       {"read-only, first install",
        Destination::ReadOnly,
        false,
        "复制到 Applications 失败: exit status: 1",
-       InstallFailureKind::permission,
+       FailureKind::Permission,
        {}},
       {"read-only, update",
        Destination::ReadOnly,
        true,
        "复制到 Applications 失败: Read-only file system (os error 30)",
-       InstallFailureKind::permission,
+       FailureKind::Permission,
        {}},
   };
   for (const auto& c : cases) {
@@ -610,9 +610,10 @@ TEST_F(PackageInstall, FailedCopyLeavesNothingHalfInstalled) {
     const Outcome outcome = install(image, kPinned);
     ASSERT_FALSE(outcome.result) << "case: " << c.name;
     EXPECT_TRUE(outcome.error().starts_with(c.error)) << "case: " << c.name << ": " << outcome.error();
-    EXPECT_EQ(outcome.result.error().kind, c.kind) << "case: " << c.name;
+    EXPECT_EQ(outcome.result.error().failure.kind, c.kind) << "case: " << c.name;
     if (c.destination == Destination::Small) {
-      EXPECT_GT(outcome.result.error().needed_bytes.value_or(0), outcome.result.error().free_bytes.value_or(0))
+      EXPECT_GT(outcome.result.error().failure.needed_bytes.value_or(0),
+                outcome.result.error().failure.free_bytes.value_or(0))
           << "case: " << c.name;
     }
     expect_lines_in_order(outcome.lines, c.lines, c.name);
@@ -683,11 +684,11 @@ TEST_F(PackageInstall, FailedPrivilegedInstallLaunchesNothingAndTellsACancelledP
   struct Case {
     const char* name;
     bool cancel_prompt;
-    InstallFailureKind kind;
+    FailureKind kind;
   };
   const Case cases[] = {
-      {"prompt cancelled", true, InstallFailureKind::prompt_cancelled},
-      {"installer failing (read-only target)", false, InstallFailureKind::other},
+      {"prompt cancelled", true, FailureKind::PromptCancelled},
+      {"installer failing (read-only target)", false, FailureKind::Other},
   };
   for (const auto& c : cases) {
     reset_machine();
@@ -700,7 +701,7 @@ TEST_F(PackageInstall, FailedPrivilegedInstallLaunchesNothingAndTellsACancelledP
     const Outcome outcome = install(package);
     ASSERT_FALSE(outcome.result) << "case: " << c.name;
     EXPECT_EQ(outcome.error(), "pkg 安装失败") << "case: " << c.name;
-    EXPECT_EQ(outcome.result.error().kind, c.kind) << "case: " << c.name;
+    EXPECT_EQ(outcome.result.error().failure.kind, c.kind) << "case: " << c.name;
     EXPECT_EQ(outcome.phases, (std::vector<std::string_view>{"verifying", "waiting_for_password"}))
         << "case: " << c.name;
     EXPECT_EQ(fs::exists(installer_log()), !c.cancel_prompt) << "case: " << c.name;
@@ -735,7 +736,7 @@ TEST_F(PackageInstall, LaunchIsWaitedForAndOnlyASuccessIsLogged) {
     ASSERT_FALSE(outcome.result) << "case: " << c.name;
     EXPECT_EQ(outcome.error(), c.error) << "case: " << c.name;
     EXPECT_FALSE(outcome.has_line("应用已启动")) << "case: " << c.name;
-    EXPECT_EQ(outcome.result.error().kind, InstallFailureKind::launch_failed) << "case: " << c.name;
+    EXPECT_EQ(outcome.result.error().failure.kind, FailureKind::LaunchFailed) << "case: " << c.name;
     EXPECT_EQ(outcome.result.error().installed_app, "/Applications/Vantel.app") << "case: " << c.name;
     EXPECT_EQ(installed_version(), "2.5.0\n") << "case: " << c.name << ": the installation itself stands";
   }
@@ -783,7 +784,7 @@ TEST_F(PackageInstall, ClosingDuringTheInstallationFinishesTheStepAndLaunchesNot
 
     ASSERT_FALSE(outcome.result) << "case: " << c.name;
     EXPECT_EQ(outcome.error(), c.error) << "case: " << c.name;
-    EXPECT_EQ(outcome.result.error().kind, InstallFailureKind::closed) << "case: " << c.name;
+    EXPECT_EQ(outcome.result.error().failure.kind, FailureKind::Cancelled) << "case: " << c.name;
     EXPECT_FALSE(fs::exists(open_log())) << "case: " << c.name << ": nothing launched";
     EXPECT_EQ(installed_version(), c.closed_from_the_start ? "1.0.0\n" : "2.5.0\n") << "case: " << c.name;
     std::vector<std::string> applications;
