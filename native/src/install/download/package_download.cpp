@@ -37,8 +37,6 @@ void format_progress_line(std::string& line, std::uint64_t downloaded, std::size
   line += '%';
 }
 
-bool is_control(unsigned char c) { return c < 0x20 || c == 0x7F; }
-
 int hex_digit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -110,7 +108,7 @@ class Download {
     }
     m_point = {m_total, m_total, m_point.validator};
     remember(true);
-    platform::log_line("下载完成: " + quoted_path(m_file.path()));
+    platform::log_line("下载完成: " + platform::debug_quoted(m_file.path().native()));
     return m_file.path();
   }
 
@@ -177,11 +175,11 @@ class Download {
   // The whole package from an earlier run of this process: no request at all.
   FlowResult<std::filesystem::path> use_whole_package(const DownloadLeft& left) {
     const std::uint64_t total = *left.point.total;
-    platform::log_line("使用已下载的安装包: " + quoted_path(m_file.path()));
+    platform::log_line("使用已下载的安装包: " + platform::debug_quoted(m_file.path().native()));
     if (auto sent = m_window.emit("download_progress", 100.0); !sent)
       return flow_fail("事件发送失败: " + sent.error(), FailureKind::Other);
     m_state.record_progress(100.0, total, total);
-    platform::log_line("下载完成: " + quoted_path(m_file.path()));
+    platform::log_line("下载完成: " + platform::debug_quoted(m_file.path().native()));
     return m_file.path();
   }
 
@@ -324,13 +322,13 @@ class Download {
 
 Result<void> check_download_address(std::string_view url) {
   for (unsigned char c : url)
-    if (is_control(c)) return fail("下载地址无效: 含有控制字符");
+    if (platform::is_ascii_control(c)) return fail("下载地址无效: 含有控制字符");
   const std::string_view path = url.substr(0, std::min(url.find('?'), url.find('#')));
   for (size_t i = 0; i + 2 < path.size(); ++i) {
     if (path[i] != '%') continue;
     const int high = hex_digit(path[i + 1]);
     const int low = hex_digit(path[i + 2]);
-    if (high >= 0 && low >= 0 && is_control(static_cast<unsigned char>(high * 16 + low)))
+    if (high >= 0 && low >= 0 && platform::is_ascii_control(static_cast<unsigned char>(high * 16 + low)))
       return fail("下载地址无效: 含有控制字符");
   }
   return {};
@@ -342,8 +340,6 @@ std::string package_file_name(std::string_view url) {
   const size_t slash = url.rfind('/');
   return std::string(slash == std::string_view::npos ? url : url.substr(slash + 1));
 }
-
-std::string quoted_path(const std::filesystem::path& path) { return platform::debug_quoted(path.native()); }
 
 FlowResult<std::filesystem::path> download_package(platform::HttpClient& client, const std::string& url,
                                                    shell::Window& window, InstallState& state,
