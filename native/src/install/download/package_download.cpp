@@ -4,7 +4,6 @@
 #include <charconv>
 #include <chrono>
 #include <optional>
-#include <sys/stat.h>
 
 #include "install/download/package_file.hpp"
 #include "install/download/progress_events.hpp"
@@ -15,6 +14,7 @@
 #include "platform/clock.hpp"
 #include "platform/log.hpp"
 #include "platform/os_error.hpp"
+#include "platform/system.hpp"
 #include "platform/utf8_text.hpp"
 
 namespace vantel::install {
@@ -113,27 +113,7 @@ class Download {
   }
 
  private:
-  // What tells the file apart from another one written at its path since.
-  struct FileIdentity {
-    std::uint64_t device = 0;
-    std::uint64_t inode = 0;
-    std::int64_t modified_ns = 0;
-    std::uint64_t size = 0;
-  };
-
-  // nullopt when no regular file is there.
-  std::optional<FileIdentity> file_identity() const {
-    struct stat info {};
-    if (::lstat(m_file.path().c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
-#ifdef __APPLE__
-    const struct timespec modified = info.st_mtimespec;
-#else
-    const struct timespec modified = info.st_mtim;
-#endif
-    return FileIdentity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
-                        static_cast<std::int64_t>(modified.tv_sec) * 1'000'000'000 + modified.tv_nsec,
-                        static_cast<std::uint64_t>(info.st_size)};
-  }
+  std::optional<platform::FileIdentity> file_identity() const { return platform::regular_file_identity(m_file.path()); }
 
   void remember(bool complete) {
     const auto identity = file_identity();
