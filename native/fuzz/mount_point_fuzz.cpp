@@ -5,6 +5,7 @@
 
 #include "fuzz_check.hpp"
 #include "install/macos/mount_point.hpp"
+#include "platform/utf8_text.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view output(reinterpret_cast<const char*>(data), size);
@@ -15,6 +16,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!mount_point) return 0;
   // A path right under /Volumes/ that the copy and the launch can use as it is.
   VANTEL_FUZZ_CHECK(mount_point->starts_with("/Volumes/") && mount_point->size() > 9);
-  VANTEL_FUZZ_CHECK(!vantel::install::has_control_character(*mount_point));
+  VANTEL_FUZZ_CHECK(!vantel::platform::has_control_character(*mount_point));
   return 0;
 }

@@ -38,9 +38,9 @@ void spawn_queued_report_delivery(const ExitHolds& holds, const FlowSettings& se
 Result<void> deliver_within_budget(const ExitHolds& holds, const FlowSettings& settings, tracking::QueuedReport report);
 
 // The installer window's event hook: on a close request during the download
-// phase (start_time set, finished not set) it starts the cancel report; any close
-// request marks the state as closing. It never
-// holds the window open. Runs on the main thread.
+// phase (start_time set, finished not set) it starts the cancel report; any
+// close request marks the state as closing. It never holds the window open.
+// Runs on the main thread.
 void on_installer_window_event(shell::WindowEvent event, InstallState& state, const FlowSettings& settings);
 
 }  // namespace vantel::install

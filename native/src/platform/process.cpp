@@ -8,7 +8,6 @@
 #include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
-#include <system_error>
 #include <thread>
 #include <unistd.h>
 #include <utility>
@@ -294,19 +293,6 @@ Result<WatchedRun> run_watched(const std::string& program, const std::vector<std
       return run;
     }
   }
-}
-
-Result<void> start_detached(const std::string& program, const std::vector<std::string>& args) {
-  FileActions actions;
-  auto pid = spawn(program, args, actions);
-  if (!pid) return fail(std::move(pid.error()));
-  try {
-    std::thread([child = *pid] { (void)wait_for(child); }).detach();
-  } catch (const std::system_error&) {
-    // No thread to reap with: the child stays a zombie until this process ends,
-    // which is harmless next to failing a launch that did happen.
-  }
-  return {};
 }
 
 }  // namespace vantel::platform

@@ -56,8 +56,4 @@ inline constexpr size_t kWatchedErrorLimit = 16 * 1024;
 Result<WatchedRun> run_watched(const std::string& program, const std::vector<std::string>& args,
                                std::chrono::milliseconds limit);
 
-// Starts the child with the caller's standard streams and returns at once. The
-// child is reaped in the background when it ends, so it never lingers as a zombie.
-Result<void> start_detached(const std::string& program, const std::vector<std::string>& args);
-
 }  // namespace vantel::platform

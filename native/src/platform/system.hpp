@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 
@@ -26,6 +27,18 @@ std::filesystem::path default_temp_dir();
 // (fsync where the file system refuses it), fsync elsewhere. Errors are the OS
 // description.
 Result<void> sync_to_storage(int fd);
+
+// What tells a file apart from another one written at its path since.
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::int64_t modified_ns = 0;  // the last modification, in nanoseconds since the epoch
+  std::uint64_t size = 0;
+};
+
+// The identity of the regular file at `path`, a final symbolic link not
+// followed; nullopt when no regular file is there.
+std::optional<FileIdentity> regular_file_identity(const std::filesystem::path& path);
 
 // Names the calling thread for debuggers and crash reports; names longer than
 // the system allows are cut. Best effort.

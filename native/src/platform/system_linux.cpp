@@ -4,6 +4,7 @@
 #include <cstring>
 #include <pthread.h>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/dirs.hpp"
@@ -30,6 +31,14 @@ std::filesystem::path default_temp_dir() { return "/tmp"; }
 Result<void> sync_to_storage(int fd) {
   if (::fsync(fd) != 0) return fail(last_os_error_text());
   return {};
+}
+
+std::optional<FileIdentity> regular_file_identity(const std::filesystem::path& path) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  return FileIdentity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
+                      static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec,
+                      static_cast<std::uint64_t>(info.st_size)};
 }
 
 void name_this_thread(const char* name) {

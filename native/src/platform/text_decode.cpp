@@ -120,24 +120,6 @@ const Encoding* encoding_for_label(std::string_view label) {
   return nullptr;
 }
 
-void append_code_point(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
-}
-
 std::string decode_utf16(std::string_view in, bool little_endian) {
   std::string out;
   out.reserve(in.size());
@@ -155,7 +137,7 @@ std::string decode_utf16(std::string_view in, bool little_endian) {
         const char16_t next = unit_at(i);
         if (next >= 0xDC00 && next <= 0xDFFF) {
           i += 2;
-          append_code_point(out, 0x10000 + ((char32_t(unit) - 0xD800) << 10) + (char32_t(next) - 0xDC00));
+          append_utf8(out, 0x10000 + ((char32_t(unit) - 0xD800) << 10) + (char32_t(next) - 0xDC00));
           continue;
         }
       }
@@ -163,7 +145,7 @@ std::string decode_utf16(std::string_view in, bool little_endian) {
     } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
       out.append(kReplacement);
     } else {
-      append_code_point(out, unit);
+      append_utf8(out, unit);
     }
   }
   if (i < in.size()) out.append(kReplacement);  // an odd trailing byte
@@ -175,7 +157,7 @@ std::string decode_user_defined(std::string_view in) {
   out.reserve(in.size());
   for (char c : in) {
     const auto b = static_cast<unsigned char>(c);
-    append_code_point(out, b < 0x80 ? char32_t(b) : char32_t(0xF780 + b - 0x80));
+    append_utf8(out, b < 0x80 ? char32_t(b) : char32_t(0xF780 + b - 0x80));
   }
   return out;
 }

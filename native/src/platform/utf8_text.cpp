@@ -50,7 +50,7 @@ std::string escaped(std::string_view bytes, bool quote) {
           out += "\\0";
           break;
         default:
-          if (step.code_point < 0x20 || (step.code_point >= 0x7F && step.code_point < 0xA0)) {
+          if (is_control_character(step.code_point)) {
             out += hex_escape("\\u{%x}", static_cast<unsigned>(step.code_point));
           } else {
             out.append(bytes.substr(at, step.length));
@@ -63,6 +63,15 @@ std::string escaped(std::string_view bytes, bool quote) {
 }
 
 }  // namespace
+
+bool has_control_character(std::string_view text) {
+  for (size_t at = 0; at < text.size();) {
+    const auto step = utf8_step(text, at);
+    if (step.valid && is_control_character(step.code_point)) return true;
+    at += step.length;
+  }
+  return false;
+}
 
 std::string debug_quoted(std::string_view bytes) { return "\"" + escaped(bytes, true) + "\""; }
 

@@ -5,6 +5,18 @@
 
 namespace vantel::platform {
 
+// The control characters of ASCII: C0 (U+0000..U+001F) and DEL. A byte test,
+// for texts that are looked at before or without decoding them.
+constexpr bool is_ascii_control(unsigned char byte) { return byte < 0x20 || byte == 0x7F; }
+
+// Every control character: C0, DEL and C1 (U+0080..U+009F).
+constexpr bool is_control_character(char32_t c) {
+  return c < 0x80 ? is_ascii_control(static_cast<unsigned char>(c)) : c < 0xA0;
+}
+
+// True when `text` holds a control character (C0, DEL or C1 as C2 80..C2 9F).
+bool has_control_character(std::string_view text);
+
 // `text` without leading and trailing characters that have the Unicode
 // White_Space property; trimming stops at the first byte that is not UTF-8.
 std::string_view trim_unicode_whitespace(std::string_view text);

@@ -3,33 +3,31 @@
 #include <exception>
 
 #include "shell/page_protocol.hpp"
-#include "shell/shell_app.hpp"
 #include "shell/shell_operations.hpp"
-#include "shell/shell_window.hpp"
 
 namespace vantel::shell {
 
 namespace {
 
 // Answers arrive from any thread; the page is only touched on the main thread.
-PendingCall::Deliver answer_to(Backend& backend, const std::shared_ptr<ShellWindow>& window, std::uint64_t id) {
-  return [&backend, weak = std::weak_ptr<ShellWindow>(window), id](bool ok, nlohmann::json value) {
+PendingCall::Deliver answer_to(Backend& backend, const std::shared_ptr<PageWindow>& window, std::uint64_t id) {
+  return [&backend, weak = std::weak_ptr<PageWindow>(window), id](bool ok, nlohmann::json value) {
     backend.post([weak, script = settle_script(id, ok, value)] {
       if (auto window = weak.lock()) window->evaluate(script);
     });
   };
 }
 
-void dispatch_command(ShellApp& app, const std::shared_ptr<ShellWindow>& window, PageCall call) {
-  auto pending = std::make_shared<PendingCall>(call.method, answer_to(app.backend(), window, call.id));
-  const auto& dispatch = app.registrations().dispatch;
+void dispatch_command(PageHost& host, const std::shared_ptr<PageWindow>& window, PageCall call) {
+  auto pending = std::make_shared<PendingCall>(call.method, answer_to(host.backend(), window, call.id));
+  const auto& dispatch = host.registrations().dispatch;
   if (!dispatch) {
     pending->dispatch_returned(false);
     return;
   }
   bool taken = false;
   try {
-    taken = dispatch(Invocation(call.method, std::move(call.params), window, app.state(), Responder(pending)));
+    taken = dispatch(Invocation(call.method, std::move(call.params), window, host.state(), Responder(pending)));
   } catch (const std::exception& error) {
     pending->settle(false, "command " + call.method + " failed: " + error.what());
     taken = true;
@@ -42,22 +40,21 @@ void dispatch_command(ShellApp& app, const std::shared_ptr<ShellWindow>& window,
 
 }  // namespace
 
-void handle_page_message(ShellApp& app, ShellWindow& window, std::string_view message) {
-  if (!is_app_origin(window.native().page_url())) return;  // only our own page may call
+void handle_page_message(PageHost& host, const std::shared_ptr<PageWindow>& window, std::string_view message) {
+  if (!is_app_origin(window->native().page_url())) return;  // only our own page may call
   auto call = parse_page_call(message);
   if (!call) return;  // without an id there is nobody to answer
 
-  auto self = window.shared_from_this();
   if (!is_shell_operation(call->method)) {
-    dispatch_command(app, self, std::move(*call));
+    dispatch_command(host, window, std::move(*call));
     return;
   }
-  auto answer = answer_to(app.backend(), self, call->id);
-  if (!operation_allowed(app.context().allowed_operations, call->method)) {
+  auto answer = answer_to(host.backend(), window, call->id);
+  if (!operation_allowed(host.context().allowed_operations, call->method)) {
     answer(false, call->method + " not allowed");
     return;
   }
-  auto result = run_shell_operation(app, window, call->method, call->params);
+  auto result = run_shell_operation(host, *window, call->method, call->params);
   if (result) {
     answer(true, std::move(*result));
   } else {

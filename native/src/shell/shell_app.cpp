@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include "shell/bridge_script.hpp"
-#include "shell/shell_window.hpp"
 
 namespace vantel::shell {
 
@@ -49,8 +48,8 @@ Result<void> ShellApp::on_window_event(const WindowPtr& window, WindowEventHook 
 
 void ShellApp::set_before_exit(std::function<void()> hook) { m_before_exit = std::move(hook); }
 
-std::vector<std::shared_ptr<ShellWindow>> ShellApp::live_windows() const {
-  std::vector<std::shared_ptr<ShellWindow>> live;
+std::vector<WindowPtr> ShellApp::live_windows() const {
+  std::vector<WindowPtr> live;
   for (const auto& window : m_windows) {
     if (window->alive()) live.push_back(window);
   }

@@ -4,16 +4,16 @@
 #include <string>
 #include <vector>
 
-#include "shell/application.hpp"
 #include "shell/backend.hpp"
+#include "shell/context.hpp"
+#include "shell/registrations.hpp"
+#include "shell/shell_window.hpp"
 
 namespace vantel::shell {
 
-class ShellWindow;
-
 // The application while the backend's loop runs: the window registry, the
 // hooks and the last-window exit rule. Main thread only, except backend().
-class ShellApp final : public App {
+class ShellApp final : public App, public WindowHost {
  public:
   ShellApp(Backend& backend, Registrations registrations, Context context);
 
@@ -22,19 +22,19 @@ class ShellApp final : public App {
   void set_before_exit(std::function<void()> hook) override;
 
   // Safe from any thread.
-  Backend& backend() const { return m_backend; }
-  const Context& context() const { return m_context; }
-  const Registrations& registrations() const { return m_registrations; }
-  std::shared_ptr<const ManagedState> state() const { return m_registrations.state; }
-  const std::string& bridge_source() const { return m_bridge_source; }
-  std::vector<std::shared_ptr<ShellWindow>> live_windows() const;
+  Backend& backend() const override { return m_backend; }
+  const Context& context() const override { return m_context; }
+  const Registrations& registrations() const override { return m_registrations; }
+  std::shared_ptr<const ManagedState> state() const override { return m_registrations.state; }
+  const std::string& bridge_source() const override { return m_bridge_source; }
+  std::vector<WindowPtr> live_windows() const override;
 
   // Serves the assets, creates every configured window and calls the setup
   // hook. An error means start-up failed.
   Result<void> start();
   bool has_live_windows() const;
-  // Called by each window as it goes away; the loop ends after the last one.
-  void window_destroyed();
+  // The loop ends after the last window.
+  void window_destroyed() override;
   // Runs the before-exit hook once; exceptions from it are dropped.
   void run_before_exit();
 

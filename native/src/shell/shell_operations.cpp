@@ -7,8 +7,6 @@
 #include <unordered_map>
 
 #include "shell/page_protocol.hpp"
-#include "shell/shell_app.hpp"
-#include "shell/shell_window.hpp"
 
 namespace vantel::shell {
 
@@ -17,8 +15,8 @@ namespace {
 using json = nlohmann::json;
 
 struct Call {
-  ShellApp& app;
-  ShellWindow& window;
+  PageHost& app;
+  PageWindow& window;
   const json& params;
 
   Result<std::string> text(const char* name) const {
@@ -136,11 +134,11 @@ const std::unordered_map<std::string_view, Operation>& operations() {
 
 }  // namespace
 
-Result<nlohmann::json> run_shell_operation(ShellApp& app, ShellWindow& window, std::string_view method,
+Result<nlohmann::json> run_shell_operation(PageHost& host, PageWindow& window, std::string_view method,
                                            const nlohmann::json& params) {
   auto found = operations().find(method);
   if (found == operations().end()) return fail(std::string(method) + " is not supported");
-  return found->second(Call{app, window, params});
+  return found->second(Call{host, window, params});
 }
 
 }  // namespace vantel::shell

@@ -5,7 +5,6 @@
 #include "platform/log.hpp"
 #include "shell/page_bridge.hpp"
 #include "shell/page_protocol.hpp"
-#include "shell/shell_app.hpp"
 
 namespace vantel::shell {
 
@@ -19,10 +18,10 @@ std::string start_url(const std::string& path) {
 
 }  // namespace
 
-Result<std::shared_ptr<ShellWindow>> ShellWindow::create(ShellApp& app, const WindowConfig& config) {
-  std::shared_ptr<ShellWindow> window(new ShellWindow(app, config));
-  auto native = app.backend().create_window(
-      NativeWindowSpec{window->m_config, start_url(window->m_config.url), app.bridge_source()}, *window);
+Result<std::shared_ptr<ShellWindow>> ShellWindow::create(WindowHost& host, const WindowConfig& config) {
+  std::shared_ptr<ShellWindow> window(new ShellWindow(host, config));
+  auto native = host.backend().create_window(
+      NativeWindowSpec{window->m_config, start_url(window->m_config.url), host.bridge_source()}, *window);
   if (!native) return std::unexpected(native.error());
   window->m_native = std::move(*native);
   window->m_alive = true;
@@ -34,14 +33,14 @@ Result<void> ShellWindow::gone_error() const { return fail("the window \"" + m_c
 Result<void> ShellWindow::emit(std::string_view event, const nlohmann::json& payload) {
   if (!valid_event_name(event)) return fail("invalid event name \"" + std::string(event) + "\"");
   if (!alive()) return gone_error();
-  m_app.backend().post([self = shared_from_this(), script = event_script(event, payload)] { self->evaluate(script); });
+  m_host.backend().post([self = shared_from_this(), script = event_script(event, payload)] { self->evaluate(script); });
   return {};
 }
 
 Result<void> ShellWindow::close() {
   if (!alive()) return gone_error();
   // Same path as the user's close: the hooks see CloseRequested first.
-  m_app.backend().post([self = shared_from_this()] {
+  m_host.backend().post([self = shared_from_this()] {
     if (self->alive()) self->m_native->close();
   });
   return {};
@@ -68,7 +67,7 @@ void ShellWindow::deliver(WindowEvent event) {
 void ShellWindow::page_message(std::string_view message) {
   if (!alive()) return;
   try {
-    handle_page_message(m_app, *this, message);
+    handle_page_message(m_host, shared_from_this(), message);
   } catch (...) {
     // Nothing may cross back into the web view; the page's call stays unanswered.
   }
@@ -76,9 +75,9 @@ void ShellWindow::page_message(std::string_view message) {
 
 bool ShellWindow::navigation_allowed(std::string_view url, NavigationKind kind, bool new_window) {
   if (!new_window && is_app_origin(url)) return true;
-  if (m_app.registrations().url_opener && kind == NavigationKind::LinkClicked && !is_app_origin(url) &&
+  if (m_host.registrations().url_opener && kind == NavigationKind::LinkClicked && !is_app_origin(url) &&
       opener_address_allowed(url)) {
-    (void)m_app.backend().open_external(url);  // nothing to tell the page about a failed handler
+    (void)m_host.backend().open_external(url);  // nothing to tell the page about a failed handler
   }
   return false;
 }
@@ -90,7 +89,7 @@ void ShellWindow::window_event(WindowEvent event) {
 void ShellWindow::destroyed() {
   if (!m_alive.exchange(false)) return;
   deliver(WindowEvent::Destroyed);
-  m_app.window_destroyed();
+  m_host.window_destroyed();
 }
 
 }  // namespace vantel::shell

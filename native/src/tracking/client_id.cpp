@@ -13,9 +13,10 @@
 
 namespace vantel::tracking {
 
-std::filesystem::path client_id_path(const std::filesystem::path& state_dir) { return state_dir / "ga_client_id"; }
-
 namespace {
+
+// <state_dir>/ga_client_id.
+std::filesystem::path client_id_path(const std::filesystem::path& state_dir) { return state_dir / "ga_client_id"; }
 
 // More than an identifier with generous white space around it; a longer file
 // cannot hold one.
@@ -23,8 +24,8 @@ constexpr std::size_t kMaxClientIdFile = 4096;
 
 bool is_lower_hex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
 
-}  // namespace
-
+// 36 characters: lowercase hexadecimal digits in groups of 8, 4, 4, 4 and 12
+// joined by hyphens.
 bool is_canonical_uuid(std::string_view text) {
   if (text.size() != 36) return false;
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -33,6 +34,8 @@ bool is_canonical_uuid(std::string_view text) {
   }
   return true;
 }
+
+}  // namespace
 
 std::string load_or_create_client_id(const std::filesystem::path& file) {
   bool replacing = false;

@@ -1,16 +1,8 @@
 #pragma once
 #include <filesystem>
 #include <string>
-#include <string_view>
 
 namespace vantel::tracking {
-
-// <state_dir>/ga_client_id.
-std::filesystem::path client_id_path(const std::filesystem::path& state_dir);
-
-// 36 characters: lowercase hexadecimal digits in groups of 8, 4, 4, 4 and 12
-// joined by hyphens.
-bool is_canonical_uuid(std::string_view text);
 
 // The identifier stored in `file` (its UTF-8 text trimmed of white space) when
 // that is a canonical UUID, or else a new random UUID that is written there as

@@ -104,40 +104,6 @@ Result<std::uint64_t> size_of(int fd) {
   return static_cast<std::uint64_t>(info.st_size);
 }
 
-// Batches writes of many short lines into few system calls.
-class BufferedWriter {
- public:
-  explicit BufferedWriter(int fd) : m_fd(fd) {}
-  Result<void> write(std::string_view bytes) {
-    m_buffer.append(bytes);
-    return m_buffer.size() >= 64 * 1024 ? flush() : Result<void>{};
-  }
-  Result<void> flush() {
-    auto written = platform::write_all(m_fd, m_buffer);
-    m_buffer.clear();
-    return written;
-  }
-
- private:
-  int m_fd;
-  std::string m_buffer;
-};
-
-// Hands the file's bytes from `from` up to `to` to `use`, a chunk at a time.
-template <class Use>
-Result<void> for_each_chunk(int fd, std::uint64_t from, std::uint64_t to, Use use) {
-  std::string chunk(64 * 1024, '\0');
-  for (std::uint64_t at = from; at < to;) {
-    const ssize_t got =
-        ::pread(fd, chunk.data(), std::min<std::uint64_t>(chunk.size(), to - at), static_cast<off_t>(at));
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return fail(got < 0 ? platform::last_os_error_text() : platform::os_error_text(EIO));
-    if (auto used = use(std::string_view(chunk.data(), static_cast<std::size_t>(got))); !used) return used;
-    at += static_cast<std::uint64_t>(got);
-  }
-  return {};
-}
-
 // Makes the queue what `temp_fd` holds followed by what was appended to the
 // queue (open as `queue_fd`) beyond its first `appended_from` bytes: renamed
 // over it, or, when that would be empty, the queue is removed. The append lock
@@ -149,8 +115,9 @@ Result<void> replace_queue(const QueuePaths& paths, int queue_fd, std::uint64_t 
   auto done = [&]() -> Result<void> {
     auto now = size_of(queue_fd);
     if (!now) return fail(now.error());
-    auto carried = for_each_chunk(queue_fd, appended_from, *now,
-                                  [&](std::string_view bytes) { return platform::write_all(temp_fd.get(), bytes); });
+    auto carried = platform::for_each_chunk(queue_fd, appended_from, *now, [&](std::string_view bytes) {
+      return platform::write_all(temp_fd.get(), bytes);
+    });
     if (!carried) return carried;
     if (temp_empty && *now == appended_from) {
       if (auto closed = temp_fd.close(); !closed) return closed;
@@ -213,7 +180,7 @@ Result<std::optional<std::size_t>> tidy(const QueuePaths& paths) {
   RejectedLines rejected;
   std::size_t dropped = 0;
   auto kept = [&]() -> Result<std::size_t> {
-    BufferedWriter out(temp->get());
+    platform::BufferedWriter out(temp->get());
     QueueLineReader reader(fd.get(), 0, *size);
     QueueLine line;
     std::size_t written = 0;
@@ -292,7 +259,7 @@ Result<void> apply_sent_marker(const QueuePaths& paths) {
   auto size = size_of(fd.get());
   if (!size || *size < end) return drop_marker();
   PrefixHash prefix;
-  auto hashed = for_each_chunk(fd.get(), 0, end, [&](std::string_view bytes) -> Result<void> {
+  auto hashed = platform::for_each_chunk(fd.get(), 0, end, [&](std::string_view bytes) -> Result<void> {
     prefix.add(bytes);
     return {};
   });

@@ -262,7 +262,7 @@ TEST_F(FlowFaults, PackageFailureReportsTheStartAndTheFailureWithTheShareInTheFi
        {},
        {},
        FailureKind::Server},
-      // Every attempt breaks: the retries run out and the Part's text ends the run.
+      // Every attempt breaks: the retries run out and the last attempt's text ends the run.
       {"reset part-way, every attempt",
        reset_part_way.url("/Vantel-2.1.0.dmg"),
        {},

@@ -8,7 +8,6 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <thread>
@@ -27,26 +26,6 @@ using namespace std::chrono_literals;
 
 // A limit no test child comes near; it only stops a hang.
 constexpr std::chrono::milliseconds kNoHang = 30s;
-
-// Children of this process that exist at all, zombies included.
-int count_own_children() {
-  int count = 0;
-  const std::string own = std::to_string(::getpid());
-  std::error_code error;
-  for (const auto& entry : fs::directory_iterator("/proc", error)) {
-    std::ifstream stat(entry.path() / "stat");
-    std::string text;
-    if (!std::getline(stat, text)) continue;
-    // pid (comm) state ppid ...; comm may hold spaces and parentheses.
-    const size_t close = text.rfind(')');
-    if (close == std::string::npos) continue;
-    std::istringstream rest(text.substr(close + 1));
-    std::string state, ppid;
-    rest >> state >> ppid;
-    if (ppid == own) ++count;
-  }
-  return count;
-}
 
 // False once `pid` is gone or a zombie nobody has reaped yet.
 bool running(int pid) {
@@ -252,27 +231,7 @@ TEST(Process, StartFailureCarriesTheOsErrorText) {
     auto captured = run_captured(c.program, {}, kNoHang);
     ASSERT_FALSE(captured) << "case: " << c.name;
     EXPECT_EQ(captured.error(), c.error) << "case: " << c.name << " (run_captured)";
-    auto started = start_detached(c.program, {});
-    ASSERT_FALSE(started) << "case: " << c.name;
-    EXPECT_EQ(started.error(), c.error) << "case: " << c.name << " (start_detached)";
   }
-}
-
-TEST(Process, DetachedChildIsNotWaitedForAndLeavesNoZombie) {
-  const test::ScratchDir dir("vantel-process");
-  const fs::path go = dir.path() / "go";
-  const fs::path done = dir.path() / "done";
-  ASSERT_EQ(count_own_children(), 0);
-  // The child's own loop is bounded too, so a failing test leaves nothing behind.
-  auto started = start_detached(
-      "sh", {"-c", "i=0; while [ ! -e \"$1\" ] && [ $i -lt 1500 ]; do sleep 0.02; i=$((i+1)); done; : > \"$2\"",
-             "probe", go.string(), done.string()});
-  ASSERT_TRUE(started) << started.error();
-  EXPECT_FALSE(fs::exists(done)) << "start_detached waited for the child";
-  EXPECT_EQ(count_own_children(), 1);
-  test::write_bytes(go, "");
-  ASSERT_TRUE(eventually([&] { return fs::exists(done); }));
-  EXPECT_TRUE(eventually([] { return count_own_children() == 0; })) << "the ended child was never reaped";
 }
 
 }  // namespace

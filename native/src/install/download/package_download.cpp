@@ -4,7 +4,6 @@
 #include <charconv>
 #include <chrono>
 #include <optional>
-#include <sys/stat.h>
 
 #include "install/download/package_file.hpp"
 #include "install/download/progress_events.hpp"
@@ -15,6 +14,7 @@
 #include "platform/clock.hpp"
 #include "platform/log.hpp"
 #include "platform/os_error.hpp"
+#include "platform/system.hpp"
 #include "platform/utf8_text.hpp"
 
 namespace vantel::install {
@@ -36,8 +36,6 @@ void format_progress_line(std::string& line, std::uint64_t downloaded, std::size
   append_two_decimals(line, percent);
   line += '%';
 }
-
-bool is_control(unsigned char c) { return c < 0x20 || c == 0x7F; }
 
 int hex_digit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -109,32 +107,12 @@ class Download {
     }
     m_point = {m_total, m_total, m_point.validator};
     remember(true);
-    platform::log_line("下载完成: " + quoted_path(m_file.path()));
+    platform::log_line("下载完成: " + platform::debug_quoted(m_file.path().native()));
     return m_file.path();
   }
 
  private:
-  // What tells the file apart from another one written at its path since.
-  struct FileIdentity {
-    std::uint64_t device = 0;
-    std::uint64_t inode = 0;
-    std::int64_t modified_ns = 0;
-    std::uint64_t size = 0;
-  };
-
-  // nullopt when no regular file is there.
-  std::optional<FileIdentity> file_identity() const {
-    struct stat info {};
-    if (::lstat(m_file.path().c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
-#ifdef __APPLE__
-    const struct timespec modified = info.st_mtimespec;
-#else
-    const struct timespec modified = info.st_mtim;
-#endif
-    return FileIdentity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
-                        static_cast<std::int64_t>(modified.tv_sec) * 1'000'000'000 + modified.tv_nsec,
-                        static_cast<std::uint64_t>(info.st_size)};
-  }
+  std::optional<platform::FileIdentity> file_identity() const { return platform::regular_file_identity(m_file.path()); }
 
   void remember(bool complete) {
     const auto identity = file_identity();
@@ -174,10 +152,10 @@ class Download {
   // The whole package from an earlier run of this process: no request at all.
   FlowResult<std::filesystem::path> use_whole_package(const DownloadLeft& left) {
     const std::uint64_t total = *left.point.total;
-    platform::log_line("使用已下载的安装包: " + quoted_path(m_file.path()));
+    platform::log_line("使用已下载的安装包: " + platform::debug_quoted(m_file.path().native()));
     if (auto shown = m_state.show_download_progress(total, total); !shown)
       return flow_fail("事件发送失败: " + shown.error());
-    platform::log_line("下载完成: " + quoted_path(m_file.path()));
+    platform::log_line("下载完成: " + platform::debug_quoted(m_file.path().native()));
     return m_file.path();
   }
 
@@ -319,13 +297,13 @@ class Download {
 
 Result<void> check_download_address(std::string_view url) {
   for (unsigned char c : url)
-    if (is_control(c)) return fail("下载地址无效: 含有控制字符");
+    if (platform::is_ascii_control(c)) return fail("下载地址无效: 含有控制字符");
   const std::string_view path = url.substr(0, std::min(url.find('?'), url.find('#')));
   for (size_t i = 0; i + 2 < path.size(); ++i) {
     if (path[i] != '%') continue;
     const int high = hex_digit(path[i + 1]);
     const int low = hex_digit(path[i + 2]);
-    if (high >= 0 && low >= 0 && is_control(static_cast<unsigned char>(high * 16 + low)))
+    if (high >= 0 && low >= 0 && platform::is_ascii_control(static_cast<unsigned char>(high * 16 + low)))
       return fail("下载地址无效: 含有控制字符");
   }
   return {};
@@ -337,8 +315,6 @@ std::string package_file_name(std::string_view url) {
   const size_t slash = url.rfind('/');
   return std::string(slash == std::string_view::npos ? url : url.substr(slash + 1));
 }
-
-std::string quoted_path(const std::filesystem::path& path) { return platform::debug_quoted(path.native()); }
 
 FlowResult<std::filesystem::path> download_package(platform::HttpClient& client, const std::string& url,
                                                    InstallState& state, const NetworkLimits& limits) {

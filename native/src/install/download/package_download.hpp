@@ -41,8 +41,4 @@ Result<void> check_download_address(std::string_view url);
 // percent-decoded; empty when the address ends with "/".
 std::string package_file_name(std::string_view url);
 
-// The path in double quotes with quotes, backslashes and control characters
-// escaped ("\"/tmp/a\\\"b.dmg\""); bytes that are not UTF-8 as \xNN.
-std::string quoted_path(const std::filesystem::path& path);
-
 }  // namespace vantel::install

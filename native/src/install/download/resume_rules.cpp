@@ -5,6 +5,7 @@
 
 #include "install/download/retry_schedule.hpp"
 #include "platform/ascii_case.hpp"
+#include "platform/utf8_text.hpp"
 
 namespace vantel::install {
 namespace {
@@ -61,7 +62,7 @@ bool is_strong_etag(std::string_view etag) { return etag.size() >= 2 && etag.fro
 // carry a control character that could end that header early.
 bool fits_in_a_header(std::string_view value) {
   for (unsigned char c : value)
-    if (c < 0x20 || c == 0x7F) return false;
+    if (platform::is_ascii_control(c)) return false;
   return true;
 }
 

@@ -69,7 +69,7 @@ FlowResult<std::string> package_mount_point(const std::vector<AttachedImage>& pa
     if (!is_volume_path(mount_point)) continue;
     // A line feed or an escape in a volume name would otherwise reach the log
     // raw and, worse, the copy and launch steps.
-    if (has_control_character(mount_point)) {
+    if (platform::has_control_character(mount_point)) {
       return flow_fail("挂载卷路径含有控制字符: " + platform::debug_quoted(mount_point));
     }
     return mount_point;
@@ -82,19 +82,6 @@ std::string detach_target(const AttachedImage& image) {
     if (is_whole_disk(device)) return device;
   }
   return image.mount_points.empty() ? std::string() : image.mount_points.front();
-}
-
-bool has_control_character(std::string_view text) {
-  for (size_t i = 0; i < text.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    if (byte < 0x20 || byte == 0x7F) return true;
-    // U+0080..U+009F are C2 80..C2 9F in UTF-8.
-    if (byte == 0xC2 && i + 1 < text.size()) {
-      const auto next = static_cast<unsigned char>(text[i + 1]);
-      if (next >= 0x80 && next <= 0x9F) return true;
-    }
-  }
-  return false;
 }
 
 }  // namespace vantel::install

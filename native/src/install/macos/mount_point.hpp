@@ -34,7 +34,4 @@ FlowResult<std::string> package_mount_point(const std::vector<AttachedImage>& pa
 // when it has neither.
 std::string detach_target(const AttachedImage& image);
 
-// True when `text` holds a C0 control character, DEL or a C1 control character.
-bool has_control_character(std::string_view text);
-
 }  // namespace vantel::install

@@ -1,5 +1,6 @@
 #include "install/macos/signature_check.hpp"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,14 +31,7 @@ std::string_view trim_ascii(std::string_view text) {
   return text;
 }
 
-FlowResult<void> check_team_id(std::string_view team_id) {
-  // The id goes into a requirement text; anything but a real Team ID could change its meaning.
-  if (!is_valid_team_id(team_id)) return refused("无效的 Team ID: " + platform::debug_quoted(team_id));
-  return {};
-}
-
-}  // namespace
-
+// A Team ID as Apple issues them: ten upper-case letters and digits.
 bool is_valid_team_id(std::string_view team_id) {
   if (team_id.size() != 10) return false;
   for (char c : team_id) {
@@ -46,9 +40,43 @@ bool is_valid_team_id(std::string_view team_id) {
   return true;
 }
 
+FlowResult<void> check_team_id(std::string_view team_id) {
+  // The id goes into a requirement text; anything but a real Team ID could change its meaning.
+  if (!is_valid_team_id(team_id)) return refused("无效的 Team ID: " + platform::debug_quoted(team_id));
+  return {};
+}
+
+// `anchor apple generic and certificate leaf[subject.OU] = "<team_id>"`.
 std::string designated_requirement(std::string_view team_id) {
   return "anchor apple generic and certificate leaf[subject.OU] = \"" + std::string(team_id) + "\"";
 }
+
+// The leaf of the certificate chain in `pkgutil --check-signature` output
+// ("Developer ID Installer: Vantel Labs (ABCDE12345)"); none when it lists no chain.
+std::optional<std::string> package_signing_certificate(std::string_view pkgutil_output) {
+  bool in_chain = false;
+  while (!pkgutil_output.empty()) {
+    const size_t end = pkgutil_output.find('\n');
+    const std::string_view line = trim_ascii(pkgutil_output.substr(0, end));
+    pkgutil_output.remove_prefix(end == std::string_view::npos ? pkgutil_output.size() : end + 1);
+    if (!in_chain) {
+      in_chain = line == "Certificate Chain:";
+    } else if (line.starts_with("1. ")) {
+      return std::string(trim_ascii(line.substr(3)));
+    }
+  }
+  return std::nullopt;
+}
+
+// True for "Developer ID Installer: <name> (<team_id>)".
+bool is_team_installer_certificate(std::string_view certificate, std::string_view team_id) {
+  constexpr std::string_view kKind = "Developer ID Installer: ";
+  const std::string suffix = " (" + std::string(team_id) + ")";
+  return certificate.starts_with(kKind) && certificate.size() > kKind.size() + suffix.size() &&
+         certificate.ends_with(suffix);
+}
+
+}  // namespace
 
 FlowResult<void> verify_app_signature(const std::filesystem::path& app, std::string_view team_id,
                                       std::chrono::milliseconds limit) {
@@ -85,28 +113,6 @@ FlowResult<void> verify_package_signature(const std::filesystem::path& package, 
                    " 的 Developer ID Installer 证书: " + platform::debug_quoted(*certificate));
   }
   return {};
-}
-
-std::optional<std::string> package_signing_certificate(std::string_view pkgutil_output) {
-  bool in_chain = false;
-  while (!pkgutil_output.empty()) {
-    const size_t end = pkgutil_output.find('\n');
-    const std::string_view line = trim_ascii(pkgutil_output.substr(0, end));
-    pkgutil_output.remove_prefix(end == std::string_view::npos ? pkgutil_output.size() : end + 1);
-    if (!in_chain) {
-      in_chain = line == "Certificate Chain:";
-    } else if (line.starts_with("1. ")) {
-      return std::string(trim_ascii(line.substr(3)));
-    }
-  }
-  return std::nullopt;
-}
-
-bool is_team_installer_certificate(std::string_view certificate, std::string_view team_id) {
-  constexpr std::string_view kKind = "Developer ID Installer: ";
-  const std::string suffix = " (" + std::string(team_id) + ")";
-  return certificate.starts_with(kKind) && certificate.size() > kKind.size() + suffix.size() &&
-         certificate.ends_with(suffix);
 }
 
 }  // namespace vantel::install

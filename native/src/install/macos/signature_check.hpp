@@ -1,7 +1,6 @@
 #pragma once
 #include <chrono>
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -18,7 +17,8 @@ namespace vantel::install {
 
 // The application bundle and all code nested in it carry a valid, intact code
 // signature: `codesign --verify --deep --strict [-R=<requirement>] <app>`, the
-// requirement being designated_requirement(team_id).
+// requirement being `anchor apple generic and certificate leaf[subject.OU] =
+// "<team_id>"`.
 FlowResult<void> verify_app_signature(const std::filesystem::path& app, std::string_view team_id = {},
                                       std::chrono::milliseconds limit = std::chrono::minutes(2));
 
@@ -28,18 +28,5 @@ FlowResult<void> verify_app_signature(const std::filesystem::path& app, std::str
 // it, is a Developer ID Installer certificate of the team.
 FlowResult<void> verify_package_signature(const std::filesystem::path& package, std::string_view team_id = {},
                                           std::chrono::milliseconds limit = std::chrono::minutes(2));
-
-// A Team ID as Apple issues them: ten upper-case letters and digits.
-bool is_valid_team_id(std::string_view team_id);
-
-// `anchor apple generic and certificate leaf[subject.OU] = "<team_id>"`.
-std::string designated_requirement(std::string_view team_id);
-
-// The leaf of the certificate chain in `pkgutil --check-signature` output
-// ("Developer ID Installer: Vantel Labs (ABCDE12345)"); none when it lists no chain.
-std::optional<std::string> package_signing_certificate(std::string_view pkgutil_output);
-
-// True for "Developer ID Installer: <name> (<team_id>)".
-bool is_team_installer_certificate(std::string_view certificate, std::string_view team_id);
 
 }  // namespace vantel::install

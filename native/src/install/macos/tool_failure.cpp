@@ -21,24 +21,18 @@ std::string tool_failure_text(const platform::ExitStatus& status, std::string_vi
     if (c == '\n' || c == '\r') {
       while (i + 1 < trimmed.size() && (trimmed[i + 1] == '\n' || trimmed[i + 1] == '\r')) ++i;
       message += "; ";
-    } else if (c < 0x20 || c == 0x7F) {
+    } else if (const auto step = platform::utf8_step(trimmed, i);
+               step.valid && platform::is_control_character(step.code_point)) {
       message += ' ';
-    } else if (c == 0xC2 && i + 1 < trimmed.size() && static_cast<unsigned char>(trimmed[i + 1]) <= 0x9F) {
-      message += ' ';  // a C1 control character
-      ++i;
+      i += step.length - 1;
     } else {
       message += static_cast<char>(c);
     }
   }
   if (i < trimmed.size()) {
-    // Drop a character the cut split.
-    size_t lead = message.size();
-    while (lead > 0 && (static_cast<unsigned char>(message[lead - 1]) & 0xC0) == 0x80) --lead;
-    if (lead > 0) {
-      const auto first = static_cast<unsigned char>(message[lead - 1]);
-      const size_t length = first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : first >= 0xC0 ? 2 : 1;
-      if (message.size() - (lead - 1) < length) message.resize(lead - 1);
-    }
+    // A cut inside a character leaves its first bytes at the message's end;
+    // utf8_prefix of the text tells how many.
+    message.resize(message.size() - (i - platform::utf8_prefix(trimmed, i).size()));
     message += "…";
   }
   if (!message.empty()) text += ": " + message;

@@ -1017,7 +1017,7 @@ TEST(DownloadPackage, APackageLargerThanTheFreeSpaceFailsBeforeTheFirstWrite) {
 }
 
 // A disk that fills up during the download (someone else took the room):
-// the Part's write failure, and the partial file is removed.
+// the write failure fails it, and the partial file is removed.
 TEST(DownloadPackage, ADiskThatFillsUpMidwayFailsAndRemovesThePartialFile) {
   DownloadFixture fixture;
   auto tmpfs = test::PrivateTmpfs::mount(fixture.tmpdir(), 2 << 20);
@@ -1065,24 +1065,6 @@ TEST(PackageFileName, IsTheLastPathSegmentWithoutQueryOrFragment) {
       {"Vantel.dmg", "Vantel.dmg"},
   };
   for (const auto& [url, name] : cases) EXPECT_EQ(package_file_name(url), name) << "case: " << url;
-}
-
-TEST(QuotedPath, EscapesQuotesBackslashesAndControlCharacters) {
-  const std::pair<std::string, std::string> cases[] = {
-      {"/tmp/Vantel-2.4.1.dmg", R"("/tmp/Vantel-2.4.1.dmg")"},
-      {"/tmp/a \"b\".dmg", R"("/tmp/a \"b\".dmg")"},
-      {"/tmp/back\\slash", R"("/tmp/back\\slash")"},
-      {"/tmp/tab\there\nnl\rcr", R"("/tmp/tab\there\nnl\rcr")"},
-      {"/tmp/bell\x07"
-       "del\x7F",
-       R"("/tmp/bell\u{7}del\u{7f}")"},
-      {"/tmp/\xC2\x85"
-       "c1",
-       R"("/tmp/\u{85}c1")"},
-      {"/tmp/\xE6\x97\xA5 it's", "\"/tmp/\xE6\x97\xA5 it's\""},
-      {"/tmp/bad\xFF", R"("/tmp/bad\xFF")"},
-  };
-  for (const auto& [path, quoted] : cases) EXPECT_EQ(quoted_path(path), quoted) << "case: " << path;
 }
 
 }  // namespace

@@ -29,6 +29,17 @@ TEST(ToolFailureText, StatusThenTheToolsMessageOnOneBoundedLine) {
       {"malformed bytes replaced", "bad \xFF byte", "exit status: 1: bad \xEF\xBF\xBD byte"},
       {"cut after 1 KiB", std::string(2000, 'a'), "exit status: 1: " + std::string(1024, 'a') + "…"},
       {"cut never splits a character", cjk, "exit status: 1: " + cjk.substr(0, 1023) + "…"},
+      {"cut inside a two-byte character", std::string(1023, 'a') + "éé",
+       "exit status: 1: " + std::string(1023, 'a') + "…"},
+      {"cut inside a four-byte character",
+       std::string(1022, 'a') + "\xF0\x9F\x98\x80"
+                                "b",
+       "exit status: 1: " + std::string(1022, 'a') + "…"},
+      {"character ending at the limit kept", std::string(1021, 'a') + "卸b",
+       "exit status: 1: " + std::string(1021, 'a') + "卸…"},
+      {"line break at the limit", std::string(1023, 'a') + "\nb", "exit status: 1: " + std::string(1023, 'a') + "; …"},
+      {"C1 control character at the limit", std::string(1023, 'a') + "\xC2\x85" + "b",
+       "exit status: 1: " + std::string(1023, 'a') + " …"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(tool_failure_text(failed, c.standard_error), c.text) << "case: " << c.name;
