@@ -80,7 +80,9 @@ Result<void> inner_download_app(shell::Window& window, const SharedInstallState&
   state->set_installed_app({});
   platform::HttpClient client;
 
-  auto url = lookup_download_url(client, settings.api_base, channel, settings.network, *state);
+  platform::Clock& clock = *settings.clock;
+
+  auto url = lookup_download_url(client, settings.api_base, channel, settings.network, *state, clock);
   if (!url) {
     *failure = url.error().failure;
     return fail(std::move(url.error().text));
@@ -92,19 +94,19 @@ Result<void> inner_download_app(shell::Window& window, const SharedInstallState&
   // beside the download.
   auto start_report =
       tracking::queue_report(settings.tracking.state_dir, "installer_start", build_start_remark(version), channel);
-  const platform::Instant start = platform::monotonic_now();
+  const platform::Instant start = clock.now();
   state->begin_download_phase(start, version);
   set_phase(*state, InstallPhase::Downloading);
   spawn_queued_report_delivery(state->exit_holds(), settings, std::move(start_report));
 
-  auto package = download_package(client, *url, window, *state, settings.network);
+  auto package = download_package(client, *url, window, *state, settings.network, clock);
   if (!package) {
     *failure = package.error().failure;
     return fail(std::move(package.error().text));
   }
   set_phase_after_download(*state, InstallPhase::Verifying);
 
-  const long long seconds = platform::whole_seconds_since(start);
+  const long long seconds = platform::whole_seconds_between(start, clock.now());
   // Waited for only within its budget: the queue keeps it, and the delivery
   // (earlier runs' backlog first) goes on in the background.
   auto reported = deliver_within_budget(state->exit_holds(), settings,
@@ -155,7 +157,7 @@ Result<void> run_entry(Entry entry, const shell::WindowPtr& window, const Shared
   // cancellation, reported by the window-event hook, not a failed installation.
   if (!state->window_closing()) {
     spawn_install_report(state->exit_holds(), settings, "installer_fail",
-                         build_install_fail_remark(*state, outcome.error()), std::move(channel));
+                         build_install_fail_remark(*state, outcome.error(), *settings.clock), std::move(channel));
     state->record_failure(failure);
     // What the page shows, for whoever reads the log (./dev run's summary).
     platform::log_line("[RUST] 失败类型: " + std::string(failure_kind_name(failure.kind)));

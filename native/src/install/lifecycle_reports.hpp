@@ -4,14 +4,16 @@
 
 #include "install/flow_settings.hpp"
 #include "install/install_state.hpp"
+#include "platform/clock.hpp"
 #include "platform/result.hpp"
 #include "shell/window.hpp"
 #include "tracking/track_install_event.hpp"
 
 namespace vantel::install {
 
-// "Error_Code=unknown; Error_Message=…; Progress=0.00[; Duration=Ns][; version=…]".
-std::string build_install_fail_remark(const InstallState& state, std::string_view error_text);
+// "Error_Code=unknown; Error_Message=…; Progress=0.00[; Duration=Ns][; version=…]",
+// the duration up to now on `clock`.
+std::string build_install_fail_remark(const InstallState& state, std::string_view error_text, platform::Clock& clock);
 
 // "duration=Ns[, version=…]" for the success and cancel reports.
 std::string build_duration_remark(long long seconds, std::string_view version);

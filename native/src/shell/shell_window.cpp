@@ -21,8 +21,9 @@ std::string start_url(const std::string& path) {
 
 Result<std::shared_ptr<ShellWindow>> ShellWindow::create(ShellApp& app, const WindowConfig& config) {
   std::shared_ptr<ShellWindow> window(new ShellWindow(app, config));
-  auto native = app.backend().create_window(
-      NativeWindowSpec{window->m_config, start_url(window->m_config.url), app.bridge_source()}, *window);
+  auto native = app.backend().create_window(NativeWindowSpec{window->m_config, start_url(window->m_config.url),
+                                                             app.bridge_source(), app.context().paint_probe},
+                                            *window);
   if (!native) return std::unexpected(native.error());
   window->m_native = std::move(*native);
   window->m_alive = true;

@@ -1,7 +1,5 @@
 #include "install/download/progress_events.hpp"
 
-#include <thread>
-
 namespace vantel::install {
 namespace {
 // An event may follow the last one once 200 whole milliseconds have passed.
@@ -26,21 +24,20 @@ Result<std::chrono::milliseconds> ProgressEvents::send_within(std::chrono::milli
   if (!m_held) return std::chrono::milliseconds(0);
   const auto wait = until_due();
   if (wait > budget) return std::chrono::milliseconds(0);
-  if (wait.count() > 0) std::this_thread::sleep_for(wait);
+  if (wait.count() > 0) m_clock.sleep_for(wait);
   if (auto sent = send(); !sent) return std::unexpected(std::move(sent.error()));
   return wait;
 }
 
 std::chrono::milliseconds ProgressEvents::until_due() const {
-  const auto elapsed =
-      std::chrono::duration_cast<std::chrono::milliseconds>(platform::monotonic_now() - m_last_emission);
+  const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(m_clock.now() - m_last_emission);
   return elapsed >= kEventGap ? std::chrono::milliseconds(0) : kEventGap - elapsed;
 }
 
 Result<void> ProgressEvents::send() {
   const double percent = static_cast<double>(m_bytes) / static_cast<double>(m_total) * 100.0;
   if (auto sent = m_window.emit("download_progress", percent); !sent) return fail("事件发送失败: " + sent.error());
-  m_last_emission = platform::monotonic_now();
+  m_last_emission = m_clock.now();
   m_sent = percent;
   m_held = false;
   m_state.record_progress(percent, m_bytes, m_total);

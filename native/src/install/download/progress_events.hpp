@@ -14,13 +14,15 @@ namespace vantel::install {
 // (its progress and status). At most one event per 200 ms plus the one for the
 // last byte; a value held back by that rule (the end of a burst, a stall
 // after it) goes as soon as its 200 ms are up, so what is shown is never older.
-// Errors are the flow's text for an event that could not be sent. One thread.
+// Errors are the flow's text for an event that could not be sent. The 200 ms
+// are counted, and waited, on `clock`. One thread.
 class ProgressEvents {
  public:
-  ProgressEvents(shell::Window& window, InstallState& state) : m_window(window), m_state(state) {}
+  ProgressEvents(shell::Window& window, InstallState& state, platform::Clock& clock)
+      : m_window(window), m_state(state), m_clock(clock), m_last_emission(clock.now()) {}
 
   // A body stream opened: the 200 ms count from now.
-  void restart_clock() { m_last_emission = platform::monotonic_now(); }
+  void restart_clock() { m_last_emission = m_clock.now(); }
 
   // The file now holds `bytes` of `total`: sent at once when due or when the
   // package is whole, else held back.
@@ -39,7 +41,8 @@ class ProgressEvents {
 
   shell::Window& m_window;
   InstallState& m_state;
-  platform::Instant m_last_emission = platform::monotonic_now();
+  platform::Clock& m_clock;
+  platform::Instant m_last_emission;
   std::uint64_t m_bytes = 0;
   std::uint64_t m_total = 0;
   double m_sent = 0.0;  // the download phase begins at 0
