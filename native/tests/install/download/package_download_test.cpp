@@ -1069,7 +1069,8 @@ TEST(DownloadPackage, ADiskThatFillsUpMidwayFailsAndRemovesThePartialFile) {
   LoopbackRawServer server([&](RawConnection& c) {
     c.read_request_head();
     c.send("HTTP/1.1 200 OK\r\nContent-Length: 1500000\r\nConnection: close\r\n\r\n" + std::string(100'000, 'a'));
-    // Take the room the check saw, then send the rest.
+    // Once the check has seen the room (the first bytes are written), take it, then send the rest.
+    wait_until_file_holds(fixture.tmpdir() / "Vantel.dmg", 1);
     std::ofstream(filler, std::ios::binary) << std::string(1'900'000, 'f');
     c.send(std::string(1'400'000, 'b'));
   });
