@@ -20,8 +20,9 @@ bool is_transient(const platform::HttpError& error);
 bool is_transient_status(int status);
 
 // Network when the user's connection never reached the host (no name lookup,
-// no route, no connection in time); Server once the host was reached
-// (refused, stalled, broken off, timed out, TLS).
+// no route, no connection within the connect limit); Server once the host was
+// reached (refused, the overall limit passed, stalled, broken off, TLS); Other
+// for an address that cannot be parsed and any other fault.
 FailureKind failure_kind_of(const platform::HttpError& error);
 
 // The wait a Retry-After header asks for, when it was sent and is usable.
