@@ -70,7 +70,8 @@ int fetch(const std::string& url) {
     return {};
   }});
   const auto start = std::chrono::steady_clock::now();
-  auto saved = vantel::install::download_package(client, url, state);
+  auto saved = vantel::install::download_package(client, url, state, vantel::install::NetworkLimits{},
+                                                 *vantel::platform::real_clock());
   const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
   if (!saved) {
     std::fprintf(stderr, "download failed: %s\n", saved.error().text.c_str());

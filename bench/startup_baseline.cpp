@@ -7,6 +7,7 @@
 // With VANTEL_PAINT_PROBE set it logs the same first-paint line as the installer.
 #include <brotli/decode.h>
 #include <cstdio>
+#include <cstdlib>
 #include <curl/curl.h>
 #include <gtk/gtk.h>
 #include <string>
@@ -54,7 +55,10 @@ void serve(WebKitURISchemeRequest* request, gpointer) {
   g_object_unref(stream);
 }
 
-void on_first_frame(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer) { vantel::shell::note_first_frame(); }
+// `probe`: points at whether VANTEL_PAINT_PROBE is set.
+void on_first_frame(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer probe) {
+  if (*static_cast<const bool*>(probe)) vantel::shell::note_first_frame();
+}
 
 size_t discard(char*, size_t size, size_t count, void*) { return size * count; }
 
@@ -84,8 +88,10 @@ int main(int argc, char** argv) {
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, "vantel");
 
   GtkWidget* view = webkit_web_view_new_with_context(context);
+  const char* wanted = std::getenv("VANTEL_PAINT_PROBE");
+  static bool probe = wanted != nullptr && *wanted != '\0';
   vantel::shell::gtk::watch_first_frame(webkit_web_view_get_user_content_manager(WEBKIT_WEB_VIEW(view)), on_first_frame,
-                                        nullptr);
+                                        &probe, probe);
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_widget_set_size_request(view, 640, 444);
   gtk_window_set_resizable(GTK_WINDOW(window), FALSE);

@@ -97,7 +97,9 @@ int report(const std::string& endpoint, int runs) {
 int flush(const std::string& endpoint) {
   vantel::platform::HttpClient client;
   const auto address = vantel::tracking::collect_address(endpoint, kMeasurementId, kApiSecret);
-  auto flushed = vantel::tracking::flush_pending_events(client, vantel::tracking::installer_state_dir(), address);
+  auto flushed = vantel::tracking::flush_pending_events(
+      client, vantel::tracking::installer_state_dir(), address, vantel::tracking::kDeliveryRetry,
+      vantel::tracking::kDeliveryLimits, *vantel::platform::real_clock());
   if (!flushed || !*flushed) {
     std::fprintf(stderr, "flush failed: %s\n", flushed ? "lines kept" : flushed.error().c_str());
     return 1;

@@ -1,5 +1,6 @@
 #include "app/run.hpp"
 
+#include <cstdlib>
 #include <memory>
 #include <utility>
 
@@ -12,6 +13,16 @@
 #include "shell/application.hpp"
 
 namespace vantel {
+namespace {
+
+// The paint probe of the start-up benchmark and the window tests: the
+// environment sets VANTEL_PAINT_PROBE to a non-empty value. Read once, here.
+bool paint_probe_requested() {
+  const char* wanted = std::getenv("VANTEL_PAINT_PROBE");
+  return wanted != nullptr && *wanted != '\0';
+}
+
+}  // namespace
 
 void run() {
   auto settings = app::flow_settings_from_build();
@@ -29,6 +40,7 @@ void run() {
     return app::dispatch_command(std::move(invocation), settings);
   });
   auto context = app::build_context_on_own_thread();
+  context.paint_probe = paint_probe_requested();
   auto ran = builder.run(std::move(context));
   app::exit_fatal("error while running the application: " + ran.error());
 }

@@ -1,11 +1,13 @@
 #pragma once
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "channel/resources.hpp"
 #include "install/download/network_limits.hpp"
+#include "platform/clock.hpp"
 #include "tracking/track_install_event.hpp"
 
 namespace vantel::install {
@@ -23,6 +25,8 @@ struct FlowSettings {
   // How long the flow waits for the success report before it installs anyway.
   std::chrono::milliseconds success_report_budget{3000};
   NetworkLimits network;
+  // What the flow's durations, retry waits and event pacing read and wait on.
+  std::shared_ptr<platform::Clock> clock = platform::real_clock();
   // The user's preferred languages, most preferred first, read once at start.
   std::vector<std::string> preferred_languages;
 };

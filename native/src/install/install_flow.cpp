@@ -47,7 +47,9 @@ FlowResult<void> inner_download_app(shell::Window& window, const SharedInstallSt
   state->set_installed_app({});
   platform::HttpClient client;
 
-  auto url = lookup_download_url(client, settings.api_base, channel, settings.network, *state);
+  platform::Clock& clock = *settings.clock;
+
+  auto url = lookup_download_url(client, settings.api_base, channel, settings.network, *state, clock);
   if (!url) return std::unexpected(std::move(url.error()));
   std::string version = extract_version_from_url(*url).value_or("");
 
@@ -56,15 +58,15 @@ FlowResult<void> inner_download_app(shell::Window& window, const SharedInstallSt
   // beside the download.
   auto start_report =
       tracking::queue_report(settings.tracking.state_dir, "installer_start", build_start_remark(version), channel);
-  const platform::Instant start = platform::monotonic_now();
+  const platform::Instant start = clock.now();
   state->begin_download_phase(start, version);
   spawn_queued_report_delivery(state->exit_holds(), settings, std::move(start_report));
 
-  auto package = download_package(client, *url, *state, settings.network);
+  auto package = download_package(client, *url, *state, settings.network, clock);
   if (!package) return std::unexpected(std::move(package.error()));
   state->begin_install_step(InstallPhase::Verifying);
 
-  const long long seconds = platform::whole_seconds_since(start);
+  const long long seconds = platform::whole_seconds_between(start, clock.now());
   // Waited for only within its budget: the queue keeps it, and the delivery
   // (earlier runs' backlog first) goes on in the background.
   auto reported = deliver_within_budget(state->exit_holds(), settings,
@@ -112,8 +114,8 @@ Result<void> run_entry(Entry entry, const shell::WindowPtr& window, const Shared
   FlowError& error = outcome.error();
   error.failure.kind = failure_kind_at_end(error, *state);
   if (error.failure.kind != FailureKind::Cancelled) {
-    spawn_install_report(state->exit_holds(), settings, "installer_fail", build_install_fail_remark(*state, error),
-                         std::move(channel));
+    spawn_install_report(state->exit_holds(), settings, "installer_fail",
+                         build_install_fail_remark(*state, error, *settings.clock), std::move(channel));
     state->record_failure(error.failure);
     // What the page shows, for whoever reads the log (./dev run's summary).
     platform::log_line("[RUST] 失败类型: " + std::string(failure_kind_name(error.failure.kind)));

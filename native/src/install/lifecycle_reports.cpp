@@ -8,13 +8,12 @@
 #include "channel/resources.hpp"
 #include "install/exit_holds.hpp"
 #include "install/two_decimals.hpp"
-#include "platform/clock.hpp"
 
 namespace vantel::install {
 
-std::string build_install_fail_remark(const InstallState& state, const FlowError& error) {
+std::string build_install_fail_remark(const InstallState& state, const FlowError& error, platform::Clock& clock) {
   auto snapshot = state.snapshot();
-  long long seconds = snapshot.start_time ? platform::whole_seconds_since(*snapshot.start_time) : 0;
+  long long seconds = snapshot.start_time ? platform::whole_seconds_between(*snapshot.start_time, clock.now()) : 0;
   std::string version = snapshot.version.value_or("");
   double progress = error.package_share.value_or(state.status().percent);
 
@@ -85,8 +84,8 @@ void on_installer_window_event(shell::WindowEvent event, InstallState& state, co
   state.note_window_closing();
   auto snapshot = state.snapshot();
   if (snapshot.finished || !snapshot.start_time) return;
-  std::string remark =
-      build_duration_remark(platform::whole_seconds_since(*snapshot.start_time), snapshot.version.value_or(""));
+  std::string remark = build_duration_remark(
+      platform::whole_seconds_between(*snapshot.start_time, settings.clock->now()), snapshot.version.value_or(""));
   spawn_install_report(state.exit_holds(), settings, "installer_cancel", std::move(remark),
                        channel::read_channel_from_file(settings.resources));
 }

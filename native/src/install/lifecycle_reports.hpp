@@ -5,6 +5,7 @@
 #include "install/failure.hpp"
 #include "install/flow_settings.hpp"
 #include "install/install_state.hpp"
+#include "platform/clock.hpp"
 #include "platform/result.hpp"
 #include "shell/window.hpp"
 #include "tracking/track_install_event.hpp"
@@ -12,8 +13,9 @@
 namespace vantel::install {
 
 // "Error_Code=unknown; Error_Message=…; Progress=0.00[; Duration=Ns][; version=…]":
-// the error's text, and its package_share, else the percent of the status.
-std::string build_install_fail_remark(const InstallState& state, const FlowError& error);
+// the error's text, and its package_share, else the percent of the status; the
+// duration up to now on `clock`.
+std::string build_install_fail_remark(const InstallState& state, const FlowError& error, platform::Clock& clock);
 
 // "duration=Ns[, version=…]" for the success and cancel reports.
 std::string build_duration_remark(long long seconds, std::string_view version);

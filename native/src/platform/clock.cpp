@@ -1,25 +1,26 @@
 #include "platform/clock.hpp"
 
-#include <mutex>
+#include <thread>
 
 namespace vantel::platform {
 namespace {
-std::mutex g_clock_mutex;
-std::function<Instant()> g_clock;
+
+class SteadyClock final : public Clock {
+ public:
+  Instant now() override { return std::chrono::steady_clock::now(); }
+  void sleep_for(std::chrono::steady_clock::duration span) override { std::this_thread::sleep_for(span); }
+};
+
 }  // namespace
 
-Instant monotonic_now() {
-  std::lock_guard lock(g_clock_mutex);
-  return g_clock ? g_clock() : std::chrono::steady_clock::now();
+std::shared_ptr<Clock> real_clock() {
+  // Never destroyed: detached tasks may still read it while the process ends.
+  static auto* const clock = new std::shared_ptr<Clock>(std::make_shared<SteadyClock>());
+  return *clock;
 }
 
-void set_monotonic_clock(std::function<Instant()> clock) {
-  std::lock_guard lock(g_clock_mutex);
-  g_clock = std::move(clock);
-}
-
-long long whole_seconds_since(Instant since) {
-  auto elapsed = monotonic_now() - since;
+long long whole_seconds_between(Instant since, Instant until) {
+  const auto elapsed = until - since;
   if (elapsed.count() < 0) return 0;
   return std::chrono::duration_cast<std::chrono::seconds>(elapsed).count();
 }

@@ -1,18 +1,26 @@
 #pragma once
 #include <chrono>
-#include <functional>
+#include <memory>
 
 namespace vantel::platform {
 
 using Instant = std::chrono::steady_clock::time_point;
 
-// The monotonic clock that every elapsed-seconds measurement reads.
-Instant monotonic_now();
+// Time as the code that measures or waits sees it: handed to whoever needs it,
+// so that a test can give its own. Any thread.
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  // Monotonic; every elapsed-time measurement reads it.
+  virtual Instant now() = 0;
+  // Blocks the calling thread for `span` on this clock.
+  virtual void sleep_for(std::chrono::steady_clock::duration span) = 0;
+};
 
-// Replaces the clock (tests only); an empty function restores the real one.
-void set_monotonic_clock(std::function<Instant()> clock);
+// The steady clock and real sleeps; one for the process, never destroyed.
+std::shared_ptr<Clock> real_clock();
 
-// Whole seconds from `since` to now, fractions dropped, never negative.
-long long whole_seconds_since(Instant since);
+// Whole seconds from `since` to `until`, fractions dropped, never negative.
+long long whole_seconds_between(Instant since, Instant until);
 
 }  // namespace vantel::platform

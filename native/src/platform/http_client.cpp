@@ -206,10 +206,10 @@ struct HttpClient::Impl {
   // Drives every transfer, so that a sink's ticks run between its chunks on
   // the caller's thread; it also keeps the connections for the next request.
   std::unique_ptr<CURLM, MultiDeleter> multi;
-  HttpTimeouts timeouts;
   std::array<char, CURL_ERROR_SIZE> error_buffer{};
 
-  HttpError error_of(CURLcode code, const Transfer& transfer, std::string_view url, std::string_view target) const {
+  HttpError error_of(CURLcode code, const Transfer& transfer, const HttpTimeouts& timeouts, std::string_view url,
+                     std::string_view target) const {
     const auto stage = transfer.head_delivered ? HttpError::Stage::Body : HttpError::Stage::Request;
     if (transfer.stalled)
       return {stage, "Transfer stalled: no data received for " + limit_text(timeouts.stall), HttpError::Cause::Stalled};
@@ -306,7 +306,8 @@ struct HttpClient::Impl {
 
   // Performs one request; `customize` adds the method and body. The sink sees
   // the final response only.
-  HttpResult<void> perform(const std::string& url, const std::vector<std::string>& headers, const StreamSink& sink,
+  HttpResult<void> perform(const std::string& url, const HttpTimeouts& timeouts,
+                           const std::vector<std::string>& headers, const StreamSink& sink,
                            const std::function<void(CURL*)>& customize) {
     CURL* h = handle.get();
     if (!h)
@@ -370,27 +371,25 @@ struct HttpClient::Impl {
 
     if (transfer.abort_text)
       return std::unexpected(HttpError{HttpError::Stage::Aborted, *transfer.abort_text, HttpError::Cause::Other});
-    if (code != CURLE_OK) return std::unexpected(error_of(code, transfer, url, target));
+    if (code != CURLE_OK) return std::unexpected(error_of(code, transfer, timeouts, url, target));
     if (!transfer.deliver_head())
       return std::unexpected(HttpError{HttpError::Stage::Aborted, *transfer.abort_text, HttpError::Cause::Other});
     return {};
   }
 };
 
-HttpClient::HttpClient(HttpTimeouts timeouts) : m_impl(std::make_unique<Impl>()) {
+HttpClient::HttpClient() : m_impl(std::make_unique<Impl>()) {
   global_init_once();
   m_impl->handle.reset(curl_easy_init());
   m_impl->multi.reset(curl_multi_init());
-  m_impl->timeouts = timeouts;
 }
 
 HttpClient::~HttpClient() = default;
 
-void HttpClient::set_timeouts(HttpTimeouts timeouts) { m_impl->timeouts = timeouts; }
 HttpClient::HttpClient(HttpClient&&) noexcept = default;
 HttpClient& HttpClient::operator=(HttpClient&&) noexcept = default;
 
-HttpResult<HttpClient::TextResponse> HttpClient::get_text(const std::string& url,
+HttpResult<HttpClient::TextResponse> HttpClient::get_text(const std::string& url, const HttpTimeouts& limits,
                                                           const std::vector<std::string>& headers,
                                                           std::size_t max_body_bytes) {
   TextResponse response;
@@ -408,7 +407,7 @@ HttpResult<HttpClient::TextResponse> HttpClient::get_text(const std::string& url
     body.append(chunk);
     return {};
   };
-  auto done = m_impl->perform(url, headers, sink, {});
+  auto done = m_impl->perform(url, limits, headers, sink, {});
   if (!done) return std::unexpected(std::move(done.error()));
   const char* content_type = nullptr;
   curl_easy_getinfo(m_impl->handle.get(), CURLINFO_CONTENT_TYPE, &content_type);
@@ -417,12 +416,12 @@ HttpResult<HttpClient::TextResponse> HttpClient::get_text(const std::string& url
   return response;
 }
 
-HttpResult<void> HttpClient::get_stream(const std::string& url, const StreamSink& sink,
+HttpResult<void> HttpClient::get_stream(const std::string& url, const HttpTimeouts& limits, const StreamSink& sink,
                                         const std::vector<std::string>& headers) {
-  return m_impl->perform(url, headers, sink, {});
+  return m_impl->perform(url, limits, headers, sink, {});
 }
 
-HttpResult<int> HttpClient::post_json(const std::string& url, const std::string& body) {
+HttpResult<int> HttpClient::post_json(const std::string& url, const HttpTimeouts& limits, const std::string& body) {
   int status = 0;
   bool head_seen = false;
   StreamSink sink;
@@ -432,7 +431,7 @@ HttpResult<int> HttpClient::post_json(const std::string& url, const std::string&
     return {};
   };
   sink.on_chunk = [](std::string_view) -> Result<void> { return {}; };
-  auto done = m_impl->perform(url, {"Content-Type: application/json"}, sink, [&](CURL* h) {
+  auto done = m_impl->perform(url, limits, {"Content-Type: application/json"}, sink, [&](CURL* h) {
     curl_easy_setopt(h, CURLOPT_POST, 1L);
     curl_easy_setopt(h, CURLOPT_POSTFIELDS, body.data());
     curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));

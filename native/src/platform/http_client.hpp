@@ -60,10 +60,10 @@ struct ResponseHead {
 
 // One libcurl easy handle, reused for every request of its owner (connection
 // reuse). TLS peers are always verified; redirects are followed up to a limit.
-// Not thread-safe: one thread at a time.
+// Each request carries its own time limits. Not thread-safe: one thread at a time.
 class HttpClient {
  public:
-  explicit HttpClient(HttpTimeouts timeouts = {});
+  HttpClient();
   ~HttpClient();
   HttpClient(HttpClient&&) noexcept;
   HttpClient& operator=(HttpClient&&) noexcept;
@@ -77,11 +77,8 @@ class HttpClient {
   // GET with extra request headers ("Name: value"); the whole body as text.
   // A body longer than `max_body_bytes` (when not 0) stops the transfer with
   // the error "the reply is larger than <n> bytes" (stage Aborted).
-  HttpResult<TextResponse> get_text(const std::string& url, const std::vector<std::string>& headers = {},
-                                    std::size_t max_body_bytes = 0);
-
-  // The limits of the requests that follow.
-  void set_timeouts(HttpTimeouts timeouts);
+  HttpResult<TextResponse> get_text(const std::string& url, const HttpTimeouts& limits,
+                                    const std::vector<std::string>& headers = {}, std::size_t max_body_bytes = 0);
 
   struct StreamSink {
     // Once, after the response head. An error stops the transfer.
@@ -94,12 +91,12 @@ class HttpClient {
     std::chrono::milliseconds tick{0};
   };
   // Streamed GET with extra request headers: the body is never held whole in memory.
-  HttpResult<void> get_stream(const std::string& url, const StreamSink& sink,
+  HttpResult<void> get_stream(const std::string& url, const HttpTimeouts& limits, const StreamSink& sink,
                               const std::vector<std::string>& headers = {});
 
   // POST of a JSON body with Content-Type: application/json; the status code.
   // The response body is not read.
-  HttpResult<int> post_json(const std::string& url, const std::string& body);
+  HttpResult<int> post_json(const std::string& url, const HttpTimeouts& limits, const std::string& body);
 
  private:
   struct Impl;

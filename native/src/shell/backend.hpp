@@ -83,6 +83,7 @@ struct NativeWindowSpec {
   const WindowConfig& config;      // size (inner, logical pixels), title and flags
   std::string start_url;           // an address on kAppOrigin
   std::string_view bridge_script;  // injected into the top frame at document start, before any page script
+  bool paint_probe = false;        // the window logs the probe lines of shell/first_frame.hpp
 };
 
 class Backend {

@@ -52,6 +52,8 @@ struct Context {
   std::vector<std::string> allowed_operations;
   AssetTable assets;
   std::span<const unsigned char> window_icon_png;  // default icon of every window; may be empty
+  // Log the first-frame probe lines (shell/first_frame.hpp).
+  bool paint_probe = false;
 };
 
 }  // namespace vantel::shell

@@ -1,6 +1,5 @@
 #include "shell/first_frame.hpp"
 
-#include <cstdlib>
 #include <ctime>
 #include <string>
 
@@ -11,7 +10,6 @@ namespace vantel::shell {
 namespace {
 
 void probe(const char* what) {
-  if (!paint_probe_enabled()) return;
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
   const long long nanoseconds = static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
@@ -20,14 +18,7 @@ void probe(const char* what) {
 
 }  // namespace
 
-bool paint_probe_enabled() {
-  const char* wanted = std::getenv("VANTEL_PAINT_PROBE");
-  return wanted != nullptr && *wanted != '\0';
-}
-
-void note_page_language(const std::string& language) {
-  if (paint_probe_enabled()) platform::log_line("[PROBE] page language " + language);
-}
+void note_page_language(const std::string& language) { platform::log_line("[PROBE] page language " + language); }
 
 void note_first_frame() { probe("first paint"); }
 

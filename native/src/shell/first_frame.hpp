@@ -23,11 +23,10 @@ inline constexpr const char* kPageLanguageScript =
     "document.documentElement.lang)).observe(document, {subtree: true, attributes: true, attributeFilter: "
     "['lang']});";
 
-// For the start-up benchmark and the window tests: when the environment sets
-// VANTEL_PAINT_PROBE, log "[PROBE] first paint, monotonic_ns=<CLOCK_MONOTONIC>",
-// "[PROBE] window shown, monotonic_ns=…" and "[PROBE] page language <lang>".
-// Main thread.
-bool paint_probe_enabled();
+// For the start-up benchmark and the window tests, a window under the paint
+// probe (Context::paint_probe) logs "[PROBE] first paint,
+// monotonic_ns=<CLOCK_MONOTONIC>", "[PROBE] window shown, monotonic_ns=…" and
+// "[PROBE] page language <lang>" through these. Main thread.
 void note_first_frame();
 void note_window_shown();
 void note_page_language(const std::string& language);

@@ -20,8 +20,9 @@ std::string start_url(const std::string& path) {
 
 Result<std::shared_ptr<ShellWindow>> ShellWindow::create(WindowHost& host, const WindowConfig& config) {
   std::shared_ptr<ShellWindow> window(new ShellWindow(host, config));
-  auto native = host.backend().create_window(
-      NativeWindowSpec{window->m_config, start_url(window->m_config.url), host.bridge_source()}, *window);
+  auto native = host.backend().create_window(NativeWindowSpec{window->m_config, start_url(window->m_config.url),
+                                                              host.bridge_source(), host.context().paint_probe},
+                                             *window);
   if (!native) return std::unexpected(native.error());
   window->m_native = std::move(*native);
   window->m_alive = true;

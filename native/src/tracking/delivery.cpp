@@ -1,7 +1,5 @@
 #include "tracking/delivery.hpp"
 
-#include <thread>
-
 #include "platform/log.hpp"
 #include "platform/url_normalize.hpp"
 
@@ -26,22 +24,24 @@ std::string collect_address(std::string_view endpoint, std::string_view measurem
 }
 
 Result<void> send_payload_with_retry(platform::HttpClient& client, const std::string& address,
-                                     const TrackPayload& payload, const RetryPolicy& policy) {
+                                     const TrackPayload& payload, const platform::RetryPolicy& policy,
+                                     const platform::HttpTimeouts& limits, platform::Clock& clock) {
   const std::string body = payload_json(payload);
-  client.set_timeouts(policy.limits);
-  for (int attempt = 1; attempt <= policy.attempts; ++attempt) {
-    auto status = client.post_json(address, body);
+  bool delivered = false;
+  platform::run_with_retries(policy, clock, [&](int, std::optional<std::chrono::milliseconds>) {
+    auto status = client.post_json(address, limits, body);
     if (!status) {
       platform::log_line("[TRACK] send error: " + without_query(std::move(status.error().description), address));
     } else if (*status >= 200 && *status <= 299) {
       platform::log_line("[TRACK] send success, status=" + platform::status_line(*status));
-      return {};
+      delivered = true;
     } else {
       platform::log_line("[TRACK] send failed, status=" + platform::status_line(*status));
     }
-    if (attempt < policy.attempts) std::this_thread::sleep_for(policy.pause_after(attempt));
-  }
-  return fail(std::string(kFailedAfterRetries));
+    return platform::AttemptVerdict{.again = !delivered};
+  });
+  if (!delivered) return fail(std::string(kFailedAfterRetries));
+  return {};
 }
 
 }  // namespace vantel::tracking

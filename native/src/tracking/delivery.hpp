@@ -2,8 +2,10 @@
 #include <string>
 #include <string_view>
 
+#include "platform/clock.hpp"
 #include "platform/http_client.hpp"
 #include "platform/result.hpp"
+#include "platform/retry.hpp"
 #include "tracking/payload.hpp"
 #include "tracking/retry_policy.hpp"
 
@@ -15,11 +17,13 @@ inline constexpr std::string_view kFailedAfterRetries = "track_install_event fai
 // they are. The result holds the secret: it must never reach a log line.
 std::string collect_address(std::string_view endpoint, std::string_view measurement_id, std::string_view api_secret);
 
-// POSTs the payload's JSON as `policy` says, over `client` under the policy's
-// limits; one log line per attempt. Any 2xx status is success; every other
-// status and every transport failure (time-outs included) is retried. Blocks
-// the calling thread. Fails with kFailedAfterRetries.
+// POSTs the payload's JSON as `policy` says, over `client`, each POST under
+// `limits`, pausing on `clock`; one log line per attempt. Any 2xx status is
+// success; every other status and every transport failure (time-outs
+// included) is retried. Blocks the calling thread. Fails with
+// kFailedAfterRetries.
 Result<void> send_payload_with_retry(platform::HttpClient& client, const std::string& address,
-                                     const TrackPayload& payload, const RetryPolicy& policy = {});
+                                     const TrackPayload& payload, const platform::RetryPolicy& policy,
+                                     const platform::HttpTimeouts& limits, platform::Clock& clock);
 
 }  // namespace vantel::tracking

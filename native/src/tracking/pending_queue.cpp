@@ -319,7 +319,8 @@ Result<void> persist_pending(const std::filesystem::path& state_dir, const Track
 }
 
 Result<bool> flush_pending_events(platform::HttpClient& client, const std::filesystem::path& state_dir,
-                                  const std::string& request_address, const RetryPolicy& policy) {
+                                  const std::string& request_address, const platform::RetryPolicy& policy,
+                                  const platform::HttpTimeouts& limits, platform::Clock& clock) {
   const auto paths = paths_of(pending_events_path(state_dir));
   QueueLock flush_lock(flush_mutex(), paths.dir / kFlushLockName);
 
@@ -353,7 +354,7 @@ Result<bool> flush_pending_events(platform::HttpClient& client, const std::files
     auto more = reader.next(line);
     if (!more || !*more) break;
     auto payload = payload_of(line);
-    if (!payload || !send_payload_with_retry(client, request_address, *payload, policy)) break;
+    if (!payload || !send_payload_with_retry(client, request_address, *payload, policy, limits, clock)) break;
     prefix.add(raw_bytes(line));
     ++sent;
     const std::string text = marker_text(line.end, prefix.value);

@@ -50,6 +50,7 @@ Result<void> persist_pending(const std::filesystem::path& state_dir, const Track
 // nothing is sent). Errors are the OS description of a failed rewrite; until
 // it succeeds nothing more is sent.
 Result<bool> flush_pending_events(platform::HttpClient& client, const std::filesystem::path& state_dir,
-                                  const std::string& request_address, const RetryPolicy& policy = {});
+                                  const std::string& request_address, const platform::RetryPolicy& policy,
+                                  const platform::HttpTimeouts& limits, platform::Clock& clock);
 
 }  // namespace vantel::tracking

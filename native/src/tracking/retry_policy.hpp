@@ -2,18 +2,16 @@
 #include <chrono>
 
 #include "platform/http_client.hpp"
+#include "platform/retry.hpp"
 
 namespace vantel::tracking {
 
-// How one report is delivered: up to `attempts` POSTs, each under `limits`,
-// pausing pause_unit × 1, × 2, … between them.
-struct RetryPolicy {
-  int attempts = 3;
-  std::chrono::milliseconds pause_unit{500};
-  platform::HttpTimeouts limits{std::chrono::seconds(10), std::chrono::seconds(15)};
+// How one report is delivered: up to 3 POSTs, pausing 500 ms × 1, × 2
+// between them; a Retry-After is not read.
+inline constexpr platform::RetryPolicy kDeliveryRetry{
+    .attempts = 3, .first_pause = std::chrono::milliseconds(500), .growth = platform::PauseGrowth::Linear};
 
-  // The pause after failed attempt `attempt` (1 for the first).
-  std::chrono::milliseconds pause_after(int attempt) const { return pause_unit * attempt; }
-};
+// The limits of each POST.
+inline constexpr platform::HttpTimeouts kDeliveryLimits{std::chrono::seconds(10), std::chrono::seconds(15)};
 
 }  // namespace vantel::tracking

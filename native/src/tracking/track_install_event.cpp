@@ -18,12 +18,14 @@ QueuedReport queue_report(const std::filesystem::path& state_dir, std::string ev
 
 Result<void> deliver_report(const TrackingSettings& settings, const QueuedReport& report) {
   const std::string address = collect_address(settings.collect_endpoint, settings.measurement_id, settings.api_secret);
-  platform::HttpClient client(settings.retry.limits);
+  platform::HttpClient client;
 
-  auto flushed = flush_pending_events(client, settings.state_dir, address, settings.retry);
+  auto flushed =
+      flush_pending_events(client, settings.state_dir, address, settings.retry, settings.limits, *settings.clock);
   // Not queued: the flush could not take it, so it goes out directly, whatever
   // the flush met.
-  if (!report.queued) return send_payload_with_retry(client, address, report.payload, settings.retry);
+  if (!report.queued)
+    return send_payload_with_retry(client, address, report.payload, settings.retry, settings.limits, *settings.clock);
   if (!flushed) return fail(flushed.error());
   if (!*flushed) return fail(kPendingNotFlushed);
   return {};

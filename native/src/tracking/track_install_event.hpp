@@ -1,8 +1,12 @@
 #pragma once
 #include <filesystem>
+#include <memory>
 #include <string>
 
+#include "platform/clock.hpp"
+#include "platform/http_client.hpp"
 #include "platform/result.hpp"
+#include "platform/retry.hpp"
 #include "tracking/payload.hpp"
 #include "tracking/retry_policy.hpp"
 
@@ -12,8 +16,11 @@ struct TrackingSettings {
   std::string collect_endpoint;  // scheme and host, no trailing slash
   std::string measurement_id;
   std::string api_secret;  // never logged
-  RetryPolicy retry;
-  std::filesystem::path state_dir;  // holds the client identifier and the pending queue
+  platform::RetryPolicy retry = kDeliveryRetry;
+  platform::HttpTimeouts limits = kDeliveryLimits;  // of each POST
+  std::filesystem::path state_dir;                  // holds the client identifier and the pending queue
+  // What the pauses between attempts wait on.
+  std::shared_ptr<platform::Clock> clock = platform::real_clock();
 };
 
 inline constexpr const char* kPendingNotFlushed = "track_install_event pending not fully flushed";

@@ -70,7 +70,7 @@ class FlowFaults : public test::InstallFlowFixture {
     if (IsSkipped()) return;
     m_settings.tracking.measurement_id = "G-FAULTS0001";
     m_settings.tracking.api_secret = kSecret;
-    m_settings.tracking.retry.limits = {2s, 5s};
+    m_settings.tracking.limits = {2s, 5s};
     m_settings.network.stall = 2s;
 
     m_earlier = tracking::payload_json(
@@ -473,7 +473,7 @@ TEST_F(FlowFaults, UnreachableCollectorLeavesEveryReportQueuedAndTheRunGoesOn) {
     reset_machine();
     publish("Vantel-2.4.1.dmg");
     m_settings.tracking.collect_endpoint = c.endpoint;
-    m_settings.tracking.retry.limits = c.timeouts;
+    m_settings.tracking.limits = c.timeouts;
     const Run run = run_flow();
 
     ASSERT_TRUE(run.result.has_value()) << "case: " << c.name << ": " << run.result.error();

@@ -181,7 +181,7 @@ TEST_F(InstallFlow, FailedLookupShowsAFailureAndASecondRunStartsAfresh) {
 
 TEST_F(InstallFlow, SecondRunDuringARunIsRefusedWithoutOutputOrReports) {
   set_download_url(broken_download_url());
-  m_settings.network.max_download_attempts = 1;  // the first run ends at the break
+  m_settings.network.download_retry.most_attempts = 1;  // the first run ends at the break
   std::thread first([this] { (void)download_app(m_window, m_state, m_settings); });
   bool downloading = false;
   for (int i = 0; i < 600 && !downloading; ++i) {
@@ -235,7 +235,7 @@ TEST_F(InstallFlow, VersionLookupFailureLeavesStateUntouchedAndReportsThreeParts
 
 TEST_F(InstallFlow, DownloadBrokenPartWayReportsProgressDurationAndVersion) {
   set_download_url(broken_download_url());
-  m_settings.network.max_download_attempts = 1;  // the remark of the first break
+  m_settings.network.download_retry.most_attempts = 1;  // the remark of the first break
   auto run = run_download_app();
   ASSERT_FALSE(run.result);
   EXPECT_TRUE(run.result.error().starts_with("读取流失败: ")) << run.result.error();
@@ -305,7 +305,7 @@ TEST_F(InstallFlow, CollectorThatNeverAnswersDoesNotHoldUpTheInstallation) {
   publish("Vantel-2.4.1.dmg");
   test::SilentListener silent;
   m_settings.tracking.collect_endpoint = silent.endpoint();
-  m_settings.tracking.retry.limits = {1s, 1s};
+  m_settings.tracking.limits = {1s, 1s};
   m_settings.success_report_budget = 100ms;
   auto run = run_download_app();
   ASSERT_TRUE(run.result) << run.result.error();

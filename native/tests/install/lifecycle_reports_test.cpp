@@ -1,6 +1,7 @@
 #include "install/lifecycle_reports.hpp"
 
 #include <gtest/gtest.h>
+#include <memory>
 
 #include "install/exit_holds.hpp"
 #include "platform/clock.hpp"
@@ -20,7 +21,7 @@ const platform::Instant kNow{1000s};
 
 class FrozenClock : public ::testing::Test {
  protected:
-  test::FakeClock m_clock{kNow};
+  std::shared_ptr<test::FakeClock> m_clock = std::make_shared<test::FakeClock>(kNow);
 };
 
 using FailRemark = FrozenClock;
@@ -59,7 +60,7 @@ TEST_F(FailRemark, PartsFollowTheRecordedState) {
     if (c.after_download) state.begin_install_step(InstallPhase::Verifying);
     FlowError error = flow_fail(c.error).error();
     error.package_share = c.progress;
-    EXPECT_EQ(build_install_fail_remark(state, error), c.remark) << "case: " << c.name;
+    EXPECT_EQ(build_install_fail_remark(state, error, *m_clock), c.remark) << "case: " << c.name;
   }
 }
 
@@ -77,11 +78,13 @@ class WindowEventHook : public FrozenClock {
   void SetUp() override {
     test::write_bytes(m_scratch / "dev/assets/.campaign", "ytd");
     m_settings.resources = {m_scratch / "dev", m_scratch / "bundle"};
-    m_settings.tracking = {m_collector.endpoint(),
-                           "G-HOOKTEST01",
-                           "HookSecret000000000000",
-                           {.pause_unit = 1ms, .limits = {2s, 3s}},
-                           m_state_dir.installer_dir()};
+    m_settings.clock = m_clock;
+    m_settings.tracking = {.collect_endpoint = m_collector.endpoint(),
+                           .measurement_id = "G-HOOKTEST01",
+                           .api_secret = "HookSecret000000000000",
+                           .limits = {2s, 3s},
+                           .state_dir = m_state_dir.installer_dir(),
+                           .clock = std::make_shared<test::FakeClock>()};
   }
 
   std::vector<std::string> sent_after(InstallState& state, shell::WindowEvent event) {

@@ -37,8 +37,9 @@ TEST(HttpClientOffline, TellsANameThatCannotBeLookedUpFromAnAddressThatCannotBeR
       skipped = "needs root for a private network namespace: " + os_error_text(errno);
       return;
     }
-    HttpClient client({std::chrono::seconds(10), std::chrono::seconds(20), std::chrono::milliseconds(0)});
-    for (const Case& c : cases) results.push_back(client.get_text(c.url));
+    const HttpTimeouts limits{std::chrono::seconds(10), std::chrono::seconds(20), std::chrono::milliseconds(0)};
+    HttpClient client;
+    for (const Case& c : cases) results.push_back(client.get_text(c.url, limits));
   });
   offline.join();
   if (!skipped.empty()) GTEST_SKIP() << skipped;

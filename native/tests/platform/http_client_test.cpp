@@ -19,6 +19,8 @@ using Stage = HttpError::Stage;
 using Cause = HttpError::Cause;
 using namespace std::chrono_literals;
 
+constexpr HttpTimeouts kNoLimits{};
+
 struct Seen {
   std::optional<int> status;
   std::optional<std::optional<std::uint64_t>> declared;
@@ -107,7 +109,7 @@ TEST(HttpClientStream, ReportsTheDeclaredLengthOfTheFinalResponseBeforeAnyChunk)
   HttpClient client;
   for (const Case& c : cases) {
     Seen seen;
-    auto result = client.get_stream(c.url, recording_sink(seen));
+    auto result = client.get_stream(c.url, kNoLimits, recording_sink(seen));
     ASSERT_TRUE(result.has_value()) << "case: " << c.name << ": " << result.error().description;
     EXPECT_EQ(seen.status, c.status) << "case: " << c.name;
     EXPECT_EQ(seen.declared, std::optional<std::optional<std::uint64_t>>(c.declared)) << "case: " << c.name;
@@ -126,7 +128,7 @@ TEST(HttpClientStream, SinkErrorsStopTheTransferWithTheirOwnText) {
   Seen seen;
   HttpClient::StreamSink refuse_head = recording_sink(seen);
   refuse_head.on_head = [](const ResponseHead&) -> Result<void> { return fail("no length here"); };
-  auto head_refused = client.get_stream(server.url("/sized"), refuse_head);
+  auto head_refused = client.get_stream(server.url("/sized"), kNoLimits, refuse_head);
   ASSERT_FALSE(head_refused.has_value());
   EXPECT_EQ(head_refused.error().stage, Stage::Aborted);
   EXPECT_EQ(head_refused.error().description, "no length here");
@@ -138,7 +140,7 @@ TEST(HttpClientStream, SinkErrorsStopTheTransferWithTheirOwnText) {
     ++chunks;
     return fail("disk full");
   };
-  auto chunk_refused = client.get_stream(server.url("/sized"), refuse_chunk);
+  auto chunk_refused = client.get_stream(server.url("/sized"), kNoLimits, refuse_chunk);
   ASSERT_FALSE(chunk_refused.has_value());
   EXPECT_EQ(chunk_refused.error().stage, Stage::Aborted);
   EXPECT_EQ(chunk_refused.error().description, "disk full");
@@ -146,14 +148,14 @@ TEST(HttpClientStream, SinkErrorsStopTheTransferWithTheirOwnText) {
 
   HttpClient::StreamSink throwing;
   throwing.on_chunk = [](std::string_view) -> Result<void> { throw std::runtime_error("boom"); };
-  auto thrown = client.get_stream(server.url("/sized"), throwing);
+  auto thrown = client.get_stream(server.url("/sized"), kNoLimits, throwing);
   ASSERT_FALSE(thrown.has_value());
   EXPECT_EQ(thrown.error().stage, Stage::Aborted);
   EXPECT_NE(thrown.error().description.find("boom"), std::string::npos) << thrown.error().description;
 
   // The client stays usable after aborted transfers.
   Seen after;
-  ASSERT_TRUE(client.get_stream(server.url("/sized"), recording_sink(after)).has_value());
+  ASSERT_TRUE(client.get_stream(server.url("/sized"), kNoLimits, recording_sink(after)).has_value());
   EXPECT_EQ(after.body(), kBody);
 }
 
@@ -198,7 +200,7 @@ TEST(HttpClientFailures, TellRequestFailuresFromBodyFailures) {
   HttpClient client;
   for (const Case& c : cases) {
     Seen seen;
-    auto result = client.get_stream(c.url, recording_sink(seen));
+    auto result = client.get_stream(c.url, kNoLimits, recording_sink(seen));
     ASSERT_FALSE(result.has_value()) << "case: " << c.name;
     EXPECT_EQ(result.error().stage, c.stage) << "case: " << c.name << ": " << result.error().description;
     EXPECT_FALSE(result.error().description.empty()) << "case: " << c.name;
@@ -207,14 +209,15 @@ TEST(HttpClientFailures, TellRequestFailuresFromBodyFailures) {
     EXPECT_EQ(seen.status.has_value(), c.stage == Stage::Body) << "case: " << c.name;
     EXPECT_EQ(result.error().cause, c.cause) << "case: " << c.name << ": " << result.error().description;
 
-    auto text = client.get_text(c.url);
+    auto text = client.get_text(c.url, kNoLimits);
     ASSERT_FALSE(text.has_value()) << "case: " << c.name << " (text)";
     EXPECT_EQ(text.error().stage, c.stage) << "case: " << c.name << " (text)";
   }
 }
 
 // Each limit ends its request with its own cause and a text naming the limit;
-// a slow trickle is not a stall.
+// a slow trickle is not a stall. One client makes every request: a request's
+// limits are its own, never left over from the one before.
 TEST(HttpClientLimits, EndRequestsThatHangWithATextNamingTheLimit) {
   LoopbackRawServer silent([](RawConnection& c) {
     c.read_request_head();
@@ -249,6 +252,7 @@ TEST(HttpClientLimits, EndRequestsThatHangWithATextNamingTheLimit) {
        Cause::TotalTimeout,
        Stage::Request,
        "Operation timed out: no complete response within 400 ms"},
+      {"a byte every 100 ms, no limits after the overall limit", trickle.url("/"), {}, std::nullopt},
       {"no answer, stall limit",
        silent.url("/"),
        {0ms, 0ms, 300ms},
@@ -263,10 +267,10 @@ TEST(HttpClientLimits, EndRequestsThatHangWithATextNamingTheLimit) {
        "Transfer stalled: no data received for 2 s"},
       {"a byte every 100 ms", trickle.url("/"), {0ms, 0ms, 700ms}, std::nullopt},
   };
+  HttpClient client;
   for (const Case& c : cases) {
-    HttpClient client(c.limits);
     Seen seen;
-    auto result = client.get_stream(c.url, recording_sink(seen));
+    auto result = client.get_stream(c.url, c.limits, recording_sink(seen));
     if (!c.cause) {
       ASSERT_TRUE(result.has_value()) << "case: " << c.name << ": " << result.error().description;
       EXPECT_EQ(seen.body(), std::string(10, 't')) << "case: " << c.name;
@@ -293,7 +297,7 @@ TEST(HttpClientStream, SendsRequestHeadersAndShowsResponseHeaders) {
   });
   HttpClient client;
   Seen seen;
-  ASSERT_TRUE(client.get_stream(server.url("/p"), recording_sink(seen), {"X-Range: bytes=5-"}).has_value());
+  ASSERT_TRUE(client.get_stream(server.url("/p"), kNoLimits, recording_sink(seen), {"X-Range: bytes=5-"}).has_value());
   EXPECT_EQ(seen.head.header("etag"), "\"v1\"");
   EXPECT_EQ(seen.head.header("RETRY-AFTER"), "7");
   EXPECT_EQ(seen.head.header("Content-Range"), std::nullopt);
@@ -342,11 +346,11 @@ TEST(HttpClientFailures, NeverShowTheQueryOfTheAddress) {
   };
   HttpClient client;
   for (const std::string& url : cases) {
-    auto posted = client.post_json(url, "{}");
+    auto posted = client.post_json(url, kNoLimits, "{}");
     ASSERT_FALSE(posted.has_value()) << "case: " << url;
     EXPECT_EQ(posted.error().description.find(secret), std::string::npos)
         << "case: " << url << ": " << posted.error().description;
-    auto fetched = client.get_text(url);
+    auto fetched = client.get_text(url, kNoLimits);
     ASSERT_FALSE(fetched.has_value()) << "case: " << url;
     EXPECT_EQ(fetched.error().description.find(secret), std::string::npos)
         << "case: " << url << ": " << fetched.error().description;
@@ -365,7 +369,7 @@ TEST(HttpClientText, DecodesTheBodyAndSendsTheGivenHeaders) {
     });
   });
   HttpClient client;
-  auto response = client.get_text(server.url("/latin1"), {"Accept: application/json"});
+  auto response = client.get_text(server.url("/latin1"), kNoLimits, {"Accept: application/json"});
   ASSERT_TRUE(response.has_value()) << response.error().description;
   EXPECT_EQ(response->status, 418);
   EXPECT_EQ(response->content_type, "text/plain; charset=ISO-8859-1");
@@ -387,7 +391,7 @@ TEST(HttpClientText, SendsTheQueryAsABrowserWould) {
     });
   });
   HttpClient client;
-  ASSERT_TRUE(client.get_text(server.url("/api/new-version?campaignName=a b&c=d#frag\"x")).has_value());
+  ASSERT_TRUE(client.get_text(server.url("/api/new-version?campaignName=a b&c=d#frag\"x"), kNoLimits).has_value());
   std::lock_guard lock(mutex);
   EXPECT_EQ(target, "/api/new-version?campaignName=a%20b&c=d");
   EXPECT_EQ(params.count("c"), 1u);
@@ -422,15 +426,15 @@ TEST(HttpClientPost, SendsJsonAndReturnsTheStatusWhatEverTheBody) {
   LoopbackRawServer broken_after_head(raw_reply("HTTP/1.1 200 OK\r\nContent-Length: 50\r\n\r\npartial", true));
 
   HttpClient client;
-  auto first = client.post_json(server.url("/204"), R"({"a":1})");
+  auto first = client.post_json(server.url("/204"), kNoLimits, R"({"a":1})");
   ASSERT_TRUE(first.has_value()) << first.error().description;
   EXPECT_EQ(*first, 204);
-  auto second = client.post_json(server.url("/500"), R"({"b":2})");
+  auto second = client.post_json(server.url("/500"), kNoLimits, R"({"b":2})");
   ASSERT_TRUE(second.has_value()) << second.error().description;
   EXPECT_EQ(*second, 500);
   // The same client goes back to GET after a POST.
-  ASSERT_TRUE(client.get_text(server.url("/204")).has_value());
-  auto broken = client.post_json(broken_after_head.url("/"), "{}");
+  ASSERT_TRUE(client.get_text(server.url("/204"), kNoLimits).has_value());
+  auto broken = client.post_json(broken_after_head.url("/"), kNoLimits, "{}");
   ASSERT_TRUE(broken.has_value()) << broken.error().description;
   EXPECT_EQ(*broken, 200);
 

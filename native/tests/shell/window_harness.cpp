@@ -74,6 +74,7 @@ shell::Context fixture_context(const std::string& scenario) {
                                 "plugin:app|name",     "plugin:window|inner_size",     "plugin:window|is_resizable",
                                 "plugin:tray|new",     "plugin:window|toggle_maximize"};
   context.assets = test::fixture_page_assets();
+  context.paint_probe = scenario == "paints" || scenario == "stalled";
   return context;
 }
 
@@ -131,7 +132,6 @@ bool dispatch(shell::Invocation invocation, const std::string& scenario) {
 
 int main(int argc, char** argv) {
   const std::string scenario = argc > 1 ? argv[1] : "bridge";
-  if (scenario == "paints" || scenario == "stalled") setenv("VANTEL_PAINT_PROBE", "1", 1);
   shell::AppBuilder builder;
   builder.manage(std::make_shared<Marker>(Marker{"managed"}));
   builder.url_opener();

@@ -8,12 +8,8 @@ FakeClock::FakeClock(platform::Instant start) : FakeClock([start] { return start
 
 FakeClock::FakeClock(RealTime) : FakeClock([] { return std::chrono::steady_clock::now(); }) {}
 
-FakeClock::FakeClock(std::function<platform::Instant()> now) : m_base(std::move(now)) {
-  platform::set_monotonic_clock([this] { return this->now(); });
-}
+FakeClock::FakeClock(std::function<platform::Instant()> now) : m_base(std::move(now)) {}
 
-FakeClock::~FakeClock() { platform::set_monotonic_clock(nullptr); }
-
-platform::Instant FakeClock::now() const { return m_base() + std::chrono::steady_clock::duration(m_offset.load()); }
+platform::Instant FakeClock::now() { return m_base() + std::chrono::steady_clock::duration(m_offset.load()); }
 
 }  // namespace vantel::test

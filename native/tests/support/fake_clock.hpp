@@ -7,24 +7,22 @@
 
 namespace vantel::test {
 
-// Stands in for the monotonic clock while the object lives; the real clock
-// comes back when it goes. advance() may be called from any thread.
-class FakeClock {
+// A clock that moves only when told: advance() moves it on, and a sleep
+// takes no real time but moves it on by the span slept. Any thread.
+class FakeClock final : public platform::Clock {
  public:
   struct RealTime {};
 
   // Stands still at `start` until advanced.
-  explicit FakeClock(platform::Instant start = platform::monotonic_now());
-  // Follows the real clock, plus whatever advance() added.
+  explicit FakeClock(platform::Instant start = std::chrono::steady_clock::now());
+  // Follows the real clock, plus whatever advance() and the sleeps added.
   explicit FakeClock(RealTime);
-  // Reads `now`, plus whatever advance() added.
+  // Reads `now`, plus whatever advance() and the sleeps added.
   explicit FakeClock(std::function<platform::Instant()> now);
-  ~FakeClock();
-  FakeClock(const FakeClock&) = delete;
-  FakeClock& operator=(const FakeClock&) = delete;
 
   void advance(std::chrono::steady_clock::duration by) { m_offset += by.count(); }
-  platform::Instant now() const;
+  platform::Instant now() override;
+  void sleep_for(std::chrono::steady_clock::duration span) override { advance(span); }
 
  private:
   std::function<platform::Instant()> m_base;

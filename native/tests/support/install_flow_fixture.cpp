@@ -27,10 +27,9 @@ void InstallFlowFixture::SetUp() {
   auto roots = PrivateMacosRoots::mount();
   if (!roots) GTEST_SKIP() << "needs root for a private mount namespace: " << roots.error();
   m_roots.emplace(std::move(*roots));
-  if (m_time == Time::frozen)
-    m_clock.emplace();
-  else
-    m_clock.emplace(FakeClock::RealTime{});
+  m_clock = m_time == Time::frozen ? std::make_shared<FakeClock>() : std::make_shared<FakeClock>(FakeClock::RealTime{});
+  m_settings.clock = m_clock;
+  m_settings.tracking.clock = std::make_shared<FakeClock>();
 
   m_env.prepend_path((fake_macos_tools_dir() / "bin").string());
   m_env.set("TMPDIR", tmpdir().string());
@@ -44,10 +43,11 @@ void InstallFlowFixture::SetUp() {
   m_settings.tracking.collect_endpoint = m_collector.endpoint();
   m_settings.tracking.measurement_id = "G-FLOWTEST01";
   m_settings.tracking.api_secret = "FlowSecret000000000000";
-  m_settings.tracking.retry.limits = {2s, 3s};
-  m_settings.tracking.retry.pause_unit = 1ms;
+  m_settings.tracking.limits = {2s, 3s};
+  m_settings.tracking.retry.first_pause = 1ms;
   m_settings.tracking.state_dir = m_state_dir.installer_dir();
-  m_settings.network.first_pause = 1ms;
+  m_settings.network.lookup_retry.first_pause = 1ms;
+  m_settings.network.download_retry.first_pause = 1ms;
   m_state->set_listener(page_events_to(m_window));
 }
 

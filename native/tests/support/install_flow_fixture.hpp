@@ -73,7 +73,8 @@ class InstallFlowFixture : public ::testing::Test {
   StateDirFixture m_state_dir;
   std::optional<PrivateMacosRoots> m_roots;
   ScopedEnv m_env;
-  std::optional<FakeClock> m_clock;
+  // The flow's clock; its reports wait on one of their own.
+  std::shared_ptr<FakeClock> m_clock;
   AnalyticsCollector m_collector;
   std::mutex m_mutex;
   std::map<std::string, std::string> m_packages;

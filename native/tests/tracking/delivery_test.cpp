@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "support/analytics_collector.hpp"
+#include "support/fake_clock.hpp"
 #include "support/files.hpp"
 #include "support/output_capture.hpp"
 
@@ -22,6 +23,8 @@ TEST(CollectAddress, PutsTheValuesIntoTheQueryAsTheyAre) {
             "https://collect.example/mp/collect?measurement_id=G-ABCDEFGHIJ&api_secret=Qm3RxTa7Lp9WnZc2Hv5YbE");
 }
 
+// On a fake clock with the usual policy: the pauses of 500 ms × 1, × 2 come
+// between the attempts, none after the last.
 TEST(SendPayloadWithRetry, AttemptsLogsAndOutcomeAgainstLoopbackEndpoints) {
   enum class Endpoint { Collector, Refused, Silent };
   struct Case {
@@ -31,28 +34,31 @@ TEST(SendPayloadWithRetry, AttemptsLogsAndOutcomeAgainstLoopbackEndpoints) {
     platform::HttpTimeouts timeouts;
     bool succeeds;
     std::vector<std::string> lines;  // exact, or a prefix when ending in ": "
+    std::chrono::milliseconds paused;
   };
   const platform::HttpTimeouts generous{10s, 15s};
   const std::string error = "[TRACK] send error: ";
   const std::vector<Case> cases = {
-      {"204 at once", Endpoint::Collector, {204}, generous, true, {"[TRACK] send success, status=204 No Content"}},
+      {"204 at once", Endpoint::Collector, {204}, generous, true, {"[TRACK] send success, status=204 No Content"}, 0ms},
       {"500, 500, then 200",
        Endpoint::Collector,
        {500, 500, 200},
        generous,
        true,
        {"[TRACK] send failed, status=500 Internal Server Error",
-        "[TRACK] send failed, status=500 Internal Server Error", "[TRACK] send success, status=200 OK"}},
+        "[TRACK] send failed, status=500 Internal Server Error", "[TRACK] send success, status=200 OK"},
+       1500ms},
       {"400 three times",
        Endpoint::Collector,
        {400, 400, 400},
        generous,
        false,
        {"[TRACK] send failed, status=400 Bad Request", "[TRACK] send failed, status=400 Bad Request",
-        "[TRACK] send failed, status=400 Bad Request"}},
-      {"connection refused", Endpoint::Refused, {}, generous, false, {error, error, error}},
+        "[TRACK] send failed, status=400 Bad Request"},
+       1500ms},
+      {"connection refused", Endpoint::Refused, {}, generous, false, {error, error, error}, 1500ms},
       // Accepts the connection and never answers: only the time limit ends each attempt.
-      {"never answers", Endpoint::Silent, {}, {2s, 400ms}, false, {error, error, error}},
+      {"never answers", Endpoint::Silent, {}, {2s, 400ms}, false, {error, error, error}, 1500ms},
   };
 
   const auto payload = build_payload("cid-delivery", "installer_success", "remark \"quoted\"", "default");
@@ -79,11 +85,14 @@ TEST(SendPayloadWithRetry, AttemptsLogsAndOutcomeAgainstLoopbackEndpoints) {
 
     test::OutputCapture capture;
     Result<void> result;
+    test::FakeClock clock;
+    const platform::Instant start = clock.now();
     {
       platform::HttpClient client;
-      result = send_payload_with_retry(client, address, payload, RetryPolicy{.pause_unit = 1ms, .limits = c.timeouts});
+      result = send_payload_with_retry(client, address, payload, kDeliveryRetry, c.timeouts, clock);
     }
     const std::string output = capture.finish();
+    EXPECT_EQ(clock.now() - start, c.paused) << "case: " << c.name;
 
     EXPECT_EQ(result.has_value(), c.succeeds) << "case: " << c.name;
     if (!result) {

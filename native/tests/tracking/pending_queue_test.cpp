@@ -51,14 +51,22 @@ std::vector<std::string> concat(Parts&&... parts) {
   return all;
 }
 
+// Delivery as usual, with 1 ms pauses.
+constexpr platform::RetryPolicy kQuickRetry{
+    .attempts = 3, .first_pause = std::chrono::milliseconds(1), .growth = platform::PauseGrowth::Linear};
+
 Result<bool> flush_against(const AnalyticsCollector& collector, const std::filesystem::path& state_dir) {
   platform::HttpClient client;
   return flush_pending_events(client, state_dir, collect_address(collector.endpoint(), kMeasurementId, kSecret),
-                              RetryPolicy{.pause_unit = 1ms});
+                              kQuickRetry, kDeliveryLimits, *platform::real_clock());
 }
 
 TrackingSettings settings_for(const std::string& endpoint, const std::filesystem::path& state_dir) {
-  return TrackingSettings{endpoint, kMeasurementId, kSecret, RetryPolicy{.pause_unit = 1ms}, state_dir};
+  return TrackingSettings{.collect_endpoint = endpoint,
+                          .measurement_id = kMeasurementId,
+                          .api_secret = kSecret,
+                          .retry = kQuickRetry,
+                          .state_dir = state_dir};
 }
 
 TEST(FlushPendingEvents, SendsReadableLinesAndKeepsTheRestByteForByte) {

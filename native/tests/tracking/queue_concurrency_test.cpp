@@ -45,16 +45,24 @@ std::map<std::string, int> remarks_received(const AnalyticsCollector& collector)
   return counts;
 }
 
+// Delivery as usual, with 1 ms pauses.
+constexpr platform::RetryPolicy kQuickRetry{
+    .attempts = 3, .first_pause = std::chrono::milliseconds(1), .growth = platform::PauseGrowth::Linear};
+
 Result<bool> final_flush(const AnalyticsCollector& collector, const std::filesystem::path& state_dir) {
   platform::HttpClient client;
   return flush_pending_events(client, state_dir, collect_address(collector.endpoint(), kMeasurementId, kSecret),
-                              RetryPolicy{.pause_unit = 1ms});
+                              kQuickRetry, kDeliveryLimits, *platform::real_clock());
 }
 
 // Runs `count` reports at once, each on its own thread; their results by remark.
 std::map<std::string, Result<void>> report_at_once(const std::string& endpoint, int count,
                                                    const std::filesystem::path& state_dir) {
-  const TrackingSettings settings{endpoint, kMeasurementId, kSecret, RetryPolicy{.pause_unit = 1ms}, state_dir};
+  const TrackingSettings settings{.collect_endpoint = endpoint,
+                                  .measurement_id = kMeasurementId,
+                                  .api_secret = kSecret,
+                                  .retry = kQuickRetry,
+                                  .state_dir = state_dir};
   std::vector<Result<void>> results(count);
   std::latch start(count);
   std::vector<std::thread> threads;

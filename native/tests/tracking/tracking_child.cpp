@@ -48,7 +48,7 @@ int client_id_race(int threads) {
 int report(const std::string& endpoint, const std::string& prefix, int count) {
   tracking::TrackingSettings settings{endpoint, kMeasurementId, kApiSecret};
   settings.state_dir = tracking::installer_state_dir();
-  settings.retry.pause_unit = 1ms;
+  settings.retry.first_pause = 1ms;
   for (int i = 0; i < count; ++i) {
     std::string remark = prefix + std::to_string(i);
     auto result = tracking::track_install_event(settings, "installer_start", remark, "default");
@@ -65,7 +65,10 @@ int queue_loop(const std::string& endpoint, const std::string& prefix) {
     std::string remark = prefix + std::to_string(i);
     auto payload = tracking::build_payload(tracking::client_id(state_dir), "installer_start", remark, "default");
     if (tracking::persist_pending(state_dir, payload)) platform::log_line("QUEUED " + remark);
-    (void)tracking::flush_pending_events(client, state_dir, address, tracking::RetryPolicy{.pause_unit = 1ms});
+    platform::RetryPolicy quick = tracking::kDeliveryRetry;
+    quick.first_pause = 1ms;
+    (void)tracking::flush_pending_events(client, state_dir, address, quick, tracking::kDeliveryLimits,
+                                         *platform::real_clock());
   }
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 #include <chrono>
 
+#include "platform/retry.hpp"
+
 namespace vantel::install {
 
 // Time limits and retries of the version lookup and the package download.
@@ -10,19 +12,22 @@ struct NetworkLimits {
   // Each version lookup request; the download has none, as a large package
   // on a slow line may take long.
   std::chrono::milliseconds lookup_total{20'000};
-  // The whole version lookup, its attempts and the pauses between them.
-  std::chrono::milliseconds lookup_deadline{30'000};
   // A download attempt ends once no byte has arrived for this long.
   std::chrono::milliseconds stall{30'000};
-  // The version lookup's attempts in all; the download's attempts in a row
-  // that add no byte to the file.
-  int max_attempts = 5;
-  // The download's attempts in all, however many of them added bytes.
-  int max_download_attempts = 100;
-  // The pause before the second attempt; it doubles before each later one.
-  std::chrono::milliseconds first_pause{1'000};
-  // A Retry-After up to this long is honoured; a longer one is not.
-  std::chrono::milliseconds longest_retry_after{30'000};
+  // The version lookup: 5 attempts in all, pauses from 1 s doubling, a
+  // Retry-After up to 30 s honoured, the whole lookup within 30 s.
+  platform::RetryPolicy lookup_retry{.attempts = 5,
+                                     .first_pause = std::chrono::milliseconds(1'000),
+                                     .growth = platform::PauseGrowth::Doubling,
+                                     .deadline = std::chrono::milliseconds(30'000),
+                                     .longest_retry_after = std::chrono::milliseconds(30'000)};
+  // The download: 5 attempts in a row that add no byte to the file, 100 in
+  // all however many added bytes, pauses as the lookup's, no deadline.
+  platform::RetryPolicy download_retry{.attempts = 5,
+                                       .most_attempts = 100,
+                                       .first_pause = std::chrono::milliseconds(1'000),
+                                       .growth = platform::PauseGrowth::Doubling,
+                                       .longest_retry_after = std::chrono::milliseconds(30'000)};
 };
 
 }  // namespace vantel::install

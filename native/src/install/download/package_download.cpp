@@ -11,9 +11,9 @@
 #include "install/download/retry_schedule.hpp"
 #include "install/download/temp_dir.hpp"
 #include "install/two_decimals.hpp"
-#include "platform/clock.hpp"
 #include "platform/log.hpp"
 #include "platform/os_error.hpp"
+#include "platform/retry.hpp"
 #include "platform/system.hpp"
 #include "platform/utf8_text.hpp"
 
@@ -65,11 +65,13 @@ AttemptEnd file_failure(FlowError fault, std::string_view prefix = {}) {
 // One download across its attempts.
 class Download {
  public:
-  Download(platform::HttpClient& client, const std::string& url, InstallState& state, const NetworkLimits& limits)
+  Download(platform::HttpClient& client, const std::string& url, InstallState& state, const NetworkLimits& limits,
+           platform::Clock& clock)
       : m_client(client),
         m_url(url),
         m_state(state),
         m_limits(limits),
+        m_clock(clock),
         m_directory(temporary_directory()),
         m_file(state.package_file(m_directory / package_file_name(url))) {}
 
@@ -82,29 +84,27 @@ class Download {
     // Only attempts that add nothing count against the limit, so a line that
     // drops often still gets the package; the attempts in all stay bounded.
     std::uint64_t most_in_file = m_point.offset;
-    int fruitless = 0;
-    for (int attempt = 1;; ++attempt) {
-      AttemptEnd end = run_attempt();
-      if (end.how == AttemptEnd::How::Done) break;
-      fruitless = m_point.offset > most_in_file ? 0 : fruitless + 1;
-      most_in_file = std::max(most_in_file, m_point.offset);
-      if (end.how == AttemptEnd::How::Fail || fruitless >= m_limits.max_attempts ||
-          attempt >= m_limits.max_download_attempts)
-        return failed(std::move(end.error));
-      if (end.how == AttemptEnd::How::RetryFromStart) {
-        if (auto restarted = start_again(); !restarted) return failed(std::move(restarted.error()));
-      } else if (m_point.offset > 0 && !can_resume(m_point)) {
-        platform::log_line("重新从头下载: 响应没有可用于续传的校验值 (强 ETag 或 Last-Modified)");
-        if (auto restarted = start_again(); !restarted) return failed(std::move(restarted.error()));
-      }
-      const RetryWait wait{fruitless + 1, m_limits.max_attempts, 0, m_point.offset, end.error.failure.kind};
-      const auto pause = pause_before(m_limits, fruitless + 1, end.retry_after);
-      platform::log_line(retry_line("下载", wait, pause, true, end.error.text));
-      // The value held back when the attempt ended goes before the wait.
-      auto waited = m_progress.send_within(pause);
-      if (!waited) return failed(flow_fail(std::move(waited.error())).error());
-      wait_for_next_attempt(pause - *waited, wait, m_state);
-    }
+    std::optional<AttemptEnd> end;
+    std::optional<FlowError> between;  // what failed between two attempts
+    const platform::RetryPolicy& policy = m_limits.download_retry;
+    platform::run_with_retries(
+        policy, m_clock,
+        [&](int, std::optional<std::chrono::milliseconds>) {
+          end = run_attempt();
+          const bool headway = m_point.offset > most_in_file;
+          most_in_file = std::max(most_in_file, m_point.offset);
+          const bool again = end->how == AttemptEnd::How::Retry || end->how == AttemptEnd::How::RetryFromStart;
+          return platform::AttemptVerdict{.again = again, .headway = headway, .retry_after = end->retry_after};
+        },
+        [&](const platform::RetryPause& pause) {
+          if (auto ready = ready_for_next_attempt(*end, policy.attempts, pause); !ready) {
+            between = std::move(ready.error());
+            return false;
+          }
+          return true;
+        });
+    if (between) return failed(std::move(*between));
+    if (end->how != AttemptEnd::How::Done) return failed(std::move(end->error));
     m_point = {m_total, m_total, m_point.validator};
     remember(true);
     platform::log_line("下载完成: " + platform::debug_quoted(m_file.path().native()));
@@ -119,6 +119,24 @@ class Download {
     if (!identity) return m_state.remember_download({});
     m_state.remember_download(DownloadLeft{m_url, m_file.path().native(), m_point, complete, identity->device,
                                            identity->inode, identity->modified_ns});
+  }
+
+  // Between two attempts: the file made ready for the next one, the retry
+  // logged, the held-back value sent, the pause waited out.
+  FlowResult<void> ready_for_next_attempt(const AttemptEnd& end, int max_attempts, const platform::RetryPause& pause) {
+    if (end.how == AttemptEnd::How::RetryFromStart) {
+      if (auto restarted = start_again(); !restarted) return restarted;
+    } else if (m_point.offset > 0 && !can_resume(m_point)) {
+      platform::log_line("重新从头下载: 响应没有可用于续传的校验值 (强 ETag 或 Last-Modified)");
+      if (auto restarted = start_again(); !restarted) return restarted;
+    }
+    const RetryWait wait{pause.next, max_attempts, 0, m_point.offset, end.error.failure.kind};
+    platform::log_line(retry_line("下载", wait, pause.length, true, end.error.text));
+    // The value held back when the attempt ended goes before the wait.
+    auto waited = m_progress.send_within(pause.length);
+    if (!waited) return flow_fail(std::move(waited.error()));
+    wait_for_next_attempt(pause.length - *waited, wait, m_state, m_clock);
+    return {};
   }
 
   // The share of the package in the file goes into the fail report, whatever
@@ -172,7 +190,9 @@ class Download {
       return {};
     };
     sink.tick = kProgressTick;
-    auto streamed = m_client.get_stream(m_url, sink, resume_headers(m_point));
+    // No overall limit: a large package on a slow line may take long.
+    const platform::HttpTimeouts limits{m_limits.connect, std::chrono::milliseconds(0), m_limits.stall};
+    auto streamed = m_client.get_stream(m_url, limits, sink, resume_headers(m_point));
     if (m_writing) m_point.offset = m_downloaded;
 
     if (m_end) return std::move(*m_end);
@@ -281,6 +301,7 @@ class Download {
   const std::string& m_url;
   InstallState& m_state;
   const NetworkLimits& m_limits;
+  platform::Clock& m_clock;
   const std::filesystem::path m_directory;
   PackageFile& m_file;  // kept by `state` for later runs
   ResumePoint m_point;
@@ -289,7 +310,7 @@ class Download {
   bool m_writing = false;   // this attempt's body goes into the file
   bool m_complete = false;  // the file already held the whole package
   std::optional<AttemptEnd> m_end;
-  ProgressEvents m_progress{m_state};
+  ProgressEvents m_progress{m_state, m_clock};
   std::string m_line;
 };
 
@@ -317,10 +338,10 @@ std::string package_file_name(std::string_view url) {
 }
 
 FlowResult<std::filesystem::path> download_package(platform::HttpClient& client, const std::string& url,
-                                                   InstallState& state, const NetworkLimits& limits) {
+                                                   InstallState& state, const NetworkLimits& limits,
+                                                   platform::Clock& clock) {
   if (auto checked = check_download_address(url); !checked) return flow_fail(checked.error());
-  client.set_timeouts({limits.connect, std::chrono::milliseconds(0), limits.stall});
-  return Download(client, url, state, limits).run();
+  return Download(client, url, state, limits, clock).run();
 }
 
 }  // namespace vantel::install

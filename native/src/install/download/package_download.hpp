@@ -6,6 +6,7 @@
 #include "install/download/network_limits.hpp"
 #include "install/failure.hpp"
 #include "install/install_state.hpp"
+#include "platform/clock.hpp"
 #include "platform/http_client.hpp"
 #include "platform/result.hpp"
 
@@ -17,10 +18,11 @@ namespace vantel::install {
 // last byte, and a value held back by that rule once its 200 ms are up. Logs a
 // line per chunk and one at the end.
 //
-// A transient fault (see retry_schedule.hpp) is retried until
-// limits.max_attempts attempts in a row have added no byte to the file, or
-// limits.max_download_attempts attempts in all; `state` shows the wait
-// between them and the log has one line per retry. A later attempt continues
+// A transient fault (see retry_schedule.hpp) is retried as
+// limits.download_retry says: until its attempts in a row have added no byte
+// to the file, or its most attempts in all; `state` shows the wait between
+// them (on `clock`, which also paces the events) and the log has one line per
+// retry. A later attempt continues
 // the partial file with Range / If-Range when the response it came from had a
 // strong ETag or a Last-Modified date; without one the file is emptied and
 // fetched again from byte 0. A response other than 2xx fails before anything
@@ -30,7 +32,8 @@ namespace vantel::install {
 // partial file is removed; the error's package_share is then the share of the
 // package in the file.
 FlowResult<std::filesystem::path> download_package(platform::HttpClient& client, const std::string& url,
-                                                   InstallState& state, const NetworkLimits& limits = {});
+                                                   InstallState& state, const NetworkLimits& limits,
+                                                   platform::Clock& clock);
 
 // An address is refused when it holds a control character (NUL included), or
 // one percent-encoded in its path, which would name another file than the

@@ -13,13 +13,14 @@ namespace vantel::install {
 // 200 ms plus the one for the last byte; a value held back by that rule (the
 // end of a burst, a stall after it) goes as soon as its 200 ms are up, so what
 // is shown is never older. Errors are the flow's text for a value that could
-// not be shown. One thread.
+// not be shown. The 200 ms are counted, and waited, on `clock`. One thread.
 class ProgressEvents {
  public:
-  explicit ProgressEvents(InstallState& state) : m_state(state) {}
+  ProgressEvents(InstallState& state, platform::Clock& clock)
+      : m_state(state), m_clock(clock), m_last_emission(clock.now()) {}
 
   // A body stream opened: the 200 ms count from now.
-  void restart_clock() { m_last_emission = platform::monotonic_now(); }
+  void restart_clock() { m_last_emission = m_clock.now(); }
 
   // The file now holds `bytes` of `total`: sent at once when due or when the
   // package is whole, else held back.
@@ -37,7 +38,8 @@ class ProgressEvents {
   Result<void> send();
 
   InstallState& m_state;
-  platform::Instant m_last_emission = platform::monotonic_now();
+  platform::Clock& m_clock;
+  platform::Instant m_last_emission;
   std::uint64_t m_bytes = 0;
   std::uint64_t m_total = 0;
   double m_sent = 0.0;  // the download phase begins at 0

@@ -1,8 +1,6 @@
 #include "install/download/retry_schedule.hpp"
 
-#include <algorithm>
 #include <ctime>
-#include <thread>
 
 #include "platform/utf8_text.hpp"
 
@@ -56,15 +54,6 @@ FailureKind failure_kind_of(const platform::HttpError& error) {
   return FailureKind::Other;
 }
 
-std::chrono::milliseconds pause_before(const NetworkLimits& limits, int next,
-                                       std::optional<std::chrono::seconds> retry_after) {
-  auto pause = limits.first_pause;
-  for (int attempt = 3; attempt <= next; ++attempt) pause *= 2;
-  if (retry_after && *retry_after <= limits.longest_retry_after)
-    pause = std::max<std::chrono::milliseconds>(pause, *retry_after);
-  return pause;
-}
-
 std::optional<std::chrono::seconds> retry_after_of(std::optional<std::string_view> value) {
   if (!value) return std::nullopt;
   return platform::retry_after_delay(*value, std::time(nullptr));
@@ -82,13 +71,13 @@ std::string retry_line(std::string_view what, const RetryWait& wait, std::chrono
   return line;
 }
 
-void wait_for_next_attempt(std::chrono::milliseconds pause, RetryWait wait, InstallState& state) {
-  using Clock = std::chrono::steady_clock;
-  const auto due = Clock::now() + pause;
+void wait_for_next_attempt(std::chrono::milliseconds pause, RetryWait wait, InstallState& state,
+                           platform::Clock& clock) {
+  const auto due = clock.now() + pause;
   wait.seconds_left = -1;
   for (;;) {
-    const auto left = due - Clock::now();
-    if (left <= Clock::duration::zero()) break;
+    const auto left = due - clock.now();
+    if (left <= left.zero()) break;
     // Whole seconds, rounded up: "1" until the very end.
     const auto seconds = std::chrono::ceil<std::chrono::seconds>(left);
     if (seconds.count() != wait.seconds_left) {
@@ -96,7 +85,7 @@ void wait_for_next_attempt(std::chrono::milliseconds pause, RetryWait wait, Inst
       state.set_retry_wait(wait);
     }
     // Sleep until the count changes (or the pause ends).
-    std::this_thread::sleep_for(left - (seconds - std::chrono::seconds(1)));
+    clock.sleep_for(left - (seconds - std::chrono::seconds(1)));
   }
   state.set_retry_wait(std::nullopt);
 }

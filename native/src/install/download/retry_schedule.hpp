@@ -5,29 +5,25 @@
 #include <string>
 #include <string_view>
 
-#include "install/download/network_limits.hpp"
 #include "install/failure.hpp"
 #include "install/install_state.hpp"
+#include "platform/clock.hpp"
 #include "platform/http_client.hpp"
 
 namespace vantel::install {
 
-// A network fault that may mend by itself: refused, unreachable, unresolved,
-// timed out, stalled or broken part-way.
+// A fault of the request that may mend by itself: refused, unreachable,
+// unresolved, timed out, stalled or broken part-way; never one that a sink
+// stopped (stage Aborted).
 bool is_transient(const platform::HttpError& error);
 // 408, 429 and 5xx: the server asks to be tried again.
 bool is_transient_status(int status);
 
 // Network when the user's connection never reached the host (no name lookup,
-// no route, no connection in time); Server once the host was reached
-// (refused, stalled, broken off, timed out, TLS).
+// no route, no connection within the connect limit); Server once the host was
+// reached (refused, the overall limit passed, stalled, broken off, TLS); Other
+// for an address that cannot be parsed and any other fault.
 FailureKind failure_kind_of(const platform::HttpError& error);
-
-// The pause before attempt `next` (2 or later): first_pause doubled for each
-// attempt after the second, or a Retry-After when it is longer and not over
-// the longest honoured.
-std::chrono::milliseconds pause_before(const NetworkLimits& limits, int next,
-                                       std::optional<std::chrono::seconds> retry_after);
 
 // The wait a Retry-After header asks for, when it was sent and is usable.
 std::optional<std::chrono::seconds> retry_after_of(std::optional<std::string_view> value);
@@ -37,8 +33,9 @@ std::optional<std::chrono::seconds> retry_after_of(std::optional<std::string_vie
 std::string retry_line(std::string_view what, const RetryWait& wait, std::chrono::milliseconds pause, bool resumes,
                        std::string_view cause);
 
-// Sleeps for `pause`, keeping `state`'s retry wait and its whole seconds left
-// up to date, and clears it at the end.
-void wait_for_next_attempt(std::chrono::milliseconds pause, RetryWait wait, InstallState& state);
+// Waits `pause` on `clock`, keeping `state`'s retry wait and its whole seconds
+// left up to date, and clears it at the end.
+void wait_for_next_attempt(std::chrono::milliseconds pause, RetryWait wait, InstallState& state,
+                           platform::Clock& clock);
 
 }  // namespace vantel::install

@@ -6,6 +6,7 @@
 #include "install/download/retry_schedule.hpp"
 #include "platform/json_read.hpp"
 #include "platform/log.hpp"
+#include "platform/retry.hpp"
 #include "platform/utf8_text.hpp"
 
 namespace vantel::install {
@@ -26,8 +27,9 @@ struct AttemptOutcome {
   std::optional<std::chrono::seconds> retry_after;
 };
 
-AttemptOutcome ask_once(platform::HttpClient& client, const std::string& address) {
-  auto response = client.get_text(address, {"Accept: application/json"}, kMaxReplyBytes);
+AttemptOutcome ask_once(platform::HttpClient& client, const std::string& address,
+                        const platform::HttpTimeouts& limits) {
+  auto response = client.get_text(address, limits, {"Accept: application/json"}, kMaxReplyBytes);
   if (!response) {
     const auto& error = response.error();
     std::string text = error.stage == platform::HttpError::Stage::Request
@@ -53,29 +55,34 @@ AttemptOutcome ask_once(platform::HttpClient& client, const std::string& address
 }  // namespace
 
 FlowResult<std::string> lookup_download_url(platform::HttpClient& client, std::string_view api_base,
-                                            std::string_view channel, const NetworkLimits& limits,
-                                            InstallState& state) {
+                                            std::string_view channel, const NetworkLimits& limits, InstallState& state,
+                                            platform::Clock& clock) {
   std::string address(api_base);
   address += kEndpointPath;
   address += channel;
-  using Clock = std::chrono::steady_clock;
-  const Clock::time_point deadline = Clock::now() + limits.lookup_deadline;
+  const platform::RetryPolicy& policy = limits.lookup_retry;
 
-  for (int attempt = 1;; ++attempt) {
-    // Each request ends by the deadline at the latest.
-    const auto left =
-        std::max(std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()), std::chrono::milliseconds(1));
-    client.set_timeouts(
-        {std::min(limits.connect, left), std::min(limits.lookup_total, left), std::chrono::milliseconds(0)});
-    AttemptOutcome outcome = ask_once(client, address);
-    if (outcome.address || !outcome.transient || attempt >= limits.max_attempts) return std::move(outcome.address);
-    const auto pause = pause_before(limits, attempt + 1, outcome.retry_after);
-    // No attempt would have any time left after the pause.
-    if (Clock::now() + pause >= deadline) return std::move(outcome.address);
-    const RetryWait wait{attempt + 1, limits.max_attempts, 0, 0, outcome.address.error().failure.kind};
-    platform::log_line(retry_line("版本接口", wait, pause, false, outcome.address.error().text));
-    wait_for_next_attempt(pause, wait, state);
-  }
+  std::optional<AttemptOutcome> outcome;
+  platform::run_with_retries(
+      policy, clock,
+      [&](int, std::optional<std::chrono::milliseconds> left) {
+        platform::HttpTimeouts timeouts{limits.connect, limits.lookup_total, std::chrono::milliseconds(0)};
+        if (left) {
+          timeouts.connect = std::min(timeouts.connect, *left);
+          timeouts.total = std::min(timeouts.total, *left);
+        }
+        outcome = ask_once(client, address, timeouts);
+        return platform::AttemptVerdict{.again = !outcome->address && outcome->transient,
+                                        .retry_after = outcome->retry_after};
+      },
+      [&](const platform::RetryPause& pause) {
+        const FlowError& error = outcome->address.error();
+        const RetryWait wait{pause.next, policy.attempts, 0, 0, error.failure.kind};
+        platform::log_line(retry_line("版本接口", wait, pause.length, false, error.text));
+        wait_for_next_attempt(pause.length, wait, state, clock);
+        return true;
+      });
+  return std::move(outcome->address);
 }
 
 Result<std::string> read_version_response(std::string_view body) {

@@ -7,6 +7,7 @@
 #include "install/download/network_limits.hpp"
 #include "install/failure.hpp"
 #include "install/install_state.hpp"
+#include "platform/clock.hpp"
 #include "platform/http_client.hpp"
 #include "platform/result.hpp"
 
@@ -22,12 +23,13 @@ inline constexpr std::size_t kMaxReplyBytes = 1024 * 1024;
 // most 1 KiB of the body.
 // Each request has the connect and overall limits of `limits`. A transient
 // network fault, or a reply with status 408, 429 or 5xx that is not a valid
-// reply, is retried up to limits.max_attempts attempts in all, with `state`
-// showing the wait; a valid reply counts whatever its status. The whole
-// lookup, pauses included, ends by limits.lookup_deadline with the last
-// attempt's error.
+// reply, is retried as limits.lookup_retry says, with `state` showing the
+// wait; a valid reply counts whatever its status. The whole lookup, pauses
+// included, ends by the policy's deadline on `clock` with the last attempt's
+// error.
 FlowResult<std::string> lookup_download_url(platform::HttpClient& client, std::string_view api_base,
-                                            std::string_view channel, const NetworkLimits& limits, InstallState& state);
+                                            std::string_view channel, const NetworkLimits& limits, InstallState& state,
+                                            platform::Clock& clock);
 
 // The download address (`data`) of a version endpoint reply body: a
 // VersionResponse object or [success, data] array whose `success` is a boolean

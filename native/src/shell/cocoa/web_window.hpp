@@ -49,6 +49,7 @@ class CocoaWindow final : public NativeWindow {
   bool m_alive = false;
   bool m_revealed = true;  // false while a shown window waits, transparent, for its first frame
   bool m_first_frame_seen = false;
+  bool m_paint_probe = false;
   // Posted tasks hold a weak reference: a task that runs after this object is
   // gone finds it expired.
   std::shared_ptr<CocoaWindow*> m_token = std::make_shared<CocoaWindow*>(this);

@@ -46,6 +46,7 @@ Result<std::unique_ptr<CocoaWindow>> CocoaWindow::create(CocoaBackend& backend, 
 
 Result<void> CocoaWindow::build(const NativeWindowSpec& spec, VantelAssetSchemeHandler* assets) {
   const WindowConfig& config = spec.config;
+  m_paint_probe = spec.paint_probe;
   NSURL* start = [NSURL URLWithString:ns_string(spec.start_url)];
   if (start == nil) return fail("the page address " + spec.start_url + " cannot be read");
 
@@ -149,7 +150,7 @@ CocoaWindow::~CocoaWindow() {
 void CocoaWindow::first_frame() {
   if (m_first_frame_seen) return;  // a reload after a crashed web process posts again
   m_first_frame_seen = true;
-  note_first_frame();
+  if (m_paint_probe) note_first_frame();
   reveal();
 }
 
@@ -157,7 +158,7 @@ void CocoaWindow::reveal() {
   if (m_revealed || !m_alive) return;
   m_revealed = true;
   [m_window.get() setAlphaValue:1.0];
-  note_window_shown();
+  if (m_paint_probe) note_window_shown();
 }
 
 void CocoaWindow::detach() {

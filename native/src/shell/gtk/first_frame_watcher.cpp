@@ -16,8 +16,8 @@ void on_page_language(WebKitUserContentManager*, WebKitJavascriptResult* result,
 
 // Only under the probe: production pages carry no script they do not need.
 void watch_page_language(WebKitUserContentManager* manager) {
-  if (!paint_probe_enabled() || !webkit_user_content_manager_register_script_message_handler_in_world(
-                                    manager, kPageLanguageChannel, kFirstFrameWorld)) {
+  if (!webkit_user_content_manager_register_script_message_handler_in_world(manager, kPageLanguageChannel,
+                                                                            kFirstFrameWorld)) {
     return;
   }
   g_signal_connect(manager, "script-message-received::vantelPageLanguage", G_CALLBACK(on_page_language), nullptr);
@@ -30,7 +30,8 @@ void watch_page_language(WebKitUserContentManager* manager) {
 
 }  // namespace
 
-bool watch_first_frame(WebKitUserContentManager* manager, FirstFrameCallback on_frame, gpointer data) {
+bool watch_first_frame(WebKitUserContentManager* manager, FirstFrameCallback on_frame, gpointer data,
+                       bool paint_probe) {
   if (!webkit_user_content_manager_register_script_message_handler_in_world(manager, kFirstFrameChannel,
                                                                             kFirstFrameWorld)) {
     return false;
@@ -41,7 +42,7 @@ bool watch_first_frame(WebKitUserContentManager* manager, FirstFrameCallback on_
                                        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kFirstFrameWorld, nullptr, nullptr);
   webkit_user_content_manager_add_script(manager, watcher);
   webkit_user_script_unref(watcher);
-  watch_page_language(manager);
+  if (paint_probe) watch_page_language(manager);
   return true;
 }
 

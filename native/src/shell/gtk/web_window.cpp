@@ -31,7 +31,7 @@ void paint_background(GtkWidget* window, std::uint32_t rgb) {
 
 Result<std::unique_ptr<WebWindow>> WebWindow::create(WebKitWebContext* context, const NativeWindowSpec& spec,
                                                      WindowSink& sink) {
-  std::unique_ptr<WebWindow> window(new WebWindow(spec.config, sink));
+  std::unique_ptr<WebWindow> window(new WebWindow(spec, sink));
   if (auto built = window->build(context, spec); !built) return std::unexpected(built.error());
   return window;
 }
@@ -63,7 +63,7 @@ Result<void> WebWindow::build(WebKitWebContext* context, const NativeWindowSpec&
                                         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(manager, script);
   webkit_user_script_unref(script);
-  if (m_config.visible && watch_first_frame(manager, on_first_frame, this)) {
+  if (m_config.visible && watch_first_frame(manager, on_first_frame, this, m_paint_probe)) {
     m_first_frame_wait =
         g_timeout_add(static_cast<guint>(m_config.first_frame_wait.count()), on_first_frame_wait_over, this);
   }
@@ -131,7 +131,7 @@ void WebWindow::reveal() {
   m_first_frame_wait = 0;
   if (!m_window) return;
   gtk_widget_set_opacity(GTK_WIDGET(m_window), 1.0);
-  note_window_shown();
+  if (m_paint_probe) note_window_shown();
 }
 
 void WebWindow::evaluate(const std::string& script) {
@@ -244,7 +244,7 @@ void WebWindow::on_script_message(WebKitUserContentManager*, WebKitJavascriptRes
 void WebWindow::on_first_frame(WebKitUserContentManager* manager, WebKitJavascriptResult*, gpointer data) {
   // Once: a reload after a crashed web process posts again.
   g_signal_handlers_disconnect_by_func(manager, reinterpret_cast<gpointer>(on_first_frame), data);
-  note_first_frame();
+  if (self_of(data).m_paint_probe) note_first_frame();
   self_of(data).reveal();
 }
 

@@ -23,7 +23,8 @@ class WebWindow final : public NativeWindow {
   void close() override;
 
  private:
-  WebWindow(const WindowConfig& config, WindowSink& sink) : m_config(config), m_sink(sink) {}
+  WebWindow(const NativeWindowSpec& spec, WindowSink& sink)
+      : m_config(spec.config), m_paint_probe(spec.paint_probe), m_sink(sink) {}
   Result<void> build(WebKitWebContext* context, const NativeWindowSpec& spec);
   GdkWindowState state() const;
   void reveal();
@@ -40,6 +41,7 @@ class WebWindow final : public NativeWindow {
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType, gpointer self);
 
   WindowConfig m_config;
+  bool m_paint_probe;
   WindowSink& m_sink;
   GtkWindow* m_window = nullptr;  // owned by GTK until its destroy signal
   WebKitWebView* m_view = nullptr;

@@ -41,17 +41,18 @@ NetworkLimits quick_limits() {
   NetworkLimits limits;
   limits.connect = std::chrono::seconds(5);
   limits.stall = std::chrono::milliseconds(500);
-  limits.first_pause = std::chrono::milliseconds(1);
+  limits.download_retry.first_pause = std::chrono::milliseconds(1);
   return limits;
 }
 
 // One download into a private TMPDIR, with a state whose download phase has
-// begun and whose changes reach a recording window as they reach the page.
+// begun and whose changes reach a recording window as they reach the page,
+// on the real clock unless told otherwise.
 class DownloadFixture {
  public:
   DownloadFixture() : m_tmpdir("TMPDIR", m_dir.path().string()) {
     m_state.set_listener(test::page_events_to(m_window));
-    m_state.begin_download_phase(platform::monotonic_now(), "2.4.1.");
+    m_state.begin_download_phase(std::chrono::steady_clock::now(), "2.4.1.");
   }
 
   struct Outcome {
@@ -61,10 +62,12 @@ class DownloadFixture {
   Outcome download(const std::string& url) {
     platform::HttpClient client;
     test::OutputCapture capture;
-    auto result = download_package(client, url, m_state, m_limits);
+    auto result = download_package(client, url, m_state, m_limits, *m_clock);
     return {std::move(result), test::complete_lines(capture.finish())};
   }
   NetworkLimits& limits() { return m_limits; }
+  // `clock` outlives the fixture's downloads.
+  void use_clock(platform::Clock& clock) { m_clock = &clock; }
   InstallState& state() { return m_state; }
 
   const std::filesystem::path& tmpdir() const { return m_dir.path(); }
@@ -87,6 +90,7 @@ class DownloadFixture {
   std::shared_ptr<test::RecordingWindow> m_window = std::make_shared<test::RecordingWindow>();
   InstallState m_state;
   NetworkLimits m_limits = quick_limits();
+  platform::Clock* m_clock = platform::real_clock().get();
 };
 
 // Serves `total` bytes of 'p' at any path, or an error status with a body.
@@ -123,6 +127,7 @@ TEST(DownloadPackage, FastDownloadWritesTheFileAndSendsOneEventAtTheEnd) {
   LoopbackHttpServer server(package_routes(total));
   test::FakeClock clock;  // no time passes during the transfer
   DownloadFixture fixture;
+  fixture.use_clock(clock);
 
   auto outcome = fixture.download(server.url("/mac/Vantel-2.4.1.dmg"));
   ASSERT_TRUE(outcome.result.has_value()) << outcome.result.error().text;
@@ -184,6 +189,7 @@ TEST(DownloadPackage, SendsAtMostOneEventPerTwoHundredWholeMilliseconds) {
     };
     const platform::Instant origin = std::chrono::steady_clock::now();
     test::FakeClock clock([&] { return origin + c.step * static_cast<long>(file_size() / kPiece); });
+    fixture.use_clock(clock);
     LoopbackRawServer server([&](RawConnection& connection) {
       connection.read_request_head();
       connection.send("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(kPiece * kPieces) + "\r\n\r\n");
@@ -328,6 +334,7 @@ TEST(DownloadPackage, FailsWithTheTextOfEachFault) {
   };
   for (const Case& c : cases) {
     DownloadFixture fixture;
+    fixture.use_clock(clock);
     if (c.prepare) c.prepare(fixture);
     auto outcome = fixture.download(c.url);
     ASSERT_FALSE(outcome.result.has_value()) << "case: " << c.name;
@@ -729,7 +736,7 @@ TEST(DownloadPackage, OnlyAttemptsThatAddNoByteUseUpTheTries) {
   };
   for (const Case& c : cases) {
     DownloadFixture fixture;
-    fixture.limits().max_download_attempts = c.max_in_all;
+    fixture.limits().download_retry.most_attempts = c.max_in_all;
     const auto path = fixture.tmpdir() / "Vantel-2.4.1.dmg";
     ScriptedPackageHost host({package}, c.script, [&path](size_t offset) { wait_until_file_holds(path, offset); });
 
@@ -833,9 +840,10 @@ TEST(DownloadPackage, ABurstThenAStallIsShownOnceItsTwoHundredMillisecondsAreUp)
   constexpr size_t kBurst = kSize * 2 / 5;
   DownloadFixture fixture;
   fixture.limits().stall = std::chrono::seconds(3);
-  fixture.limits().max_download_attempts = 1;
+  fixture.limits().download_retry.most_attempts = 1;
   const auto path = fixture.tmpdir() / "Vantel-2.4.1.dmg";
   test::FakeClock clock;  // stands still until the test moves it
+  fixture.use_clock(clock);
   LoopbackRawServer host([](RawConnection& c) {
     c.read_request_head();
     c.send("HTTP/1.1 200 OK\r\nETag: \"v1\"\r\nContent-Length: " + std::to_string(kSize) +
@@ -861,7 +869,7 @@ TEST(DownloadPackage, ABurstThenAStallIsShownOnceItsTwoHundredMillisecondsAreUp)
   ASSERT_TRUE(outcome && !outcome->result.has_value());
   const std::string& error = outcome->result.error().text;
   EXPECT_TRUE(error.starts_with("读取流失败: Transfer stalled")) << error;
-  EXPECT_EQ(build_install_fail_remark(fixture.state(), outcome->result.error()),
+  EXPECT_EQ(build_install_fail_remark(fixture.state(), outcome->result.error(), clock),
             "Error_Code=unknown; Error_Message=" + error + "; Progress=40.00; version=2.4.1.");
 }
 
@@ -915,11 +923,11 @@ TEST(DownloadPackage, ALaterRunGoesOnFromWhatTheRunBeforeLeft) {
     ScriptedPackageHost host({package}, c.script, [&path](size_t offset) { wait_until_file_holds(path, offset); });
     const std::string url = host.url("/mac/Vantel-2.4.1.dmg");
 
-    fixture.limits().max_download_attempts = c.first_run_attempts;
+    fixture.limits().download_retry.most_attempts = c.first_run_attempts;
     auto first = fixture.download(url);
     EXPECT_EQ(first.result.has_value(), c.first_run_attempts > 1) << "case: " << c.name;
     if (c.between) c.between(path);
-    fixture.limits().max_download_attempts = 100;
+    fixture.limits().download_retry.most_attempts = 100;
     auto second = fixture.download(url);
     ASSERT_TRUE(second.result.has_value()) << "case: " << c.name << ": " << second.result.error().text;
 
@@ -939,9 +947,10 @@ TEST(DownloadPackage, ALaterRunGoesOnFromWhatTheRunBeforeLeft) {
   }
 }
 
-// The pause grows, a short Retry-After is honoured and a long one is not.
+// The pause grows, a short Retry-After is honoured and a long one is not:
+// the same for the lookup and the download.
 TEST(RetrySchedule, PausesGrowAndHonourAShortRetryAfter) {
-  NetworkLimits limits;  // 1 s doubling, Retry-After up to 30 s
+  const NetworkLimits limits;  // 1 s doubling, Retry-After up to 30 s
   using std::chrono::milliseconds;
   using std::chrono::seconds;
   const std::tuple<int, std::optional<seconds>, milliseconds> cases[] = {
@@ -950,9 +959,47 @@ TEST(RetrySchedule, PausesGrowAndHonourAShortRetryAfter) {
       {2, seconds(5), milliseconds(5000)},   {5, seconds(3), milliseconds(8000)},
       {2, seconds(30), milliseconds(30000)}, {2, seconds(3600), milliseconds(1000)},
   };
-  for (const auto& [next, retry_after, pause] : cases)
-    EXPECT_EQ(pause_before(limits, next, retry_after), pause)
-        << "case: attempt " << next << ", Retry-After " << (retry_after ? retry_after->count() : -1);
+  for (const auto& [next, retry_after, pause] : cases) {
+    EXPECT_EQ(limits.download_retry.pause_before(next, retry_after), pause)
+        << "case: download, attempt " << next << ", Retry-After " << (retry_after ? retry_after->count() : -1);
+    EXPECT_EQ(limits.lookup_retry.pause_before(next, retry_after), pause)
+        << "case: lookup, attempt " << next << ", Retry-After " << (retry_after ? retry_after->count() : -1);
+  }
+}
+
+// The wait shows the whole seconds left, rounded up, each once, as the clock
+// reaches them, and is cleared when the pause is over.
+TEST(RetrySchedule, TheCountdownShowsEachWholeSecondLeftOnTheClock) {
+  using std::chrono::milliseconds;
+  struct Case {
+    const char* name;
+    milliseconds pause;
+    std::vector<std::pair<milliseconds, std::optional<long long>>> shown;  // when, and the seconds left
+  };
+  const Case cases[] = {
+      {"2.5 s",
+       milliseconds(2500),
+       {{milliseconds(0), 3}, {milliseconds(500), 2}, {milliseconds(1500), 1}, {milliseconds(2500), std::nullopt}}},
+      {"whole seconds",
+       milliseconds(2000),
+       {{milliseconds(0), 2}, {milliseconds(1000), 1}, {milliseconds(2000), std::nullopt}}},
+      {"under a second", milliseconds(1), {{milliseconds(0), 1}, {milliseconds(1), std::nullopt}}},
+      {"no pause", milliseconds(0), {}},
+  };
+  for (const Case& c : cases) {
+    test::FakeClock clock;
+    const platform::Instant start = clock.now();
+    InstallState state;
+    std::vector<std::pair<milliseconds, std::optional<long long>>> shown;
+    state.set_listener({.progress = {}, .status = [&](const InstallStatus& status) {
+                          shown.emplace_back(std::chrono::duration_cast<milliseconds>(clock.now() - start),
+                                             status.retry ? std::optional(status.retry->seconds_left) : std::nullopt);
+                        }});
+    const RetryWait wait{2, 5, 0, 400, FailureKind::Server};
+    wait_for_next_attempt(c.pause, wait, state, clock);
+    EXPECT_EQ(shown, c.shown) << "case: " << c.name;
+    EXPECT_EQ(clock.now() - start, c.pause) << "case: " << c.name << ": the pause, no more, no less";
+  }
 }
 
 // Whose fault a failed request was, as the page tells it: the user's connection

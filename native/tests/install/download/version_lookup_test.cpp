@@ -75,7 +75,7 @@ NetworkLimits quick_limits() {
   NetworkLimits limits;
   limits.connect = std::chrono::seconds(5);
   limits.lookup_total = std::chrono::seconds(10);
-  limits.first_pause = std::chrono::milliseconds(1);
+  limits.lookup_retry.first_pause = std::chrono::milliseconds(1);
   return limits;
 }
 
@@ -83,7 +83,7 @@ Lookup run_lookup(std::string_view base, std::string_view channel, const Network
   platform::HttpClient client;
   InstallState state;
   test::OutputCapture capture;
-  auto result = lookup_download_url(client, base, channel, limits, state);
+  auto result = lookup_download_url(client, base, channel, limits, state, *platform::real_clock());
   std::string log = capture.finish();
   if (!result) return {fail(result.error().text), std::move(log), result.error().failure.kind};
   return {std::move(*result), std::move(log)};
@@ -380,7 +380,7 @@ TEST(LookupDownloadUrl, AnEndpointThatNeverAnswersEndsWithinTheLimit) {
   });
   NetworkLimits limits = quick_limits();
   limits.lookup_total = std::chrono::milliseconds(300);
-  limits.max_attempts = 2;
+  limits.lookup_retry.attempts = 2;
   const Lookup lookup = run_lookup(silent.url(), "default", limits);
   ASSERT_FALSE(lookup.result.has_value());
   EXPECT_EQ(lookup.result.error(), "请求版本接口失败: Operation timed out: no complete response within 300 ms");
@@ -415,8 +415,8 @@ TEST(LookupDownloadUrl, EndsByItsDeadlineWithTheLastAttemptsError) {
   for (const Case& c : cases) {
     NetworkLimits limits = quick_limits();
     limits.lookup_total = std::chrono::seconds(20);
-    limits.lookup_deadline = kDeadline;
-    limits.first_pause = c.first_pause;
+    limits.lookup_retry.deadline = kDeadline;
+    limits.lookup_retry.first_pause = c.first_pause;
     const auto started = std::chrono::steady_clock::now();
     const Lookup lookup = run_lookup(c.base, "default", limits);
     const auto took = std::chrono::steady_clock::now() - started;
