@@ -58,8 +58,7 @@ AttemptEnd ended(AttemptEnd::How how, std::string text, FailureKind kind) {
 
 // A file operation that failed: its text after `prefix`.
 AttemptEnd file_failure(FlowError fault, std::string_view prefix = {}) {
-  fault.text.insert(0, prefix);
-  return {AttemptEnd::How::Fail, std::move(fault), std::nullopt};
+  return {AttemptEnd::How::Fail, prefixed(prefix, std::move(fault)).error(), std::nullopt};
 }
 
 // One download across its attempts.
@@ -289,8 +288,7 @@ class Download {
       return stop(std::move(end));
     }
     m_downloaded += chunk.size();
-    const double percent = static_cast<double>(m_downloaded) / static_cast<double>(m_total) * 100.0;
-    format_progress_line(m_line, m_downloaded, chunk.size(), percent);
+    format_progress_line(m_line, m_downloaded, chunk.size(), share_percent(m_downloaded, m_total));
     platform::log_line(m_line);
     if (auto sent = m_progress.update(m_downloaded, m_total); !sent)
       return stop(ended(AttemptEnd::How::Fail, sent.error(), FailureKind::Other));

@@ -22,10 +22,9 @@ namespace vantel::install {
 // limits.download_retry says: until its attempts in a row have added no byte
 // to the file, or its most attempts in all; `state` shows the wait between
 // them (on `clock`, which also paces the events) and the log has one line per
-// retry. A later attempt continues
-// the partial file with Range / If-Range when the response it came from had a
-// strong ETag or a Last-Modified date; without one the file is emptied and
-// fetched again from byte 0. A response other than 2xx fails before anything
+// retry. A later attempt continues the partial file with Range / If-Range when
+// the response it came from had a strong ETag or a Last-Modified date; without
+// one the file is emptied and fetched again from byte 0. A response other than 2xx fails before anything
 // is written. Once the response gives the length, a package that does not fit
 // in the directory's free space fails before the first write. On failure the
 // bytes already written stay in the file, except after a full disk, where the

@@ -172,7 +172,7 @@ FlowResult<fs::path> copy_from_volume(const fs::path& mount_point, const Install
     return failure;
   }
   auto previous = move_aside(destination);
-  if (!previous) return prefixed("复制到 Applications 失败: ", std::move(previous.error()));
+  if (!previous) return copy_failure(std::move(previous.error().text), previous.error().failure.kind);
   auto copied = run_tool("cp", {"-R", app->native(), destination.native()}, options.tool_limits.copy);
   std::string failure;
   FailureKind kind = FailureKind::Other;
