@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <semaphore>
 #include <string>
 #include <thread>
 
@@ -32,6 +33,9 @@ using nlohmann::json;
 struct Marker {
   std::string text;
 };
+
+// The closing worker's line would otherwise race the exit that its own close starts.
+std::binary_semaphore g_worker_close_logged{0};
 
 const char* event_name(shell::WindowEvent event) {
   switch (event) {
@@ -99,8 +103,10 @@ bool dispatch(shell::Invocation invocation, const std::string& scenario) {
     platform::log_line("REPORT " + invocation.args().dump());
     invocation.resolve(nullptr);
     if (invocation.args().value("name", "") == "ready" && scenario == "busy-self-close") {
-      platform::spawn_detached(
-          [window = invocation.window()] { platform::log_line("CLOSE from worker: " + outcome(window->close())); });
+      platform::spawn_detached([window = invocation.window()] {
+        platform::log_line("CLOSE from worker: " + outcome(window->close()));
+        g_worker_close_logged.release();
+      });
     }
   } else if (name == "echo") {
     // Answered from another thread, after the dispatch has returned.
@@ -144,7 +150,8 @@ int main(int argc, char** argv) {
       }
     });
     if (!hooked) return hooked;
-    app.set_before_exit([window] {
+    app.set_before_exit([window, scenario] {
+      if (scenario == "busy-self-close") (void)g_worker_close_logged.try_acquire_for(std::chrono::seconds(20));
       platform::log_line("BEFORE_EXIT emit: " + outcome(window->emit("late", 1)));
       platform::log_line("BEFORE_EXIT close: " + outcome(window->close()));
     });
