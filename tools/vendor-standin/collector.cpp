@@ -78,9 +78,9 @@ void Collector::handle(const httplib::Request& request, httplib::Response& respo
       request.get_param_value_count("api_secret") == 1 && request.get_param_value("api_secret") == m_options.api_secret;
   std::string content_type = request.get_header_value("Content-Type");
   // When it arrived, for whoever checks the report's time stamp against it.
-  const auto received_micros = std::chrono::duration_cast<std::chrono::microseconds>(
-                                   std::chrono::system_clock::now().time_since_epoch())
-                                   .count();
+  const auto received_micros =
+      std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
+          .count();
   Json payload = Json::parse(request.body, nullptr, false);
   bool readable = !payload.is_discarded();
   // Outside the lock: a slow answer to one report must not hold up the others.

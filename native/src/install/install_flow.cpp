@@ -58,8 +58,8 @@ FlowResult<void> inner_download_app(shell::Window& window, const SharedInstallSt
   // beside the download.
   const std::int64_t attempt = state->snapshot().attempt;
   auto start_report = tracking::queue_report(
-      settings.tracking, {"installer_start", build_start_remark(version), channel,
-                          build_report_details(std::nullopt, version, attempt)});
+      settings.tracking,
+      {"installer_start", build_start_remark(version), channel, build_report_details(std::nullopt, version, attempt)});
   const platform::Instant start = clock.now();
   state->begin_download_phase(start, version);
   spawn_queued_report_delivery(state->exit_holds(), settings, std::move(start_report));

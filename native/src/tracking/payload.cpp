@@ -1,6 +1,8 @@
 #include "tracking/payload.hpp"
 
+#include <cstdint>
 #include <nlohmann/json.hpp>
+#include <type_traits>
 
 #include "platform/json_read.hpp"
 #include "platform/utf8.hpp"
@@ -62,9 +64,9 @@ Result<TrackEventParams> read_params(const nlohmann::json& value) {
     if (!text) return fail(text.error());
     *target = std::move(*text);
   }
-  for (auto [field, target] : {std::pair{"error_kind", &params.error_kind}, std::pair{"progress", &params.progress},
-                               std::pair{"app_version", &params.app_version},
-                               std::pair{"report_id", &params.report_id}}) {
+  for (auto [field, target] :
+       {std::pair{"error_kind", &params.error_kind}, std::pair{"progress", &params.progress},
+        std::pair{"app_version", &params.app_version}, std::pair{"report_id", &params.report_id}}) {
     if (auto read = read_optional(value, "TrackEventParams", field, *target); !read) return fail(read.error());
   }
   for (auto [field, target] :

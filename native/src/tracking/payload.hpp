@@ -24,13 +24,13 @@ struct TrackEventParams {
   std::string ext2;
   // Added after the five above, written only when set; lines queued by an
   // older installer have none of them.
-  std::optional<std::string> error_kind;   // the failure kind the page shows
-  std::optional<std::string> progress;     // two decimals, as in the remark
-  std::optional<std::int64_t> duration_s;  // whole seconds since the download began
-  std::optional<std::string> app_version;  // the version the remark carries
-  std::optional<std::int64_t> attempt;     // 1 for the run's first flow, 2 after the first "Try again", ...
-  std::optional<std::string> report_id;    // a UUID made once per report: a repeat carries the same
-  std::optional<std::int64_t> session_id;  // the run's, for Realtime
+  std::optional<std::string> error_kind;             // the failure kind the page shows
+  std::optional<std::string> progress;               // two decimals, as in the remark
+  std::optional<std::int64_t> duration_s;            // whole seconds since the download began
+  std::optional<std::string> app_version;            // the version the remark carries
+  std::optional<std::int64_t> attempt;               // 1 for the run's first flow, 2 after the first "Try again", ...
+  std::optional<std::string> report_id;              // a UUID made once per report: a repeat carries the same
+  std::optional<std::int64_t> session_id;            // the run's, for Realtime
   std::optional<std::int64_t> engagement_time_msec;  // since the run's previous report, at least 1
   std::optional<std::int64_t> queued_hours;          // set on delivery only: older than back-dating allows
   bool operator==(const TrackEventParams&) const = default;

@@ -5,10 +5,9 @@
 namespace vantel::tracking {
 
 ReportSession::ReportSession()
-    : ReportSession(std::chrono::duration_cast<std::chrono::seconds>(
-                        std::chrono::system_clock::now().time_since_epoch())
-                        .count(),
-                    std::chrono::steady_clock::now()) {}
+    : ReportSession(
+          std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count(),
+          std::chrono::steady_clock::now()) {}
 
 std::int64_t ReportSession::engagement_until(platform::Instant now) {
   std::lock_guard lock(m_mutex);

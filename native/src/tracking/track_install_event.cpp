@@ -18,8 +18,8 @@ std::optional<std::string> within_limit(const std::optional<std::string>& text) 
 }  // namespace
 
 QueuedReport queue_report(const TrackingSettings& settings, Report report) {
-  QueuedReport queued{build_payload(client_id(settings.state_dir), std::move(report.event_id),
-                                    std::move(report.remark), std::move(report.channel))};
+  QueuedReport queued{build_payload(client_id(settings.state_dir), std::move(report.event_id), std::move(report.remark),
+                                    std::move(report.channel))};
   platform::log_line(payload_log_line(queued.payload.events.front().params));
 
   TrackEventParams& params = queued.payload.events.front().params;

@@ -7,8 +7,8 @@
 #include "platform/clock.hpp"
 #include "support/analytics_collector.hpp"
 #include "support/fake_clock.hpp"
-#include "support/mp_rules.hpp"
 #include "support/files.hpp"
+#include "support/mp_rules.hpp"
 #include "support/scratch_dir.hpp"
 #include "support/state_dir_fixture.hpp"
 

@@ -70,7 +70,8 @@ void InstallFlowFixture::route(httplib::Server& server) {
     auto found = m_packages.find(request.matches[1]);
     response.set_content(found == m_packages.end() ? std::string(64, 'p') : found->second, "application/octet-stream");
   });
-  for (auto [path, sent] : {std::pair{"/broken/Vantel-2.1.0.dmg", 3000}, std::pair{"/broken-late/Vantel-2.1.0.dmg", 7400}}) {
+  for (auto [path, sent] :
+       {std::pair{"/broken/Vantel-2.1.0.dmg", 3000}, std::pair{"/broken-late/Vantel-2.1.0.dmg", 7400}}) {
     server.Get(path, [this, sent](const httplib::Request&, httplib::Response& response) {
       response.set_content_provider(8000, "application/octet-stream",
                                     [this, sent](size_t, size_t, httplib::DataSink& sink) {

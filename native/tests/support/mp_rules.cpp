@@ -49,15 +49,42 @@ bool has_reserved_prefix(std::string_view name) {
 
 // [ref] Reserved event names.
 bool is_reserved_event_name(std::string_view name) {
-  static constexpr std::array<std::string_view, 36> kReserved = {
-      "ad_activeview", "ad_click", "ad_exposure", "ad_impression", "ad_query", "ad_reward", "adunit_exposure",
-      "app_background", "app_clear_data", "app_exception", "app_remove", "app_store_refund",
-      "app_store_subscription_cancel", "app_store_subscription_convert", "app_store_subscription_renew",
-      "app_update", "app_upgrade", "dynamic_link_app_open", "dynamic_link_app_update", "dynamic_link_first_open",
-      "error", "firebase_campaign", "firebase_in_app_message_action", "firebase_in_app_message_dismiss",
-      "firebase_in_app_message_impression", "first_open", "first_visit", "in_app_purchase",
-      "notification_dismiss", "notification_foreground", "notification_open", "notification_receive",
-      "os_update", "session_start", "session_start_with_rollout", "user_engagement"};
+  static constexpr std::array<std::string_view, 36> kReserved = {"ad_activeview",
+                                                                 "ad_click",
+                                                                 "ad_exposure",
+                                                                 "ad_impression",
+                                                                 "ad_query",
+                                                                 "ad_reward",
+                                                                 "adunit_exposure",
+                                                                 "app_background",
+                                                                 "app_clear_data",
+                                                                 "app_exception",
+                                                                 "app_remove",
+                                                                 "app_store_refund",
+                                                                 "app_store_subscription_cancel",
+                                                                 "app_store_subscription_convert",
+                                                                 "app_store_subscription_renew",
+                                                                 "app_update",
+                                                                 "app_upgrade",
+                                                                 "dynamic_link_app_open",
+                                                                 "dynamic_link_app_update",
+                                                                 "dynamic_link_first_open",
+                                                                 "error",
+                                                                 "firebase_campaign",
+                                                                 "firebase_in_app_message_action",
+                                                                 "firebase_in_app_message_dismiss",
+                                                                 "firebase_in_app_message_impression",
+                                                                 "first_open",
+                                                                 "first_visit",
+                                                                 "in_app_purchase",
+                                                                 "notification_dismiss",
+                                                                 "notification_foreground",
+                                                                 "notification_open",
+                                                                 "notification_receive",
+                                                                 "os_update",
+                                                                 "session_start",
+                                                                 "session_start_with_rollout",
+                                                                 "user_engagement"};
   for (auto reserved : kReserved)
     if (name == reserved) return true;
   return false;
@@ -65,9 +92,9 @@ bool is_reserved_event_name(std::string_view name) {
 
 // [ref] The keys of the JSON post body.
 bool is_body_member(std::string_view name, MpForm form) {
-  for (std::string_view known : {"client_id", "app_instance_id", "user_id", "timestamp_micros", "user_properties",
-                                 "user_data", "consent", "non_personalized_ads", "user_location", "ip_override",
-                                 "device", "validation_behavior", "events"})
+  for (std::string_view known :
+       {"client_id", "app_instance_id", "user_id", "timestamp_micros", "user_properties", "user_data", "consent",
+        "non_personalized_ads", "user_location", "ip_override", "device", "validation_behavior", "events"})
     if (name == known) return true;
   // Ours: the queue keeps when a report was made; it never goes out.
   return form == MpForm::Queued && name == "made_at_micros";
@@ -152,7 +179,8 @@ std::optional<Broken> check_body(std::string_view text, const MpCheck& check) {
     const std::string where = "events[" + std::to_string(i) + "]";
     if (!event.is_object()) return Broken{"event type", where};
     for (const auto& [name, value] : event.items())
-      if (name != "name" && name != "params" && name != "timestamp_micros") return Broken{"event member", where + "." + name};
+      if (name != "name" && name != "params" && name != "timestamp_micros")
+        return Broken{"event member", where + "." + name};
     // [ref] name: "Required. The name for the event."
     if (!event.contains("name") || !event["name"].is_string()) return Broken{"event name form", where + ".name"};
     const auto& name = event["name"].get_ref<const std::string&>();

@@ -23,10 +23,10 @@ Made made_fail_report(const std::filesystem::path& state_dir, std::chrono::hours
   auto clock = std::make_shared<FakeClock>();
   tracking::TrackingSettings settings{.state_dir = state_dir, .clock = clock};
   auto report = tracking::queue_report(
-      settings, {"installer_fail", "Error_Code=unknown; Error_Message=" + std::string(300, 'x') + "; Progress=91.25",
-                 "default",
-                 tracking::ReportDetails{.error_kind = "network", .progress = "91.25", .duration_s = 12,
-                                         .app_version = "2.4.1", .attempt = 2}});
+      settings,
+      {"installer_fail", "Error_Code=unknown; Error_Message=" + std::string(300, 'x') + "; Progress=91.25", "default",
+       tracking::ReportDetails{
+           .error_kind = "network", .progress = "91.25", .duration_s = 12, .app_version = "2.4.1", .attempt = 2}});
   clock->advance(age + std::chrono::minutes(1));
   return {tracking::queue_line_json(report.payload),
           tracking::payload_json(tracking::payload_for_delivery(report.payload, clock->wall_now()))};
@@ -73,7 +73,8 @@ TEST(MpRules, NameTheRuleABodyBreaks) {
        "param value type"},
       {"26 parameters",
        [](json& b) {
-         for (int i = 0; b["events"][0]["params"].size() < 26; ++i) b["events"][0]["params"]["p" + std::to_string(i)] = i;
+         for (int i = 0; b["events"][0]["params"].size() < 26; ++i)
+           b["events"][0]["params"]["p" + std::to_string(i)] = i;
        },
        "params count"},
       {"a reserved event name", [](json& b) { b["events"][0]["name"] = "session_start"; }, "reserved event name"},

@@ -1,8 +1,8 @@
 #include "tracking/pending_queue.hpp"
 
 #include <cstdint>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -11,8 +11,8 @@
 
 #include "platform/unique_fd.hpp"
 #include "support/analytics_collector.hpp"
-#include "support/files.hpp"
 #include "support/fake_clock.hpp"
+#include "support/files.hpp"
 #include "support/macos_sandbox.hpp"
 #include "support/mp_rules.hpp"
 #include "support/output_capture.hpp"
@@ -286,8 +286,9 @@ TEST(FlushPendingEvents, ReadOnlyQueueDirectorySendsEachReportOnceAndTheBacklogW
                                       remark, "default");
     EXPECT_TRUE(result.has_value()) << remark << ": " << result.error();
   }
-  EXPECT_EQ(test::first_version_forms(collector.bodies()), (std::vector{line("run-1", client_id(state.installer_dir())),
-                                                                      line("run-2", client_id(state.installer_dir()))}))
+  EXPECT_EQ(
+      test::first_version_forms(collector.bodies()),
+      (std::vector{line("run-1", client_id(state.installer_dir())), line("run-2", client_id(state.installer_dir()))}))
       << "each report went directly, the backlog stayed";
   EXPECT_EQ(read_bytes(pending_events_path(state.installer_dir())), earlier + "\n");
 
@@ -296,10 +297,10 @@ TEST(FlushPendingEvents, ReadOnlyQueueDirectorySendsEachReportOnceAndTheBacklogW
                                     "run-3", "default");
   capture.finish();
   EXPECT_TRUE(result.has_value()) << result.error();
-  EXPECT_EQ(test::first_version_forms(collector.bodies()),
-            (std::vector{line("run-1", client_id(state.installer_dir())),
-                         line("run-2", client_id(state.installer_dir())), earlier,
-                         line("run-3", client_id(state.installer_dir()))}));
+  EXPECT_EQ(
+      test::first_version_forms(collector.bodies()),
+      (std::vector{line("run-1", client_id(state.installer_dir())), line("run-2", client_id(state.installer_dir())),
+                   earlier, line("run-3", client_id(state.installer_dir()))}));
   EXPECT_EQ(read_bytes(pending_events_path(state.installer_dir())), std::nullopt);
 }
 
