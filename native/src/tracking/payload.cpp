@@ -87,7 +87,9 @@ Result<TrackEvent> read_event(const nlohmann::json& value) {
   if (!params_value) return fail(params_value.error());
   auto params = read_params(**params_value);
   if (!params) return fail(params.error());
-  TrackEvent event{std::move(*name), std::move(*params), std::nullopt};
+  TrackEvent event;
+  event.name = std::move(*name);
+  event.params = std::move(*params);
   if (auto read = read_optional(value, "TrackEvent", "timestamp_micros", event.timestamp_micros); !read)
     return fail(read.error());
   return event;
@@ -138,8 +140,17 @@ std::string write_json(const TrackPayload& payload, bool with_made_at) {
 
 TrackPayload build_payload(const std::string& client_id, std::string event_id, std::string remark,
                            std::string channel) {
-  TrackEventParams params{std::move(event_id), std::move(remark), "installer", client_id, std::move(channel)};
-  return TrackPayload{client_id, {TrackEvent{"click", std::move(params), std::nullopt}}};
+  TrackEvent event;
+  event.name = "click";
+  event.params.eid = std::move(event_id);
+  event.params.remark = std::move(remark);
+  event.params.site_version = "installer";
+  event.params.source_id = client_id;
+  event.params.ext2 = std::move(channel);
+  TrackPayload payload;
+  payload.client_id = client_id;
+  payload.events.push_back(std::move(event));
+  return payload;
 }
 
 std::string payload_json(const TrackPayload& payload) { return write_json(payload, false); }
@@ -156,7 +167,8 @@ Result<TrackPayload> read_payload(std::string_view text) {
   auto events_value = record->value("events");
   if (!events_value) return fail(events_value.error());
   if (!(*events_value)->is_array()) return fail("TrackPayload: `events` is not an array");
-  TrackPayload payload{std::move(*client_id), {}, std::nullopt, std::nullopt};
+  TrackPayload payload;
+  payload.client_id = std::move(*client_id);
   for (const auto& item : **events_value) {
     auto event = read_event(item);
     if (!event) return fail(event.error());

@@ -7,10 +7,17 @@ namespace vantel::test {
 std::string first_version_form(std::string_view text) {
   auto payload = tracking::read_payload(text);
   if (!payload) return std::string(text);
-  tracking::TrackPayload first{payload->client_id, {}, std::nullopt, std::nullopt};
+  tracking::TrackPayload first;
+  first.client_id = payload->client_id;
   for (const auto& event : payload->events) {
-    const auto& p = event.params;
-    first.events.push_back({event.name, {p.eid, p.remark, p.site_version, p.source_id, p.ext2}, std::nullopt});
+    tracking::TrackEvent five;
+    five.name = event.name;
+    five.params.eid = event.params.eid;
+    five.params.remark = event.params.remark;
+    five.params.site_version = event.params.site_version;
+    five.params.source_id = event.params.source_id;
+    five.params.ext2 = event.params.ext2;
+    first.events.push_back(std::move(five));
   }
   return tracking::payload_json(first);
 }
