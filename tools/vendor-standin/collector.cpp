@@ -77,6 +77,10 @@ void Collector::handle(const httplib::Request& request, httplib::Response& respo
   bool secret_ok =
       request.get_param_value_count("api_secret") == 1 && request.get_param_value("api_secret") == m_options.api_secret;
   std::string content_type = request.get_header_value("Content-Type");
+  // When it arrived, for whoever checks the report's time stamp against it.
+  const auto received_micros =
+      std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
+          .count();
   Json payload = Json::parse(request.body, nullptr, false);
   bool readable = !payload.is_discarded();
   // Outside the lock: a slow answer to one report must not hold up the others.
@@ -110,7 +114,8 @@ void Collector::handle(const httplib::Request& request, httplib::Response& respo
   if (m_record != nullptr) {
     Json entry = {{"status", response.status},
                   {"content_type", content_type},
-                  {"payload", readable ? payload : Json(request.body)}};
+                  {"payload", readable ? payload : Json(request.body)},
+                  {"received_micros", received_micros}};
     std::string text = entry.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n";
     std::fwrite(text.data(), 1, text.size(), m_record);
     std::fflush(m_record);

@@ -11,7 +11,8 @@
 namespace vantel::standin {
 
 // POST /mp/collect: checks the measurement id and API secret, answers with the
-// chosen status and records each payload as one JSON line. Never prints or
+// chosen status and records each payload as one JSON line, with the time it
+// arrived (received_micros). Never prints or
 // records the secret. Must outlive the server it is added to.
 class Collector {
  public:

@@ -56,8 +56,10 @@ FlowResult<void> inner_download_app(shell::Window& window, const SharedInstallSt
   // Queued first, a local write, so that it stands in the queue before every
   // later report of this run, a cancel included; only its delivery runs
   // beside the download.
-  auto start_report =
-      tracking::queue_report(settings.tracking.state_dir, "installer_start", build_start_remark(version), channel);
+  const std::int64_t attempt = state->snapshot().attempt;
+  auto start_report = tracking::queue_report(
+      settings.tracking,
+      {"installer_start", build_start_remark(version), channel, build_report_details(std::nullopt, version, attempt)});
   const platform::Instant start = clock.now();
   state->begin_download_phase(start, version);
   spawn_queued_report_delivery(state->exit_holds(), settings, std::move(start_report));
@@ -69,9 +71,10 @@ FlowResult<void> inner_download_app(shell::Window& window, const SharedInstallSt
   const long long seconds = platform::whole_seconds_between(start, clock.now());
   // Waited for only within its budget: the queue keeps it, and the delivery
   // (earlier runs' backlog first) goes on in the background.
-  auto reported = deliver_within_budget(state->exit_holds(), settings,
-                                        tracking::queue_report(settings.tracking.state_dir, "installer_success",
-                                                               build_duration_remark(seconds, version), channel));
+  auto reported = deliver_within_budget(
+      state->exit_holds(), settings,
+      tracking::queue_report(settings.tracking, {"installer_success", build_duration_remark(seconds, version), channel,
+                                                 build_report_details(seconds, version, attempt)}));
   if (reported) {
     platform::log_line("[TRACK] installer_success confirmed");
   } else {
@@ -114,8 +117,8 @@ Result<void> run_entry(Entry entry, const shell::WindowPtr& window, const Shared
   FlowError& error = outcome.error();
   error.failure.kind = failure_kind_at_end(error, *state);
   if (error.failure.kind != FailureKind::Cancelled) {
-    spawn_install_report(state->exit_holds(), settings, "installer_fail",
-                         build_install_fail_remark(*state, error, *settings.clock), std::move(channel));
+    spawn_install_report(state->exit_holds(), settings,
+                         build_install_fail_report(*state, error, *settings.clock, std::move(channel)));
     state->record_failure(error.failure);
     // What the page shows, for whoever reads the log (./dev run's summary).
     platform::log_line("[RUST] 失败类型: " + std::string(failure_kind_name(error.failure.kind)));

@@ -3,6 +3,10 @@
 namespace vantel::install {
 
 void InstallState::begin_checking() {
+  {
+    std::lock_guard lock(m_mutex);
+    ++m_fields.attempt;
+  }
   change_status([](InstallStatus& status) { status = InstallStatus{}; });
 }
 

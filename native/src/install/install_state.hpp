@@ -27,9 +27,13 @@ class InstallState {
     std::optional<std::string> version;
     std::optional<platform::Instant> start_time;
     bool finished = false;
+    // Which run of the flow in this process the fields are of: 1 for the
+    // first, 2 after the first "Try again", ...; 0 before any.
+    std::int64_t attempt = 0;
   };
 
-  // A run begins: the status as at start (checking, nothing in the file).
+  // A run begins: the status as at start (checking, nothing in the file),
+  // and the next attempt.
   void begin_checking();
   // Right after the version lookup: sets start_time and version, finished
   // false and the phase Downloading, all in one locked section.

@@ -11,19 +11,39 @@
 
 namespace vantel::install {
 
-std::string build_install_fail_remark(const InstallState& state, const FlowError& error, platform::Clock& clock) {
+tracking::Report build_install_fail_report(const InstallState& state, const FlowError& error, platform::Clock& clock,
+                                           std::string channel) {
   auto snapshot = state.snapshot();
-  long long seconds = snapshot.start_time ? platform::whole_seconds_between(*snapshot.start_time, clock.now()) : 0;
+  std::optional<long long> seconds;
+  if (snapshot.start_time) seconds = platform::whole_seconds_between(*snapshot.start_time, clock.now());
   std::string version = snapshot.version.value_or("");
   double progress = error.package_share.value_or(state.status().percent);
+  std::string progress_text;
+  append_two_decimals(progress_text, progress);
 
   std::string remark = "Error_Code=unknown; Error_Message=";
   remark += error.text;
-  remark += "; Progress=";
-  append_two_decimals(remark, progress);
-  if (seconds > 0) remark += "; Duration=" + std::to_string(seconds) + "s";
+  remark += "; Progress=" + progress_text;
+  if (seconds.value_or(0) > 0) remark += "; Duration=" + std::to_string(*seconds) + "s";
   if (!version.empty()) remark += "; version=" + version;
-  return remark;
+
+  tracking::ReportDetails details = build_report_details(seconds, version, snapshot.attempt);
+  details.error_kind = std::string(failure_kind_name(error.failure.kind));
+  details.progress = std::move(progress_text);
+  return tracking::Report{"installer_fail", std::move(remark), std::move(channel), std::move(details)};
+}
+
+std::string build_install_fail_remark(const InstallState& state, const FlowError& error, platform::Clock& clock) {
+  return build_install_fail_report(state, error, clock, {}).remark;
+}
+
+tracking::ReportDetails build_report_details(std::optional<long long> seconds, std::string_view version,
+                                             std::int64_t attempt) {
+  tracking::ReportDetails details;
+  if (seconds) details.duration_s = *seconds;
+  if (!version.empty()) details.app_version = std::string(version);
+  if (attempt > 0) details.attempt = attempt;
+  return details;
 }
 
 std::string build_duration_remark(long long seconds, std::string_view version) {
@@ -39,12 +59,16 @@ std::string build_start_remark(std::string_view version) {
   return version.empty() ? std::string() : "version=" + std::string(version);
 }
 
+void spawn_install_report(const ExitHolds& holds, const FlowSettings& settings, tracking::Report report) {
+  spawn_report_task(holds, [tracking = settings.tracking, report = std::move(report)]() mutable {
+    (void)tracking::track_install_event(tracking, std::move(report));
+  });
+}
+
 void spawn_install_report(const ExitHolds& holds, const FlowSettings& settings, std::string event_id,
                           std::string remark, std::string channel) {
-  spawn_report_task(holds, [tracking = settings.tracking, event_id = std::move(event_id), remark = std::move(remark),
-                            channel = std::move(channel)]() mutable {
-    (void)tracking::track_install_event(tracking, std::move(event_id), std::move(remark), std::move(channel));
-  });
+  spawn_install_report(holds, settings,
+                       tracking::Report{std::move(event_id), std::move(remark), std::move(channel), {}});
 }
 
 void spawn_queued_report_delivery(const ExitHolds& holds, const FlowSettings& settings, tracking::QueuedReport report) {
@@ -84,10 +108,12 @@ void on_installer_window_event(shell::WindowEvent event, InstallState& state, co
   state.note_window_closing();
   auto snapshot = state.snapshot();
   if (snapshot.finished || !snapshot.start_time) return;
-  std::string remark = build_duration_remark(
-      platform::whole_seconds_between(*snapshot.start_time, settings.clock->now()), snapshot.version.value_or(""));
-  spawn_install_report(state.exit_holds(), settings, "installer_cancel", std::move(remark),
-                       channel::read_channel_from_file(settings.resources));
+  const long long seconds = platform::whole_seconds_between(*snapshot.start_time, settings.clock->now());
+  const std::string version = snapshot.version.value_or("");
+  spawn_install_report(state.exit_holds(), settings,
+                       tracking::Report{"installer_cancel", build_duration_remark(seconds, version),
+                                        channel::read_channel_from_file(settings.resources),
+                                        build_report_details(seconds, version, snapshot.attempt)});
 }
 
 }  // namespace vantel::install

@@ -1,4 +1,6 @@
 #pragma once
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,6 +19,17 @@ namespace vantel::install {
 // duration up to now on `clock`.
 std::string build_install_fail_remark(const InstallState& state, const FlowError& error, platform::Clock& clock);
 
+// The fail report from one reading of the state: that remark, and beside it
+// the error's kind (failure_kind_name), the same progress, the whole seconds
+// since the download began (when it did), the version (when known) and the
+// flow's attempt.
+tracking::Report build_install_fail_report(const InstallState& state, const FlowError& error, platform::Clock& clock,
+                                           std::string channel);
+
+// The parameters beside a start (no seconds), success or cancel remark.
+tracking::ReportDetails build_report_details(std::optional<long long> seconds, std::string_view version,
+                                             std::int64_t attempt);
+
 // "duration=Ns[, version=…]" for the success and cancel reports.
 std::string build_duration_remark(long long seconds, std::string_view version);
 
@@ -25,6 +38,7 @@ std::string build_start_remark(std::string_view version);
 
 // Starts track_install_event with these arguments as a report task of its own,
 // holding the exit through `holds`; the result is discarded.
+void spawn_install_report(const ExitHolds& holds, const FlowSettings& settings, tracking::Report report);
 void spawn_install_report(const ExitHolds& holds, const FlowSettings& settings, std::string event_id,
                           std::string remark, std::string channel);
 

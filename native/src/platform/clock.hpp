@@ -15,6 +15,9 @@ class Clock {
   virtual Instant now() = 0;
   // Blocks the calling thread for `span` on this clock.
   virtual void sleep_for(std::chrono::steady_clock::duration span) = 0;
+  // The calendar time, for what is dated (a report's time stamp), never for
+  // measuring: it may jump.
+  virtual std::chrono::system_clock::time_point wall_now() { return std::chrono::system_clock::now(); }
 };
 
 // The steady clock and real sleeps; one for the process, never destroyed.

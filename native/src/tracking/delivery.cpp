@@ -26,7 +26,8 @@ std::string collect_address(std::string_view endpoint, std::string_view measurem
 Result<void> send_payload_with_retry(platform::HttpClient& client, const std::string& address,
                                      const TrackPayload& payload, const platform::RetryPolicy& policy,
                                      const platform::HttpTimeouts& limits, platform::Clock& clock) {
-  const std::string body = payload_json(payload);
+  // Dated once for all attempts: they are seconds apart at most.
+  const std::string body = payload_json(payload_for_delivery(payload, clock.wall_now()));
   bool delivered = false;
   platform::run_with_retries(policy, clock, [&](int, std::optional<std::chrono::milliseconds>) {
     auto status = client.post_json(address, limits, body);

@@ -17,7 +17,8 @@ inline constexpr std::string_view kFailedAfterRetries = "track_install_event fai
 // they are. The result holds the secret: it must never reach a log line.
 std::string collect_address(std::string_view endpoint, std::string_view measurement_id, std::string_view api_secret);
 
-// POSTs the payload's JSON as `policy` says, over `client`, each POST under
+// POSTs the payload's JSON, dated by payload_for_delivery on `clock`'s
+// calendar time, as `policy` says, over `client`, each POST under
 // `limits`, pausing on `clock`; one log line per attempt. Any 2xx status is
 // success; every other status and every transport failure (time-outs
 // included) is retried. Blocks the calling thread. Fails with

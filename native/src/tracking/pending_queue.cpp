@@ -297,7 +297,7 @@ Result<void> persist_pending(const std::filesystem::path& state_dir, const Track
   std::filesystem::create_directories(paths.dir, error);
   if (error) return fail(platform::os_error_text(error.value()));
   if (auto writable = check_writable(paths.dir); !writable) return writable;
-  std::string line = payload_json(payload);
+  std::string line = queue_line_json(payload);
   if (line.size() > kMaxQueueLine) return fail("the payload is longer than a queue line may be");
   line.push_back('\n');
 

@@ -1,19 +1,40 @@
 #include "tracking/track_install_event.hpp"
 
 #include "platform/log.hpp"
+#include "platform/uuid.hpp"
 #include "tracking/client_id.hpp"
 #include "tracking/delivery.hpp"
 #include "tracking/payload.hpp"
 #include "tracking/pending_queue.hpp"
 
 namespace vantel::tracking {
+namespace {
 
-QueuedReport queue_report(const std::filesystem::path& state_dir, std::string event_id, std::string remark,
-                          std::string channel) {
-  QueuedReport report{build_payload(client_id(state_dir), std::move(event_id), std::move(remark), std::move(channel))};
-  platform::log_line(payload_log_line(report.payload.events.front().params));
-  report.queued = persist_pending(state_dir, report.payload).has_value();
-  return report;
+std::optional<std::string> within_limit(const std::optional<std::string>& text) {
+  if (!text) return std::nullopt;
+  return within_value_limit(*text);
+}
+
+}  // namespace
+
+QueuedReport queue_report(const TrackingSettings& settings, Report report) {
+  QueuedReport queued{build_payload(client_id(settings.state_dir), std::move(report.event_id), std::move(report.remark),
+                                    std::move(report.channel))};
+  platform::log_line(payload_log_line(queued.payload.events.front().params));
+
+  TrackEventParams& params = queued.payload.events.front().params;
+  params.error_kind = within_limit(report.details.error_kind);
+  params.progress = within_limit(report.details.progress);
+  params.duration_s = report.details.duration_s;
+  params.app_version = within_limit(report.details.app_version);
+  params.attempt = report.details.attempt;
+  params.report_id = platform::random_uuid_v4();
+  params.session_id = settings.session->id();
+  params.engagement_time_msec = settings.session->engagement_until(settings.clock->now());
+  queued.payload.made_at_micros = micros_since_epoch(settings.clock->wall_now());
+
+  queued.queued = persist_pending(settings.state_dir, queued.payload).has_value();
+  return queued;
 }
 
 Result<void> deliver_report(const TrackingSettings& settings, const QueuedReport& report) {
@@ -31,10 +52,13 @@ Result<void> deliver_report(const TrackingSettings& settings, const QueuedReport
   return {};
 }
 
+Result<void> track_install_event(const TrackingSettings& settings, Report report) {
+  return deliver_report(settings, queue_report(settings, std::move(report)));
+}
+
 Result<void> track_install_event(const TrackingSettings& settings, std::string event_id, std::string remark,
                                  std::string channel) {
-  return deliver_report(settings,
-                        queue_report(settings.state_dir, std::move(event_id), std::move(remark), std::move(channel)));
+  return track_install_event(settings, Report{std::move(event_id), std::move(remark), std::move(channel), {}});
 }
 
 }  // namespace vantel::tracking

@@ -115,6 +115,7 @@ struct CollectedReport {
   int status = 0;
   std::string content_type;
   nlohmann::ordered_json payload;
+  std::chrono::system_clock::time_point received;  // by the collector
   std::string eid;
   std::string remark;
   std::string ext2;
@@ -131,6 +132,8 @@ inline std::vector<CollectedReport> read_collected(const fs::path& record) {
     report.status = entry.value("status", 0);
     report.content_type = entry.value("content_type", "");
     report.payload = entry["payload"];
+    report.received = std::chrono::system_clock::time_point(
+        std::chrono::microseconds(entry.value("received_micros", std::int64_t{0})));
     const auto& payload = report.payload;
     if (payload.is_object() && payload.contains("events") && payload["events"].is_array() &&
         !payload["events"].empty() && payload["events"][0].is_object() && payload["events"][0].contains("params") &&

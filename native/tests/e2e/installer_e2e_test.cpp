@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "e2e/e2e_harness.hpp"
+#include "support/mp_rules.hpp"
 #include "support/scratch_dir.hpp"
 
 namespace vantel::e2e {
@@ -224,6 +225,7 @@ void expect_report_form(const CollectedReport& report, const std::string& channe
   EXPECT_EQ(params.value("site_version", ""), "installer");
   EXPECT_EQ(params.value("source_id", ""), client_id);
   EXPECT_EQ(report.ext2, channel);
+  EXPECT_TRUE(test::meets_mp_rules(payload.dump(), {.realtime = true, .now = report.received}));
 }
 
 struct SuccessCase {
@@ -341,12 +343,16 @@ TEST_F(InstallerEndToEnd, FailingVersionEndpointReportsFailureAndLeavesWindowOpe
   auto reports = run->reports();
   ASSERT_EQ(eids_of(reports, false), std::vector<std::string>{"installer_fail"}) << run->diagnostics();
   expect_report_form(reports[0], "default", "version endpoint fails");
-  // Three parts: the code, the message (ending with the error page it quotes),
-  // and the progress; nothing after the progress.
+  // Three parts: the code, the message (ending with the error page it quotes,
+  // its line breaks sent as spaces), and the progress; nothing after the
+  // progress, which has a parameter of its own too.
   const std::string& remark = reports[0].remark;
   EXPECT_TRUE(remark.starts_with("Error_Code=unknown; Error_Message=解析版本接口响应失败: ")) << remark;
   EXPECT_NE(remark.find(", body=<!DOCTYPE html>"), std::string::npos) << remark;
-  EXPECT_TRUE(remark.ends_with("</html>\n; Progress=0.00")) << remark;
+  EXPECT_TRUE(remark.ends_with("</html> ; Progress=0.00")) << remark;
+  const auto& params = reports[0].payload["events"][0]["params"];
+  EXPECT_EQ(params.value("progress", ""), "0.00");
+  EXPECT_EQ(params.value("error_kind", ""), "server");
 
   EXPECT_FALSE(run->has_line("[RUST] installer_success"));
   EXPECT_FALSE(run->has_line("[RUST] download_app 执行完成"));
@@ -617,12 +623,30 @@ TEST_F(InstallerEndToEnd, ReportsQueuedWhileCollectorFailsGoOutFirstOnTheNextRun
   ASSERT_EQ(eids_of(reports, false),
             (std::vector<std::string>{"installer_start", "installer_success", "installer_start", "installer_success"}))
       << second->diagnostics();
-  EXPECT_EQ(reports[0].payload, queued_payloads[0]) << "the old lines go first, as they were queued";
-  EXPECT_EQ(reports[1].payload, queued_payloads[1]);
+  // The old lines go first, as they were queued: with the id they were queued
+  // with and the first run's session, dated when they were made when that is
+  // more than a moment ago.
+  for (std::size_t i = 0; i < 2; ++i) {
+    SCOPED_TRACE("queued line " + std::to_string(i));
+    auto sent = reports[i].payload;
+    auto line = queued_payloads[i];
+    const auto made = line["made_at_micros"];
+    ASSERT_TRUE(made.is_number_integer()) << line.dump();
+    line.erase("made_at_micros");
+    if (sent.contains("timestamp_micros")) {
+      EXPECT_EQ(sent["timestamp_micros"], made);
+      EXPECT_EQ(sent["events"][0]["timestamp_micros"], made);
+      sent.erase("timestamp_micros");
+      sent["events"][0].erase("timestamp_micros");
+    }
+    EXPECT_EQ(sent, line) << "the params as queued, report_id and session_id included";
+  }
   for (auto& report : reports) {
     EXPECT_EQ(report.status, 204);
     EXPECT_EQ(report.payload["client_id"], queued_payloads[0]["client_id"]) << "one client id across runs";
+    EXPECT_TRUE(test::meets_mp_rules(report.payload.dump(), {.realtime = true, .now = report.received}));
   }
+  for (auto& line : queued) EXPECT_TRUE(test::meets_mp_rules(line, {.form = test::MpForm::Queued, .realtime = true}));
   EXPECT_FALSE(fs::exists(queue_file())) << queue_text_or_none(queue_file());
 }
 

@@ -206,7 +206,11 @@ TEST_F(FlowFaults, VersionEndpointFailureEndsTheRunBeforeTheDownloadPhase) {
     EXPECT_THAT(error, testing::StartsWith(c.prefix)) << "case: " << c.name;
     EXPECT_GT(error.size(), c.prefix.size()) << "case: " << c.name << ": nothing after the prefix";
     EXPECT_TRUE(error.ends_with(c.suffix)) << "case: " << c.name << ": " << error;
-    const Report fail{"installer_fail", fail_remark(error, "0.00", "")};
+    // What goes out of the server's bytes: control characters as spaces.
+    std::string sent_error = error;
+    for (char& byte : sent_error)
+      if (static_cast<unsigned char>(byte) < 0x20) byte = ' ';
+    const Report fail{"installer_fail", fail_remark(sent_error, "0.00", "")};
     EXPECT_EQ(delivered(), std::vector<Report>{fail}) << "case: " << c.name;
     EXPECT_EQ(queue_lines(), std::vector<std::string>{}) << "case: " << c.name << ": the queue was flushed";
 

@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <map>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -15,6 +16,7 @@
 #include "support/analytics_collector.hpp"
 #include "support/files.hpp"
 #include "support/install_flow_fixture.hpp"
+#include "support/mp_rules.hpp"
 #include "support/output_capture.hpp"
 #include "support/page_events.hpp"
 #include "support/recording_window.hpp"
@@ -247,6 +249,48 @@ TEST_F(InstallFlow, DownloadBrokenPartWayReportsProgressDurationAndVersion) {
   EXPECT_THAT(sent, testing::Contains(std::pair<std::string, std::string>{
                         "installer_fail", "Error_Code=unknown; Error_Message=" + run.result.error() +
                                               "; Progress=37.50; Duration=12s; version=2.1.0."}));
+}
+
+// Past 90 % the remark's progress sits where Analytics cuts values off; the
+// report carries it, and the failure's kind, in parameters of their own.
+TEST_F(InstallFlow, FailAfterNinetyPercentCarriesProgressAndKindBesideTheUnchangedRemark) {
+  set_download_url(broken_late_download_url());
+  m_settings.network.download_retry.most_attempts = 1;
+  auto run = run_download_app();
+  ASSERT_FALSE(run.result);
+  const auto failure = m_state->status().failure;
+  ASSERT_TRUE(failure.has_value());
+
+  const auto bodies = m_collector.bodies();
+  ASSERT_EQ(bodies.size(), 2u);
+  std::map<std::string, nlohmann::json> sent;
+  for (const auto& body : bodies) {
+    EXPECT_TRUE(test::meets_mp_rules(body, {.realtime = true}));
+    auto params = nlohmann::json::parse(body)["events"][0]["params"];
+    sent[params["eid"]] = params;
+  }
+  const auto& fail = sent["installer_fail"];
+  EXPECT_EQ(fail["remark"], "Error_Code=unknown; Error_Message=" + run.result.error() +
+                                "; Progress=92.50; Duration=12s; version=2.1.0.");
+  EXPECT_EQ(fail["progress"], "92.50");
+  EXPECT_EQ(fail["error_kind"], std::string(failure_kind_name(failure->kind)));
+  EXPECT_EQ(fail["duration_s"], 12);
+  EXPECT_EQ(fail["app_version"], "2.1.0.");
+  EXPECT_EQ(fail["attempt"], 1);
+  const auto& start = sent["installer_start"];
+  EXPECT_EQ(start["app_version"], "2.1.0.");
+  EXPECT_FALSE(start.contains("error_kind"));
+  EXPECT_EQ(start["session_id"], fail["session_id"]) << "one session per run";
+  EXPECT_NE(start["report_id"], fail["report_id"]);
+
+  // "Try again" is the run's second attempt.
+  set_download_url(broken_download_url());
+  auto again = run_download_app();
+  ASSERT_FALSE(again.result);
+  const auto later = m_collector.bodies();
+  ASSERT_EQ(later.size(), 4u);
+  for (std::size_t i = 2; i < later.size(); ++i)
+    EXPECT_EQ(nlohmann::json::parse(later[i])["events"][0]["params"]["attempt"], 2) << later[i];
 }
 
 TEST_F(InstallFlow, InstallationFailureAfterDownloadReportsSuccessThenFailure) {

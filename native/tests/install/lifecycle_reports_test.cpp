@@ -8,6 +8,7 @@
 #include "support/analytics_collector.hpp"
 #include "support/fake_clock.hpp"
 #include "support/files.hpp"
+#include "support/mp_rules.hpp"
 #include "support/scratch_dir.hpp"
 #include "support/state_dir_fixture.hpp"
 
@@ -61,6 +62,22 @@ TEST_F(FailRemark, PartsFollowTheRecordedState) {
     FlowError error = flow_fail(c.error).error();
     error.package_share = c.progress;
     EXPECT_EQ(build_install_fail_remark(state, error, *m_clock), c.remark) << "case: " << c.name;
+
+    // The same reading, in parameters of their own beside the remark.
+    auto report = build_install_fail_report(state, error, *m_clock, "ch");
+    EXPECT_EQ(report.event_id, "installer_fail") << "case: " << c.name;
+    EXPECT_EQ(report.remark, c.remark) << "case: " << c.name;
+    EXPECT_EQ(report.channel, "ch") << "case: " << c.name;
+    const auto& d = report.details;
+    EXPECT_EQ(d.error_kind, "other") << "case: " << c.name;
+    ASSERT_TRUE(d.progress.has_value()) << "case: " << c.name;
+    EXPECT_NE(c.remark.find("; Progress=" + *d.progress), std::string::npos) << "case: " << c.name;
+    EXPECT_EQ(d.duration_s.has_value(), c.start.has_value()) << "case: " << c.name;
+    if (d.duration_s && *d.duration_s > 0) {
+      EXPECT_NE(c.remark.find("; Duration=" + std::to_string(*d.duration_s) + "s"), std::string::npos)
+          << "case: " << c.name;
+    }
+    EXPECT_EQ(d.app_version, c.version.empty() ? std::nullopt : std::optional(c.version)) << "case: " << c.name;
   }
 }
 
@@ -95,8 +112,12 @@ class WindowEventHook : public FrozenClock {
     auto bodies = m_collector.bodies();
     for (size_t i = before; i < bodies.size(); ++i) {
       auto params = nlohmann::json::parse(bodies[i])["events"][0]["params"];
-      out.push_back(params["eid"].get<std::string>() + " " + params["remark"].get<std::string>() + " " +
-                    params["ext2"].get<std::string>());
+      std::string report = params["eid"].get<std::string>() + " " + params["remark"].get<std::string>() + " " +
+                           params["ext2"].get<std::string>() + " |";
+      for (const char* later : {"error_kind", "progress", "duration_s", "app_version", "attempt"})
+        if (params.contains(later)) report += std::string(" ") + later + "=" + params[later].dump();
+      EXPECT_TRUE(test::meets_mp_rules(bodies[i], {.realtime = true}));
+      out.push_back(report);
     }
     return out;
   }
@@ -123,7 +144,7 @@ TEST_F(WindowEventHook, ReportsCancelOnlyDuringAnUnfinishedDownloadPhase) {
          ASSERT_TRUE(s.show_download_progress(125, 1000));
        },
        WindowEvent::CloseRequested,
-       {"installer_cancel duration=42s, version=2.4.1. ytd"}},
+       {"installer_cancel duration=42s, version=2.4.1. ytd | duration_s=42 app_version=\"2.4.1.\""}},
       {"close after success",
        [](InstallState& s) {
          s.begin_download_phase(kNow - 42s, "2.4.1.");
@@ -134,7 +155,7 @@ TEST_F(WindowEventHook, ReportsCancelOnlyDuringAnUnfinishedDownloadPhase) {
       {"close after a failed download, no version",
        [](InstallState& s) { s.begin_download_phase(kNow, ""); },
        WindowEvent::CloseRequested,
-       {"installer_cancel duration=0s ytd"}},
+       {"installer_cancel duration=0s ytd | duration_s=0"}},
       {"other events are ignored",
        [](InstallState& s) { s.begin_download_phase(kNow - 3s, "1."); },
        WindowEvent::Destroyed,

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "support/loopback_socket.hpp"
+#include "support/mp_rules.hpp"
 
 namespace vantel::test {
 
@@ -25,6 +26,7 @@ struct AnalyticsCollector::Impl {
   StatusRule rule;
   std::function<void(const CollectedRequest&)> hook;
   std::vector<CollectedRequest> requests;
+  std::vector<std::string> broken_rules;  // of bodies that break the Measurement Protocol's rules
 };
 
 AnalyticsCollector::AnalyticsCollector(StatusRule rule) : m_impl(std::make_unique<Impl>()) {
@@ -34,8 +36,11 @@ AnalyticsCollector::AnalyticsCollector(StatusRule rule) : m_impl(std::make_uniqu
                              req.get_header_value("Content-Type"), req.body};
     std::function<void(const CollectedRequest&)> hook;
     int status = 0;
+    // Every body any test sends meets the documented rules.
+    auto rules = meets_mp_rules(request.body);
     {
       std::lock_guard lock(impl->mutex);
+      if (!rules) impl->broken_rules.push_back(rules.message());
       status = impl->rule(impl->requests.size(), request);
       impl->requests.push_back(request);
       hook = impl->hook;
@@ -55,6 +60,7 @@ AnalyticsCollector::~AnalyticsCollector() {
   }
   m_impl->server.stop();
   m_impl->thread.join();
+  for (const auto& broken : m_impl->broken_rules) ADD_FAILURE() << "a collected body breaks a rule: " << broken;
 }
 
 std::string AnalyticsCollector::endpoint() const { return loopback_endpoint(m_impl->port); }

@@ -23,6 +23,9 @@ StatusRule statuses_in_order(std::vector<int> statuses, int then = 204);
 
 // An analytics collection endpoint on 127.0.0.1 (port chosen by the OS) that
 // records every POST and answers with an empty body and the rule's status.
+// Every body is checked against the Measurement Protocol's rules
+// (meets_mp_rules); one that breaks them fails the test when the collector
+// goes.
 class AnalyticsCollector {
  public:
   explicit AnalyticsCollector(StatusRule rule = statuses_in_order({}));

@@ -23,6 +23,11 @@ class FakeClock final : public platform::Clock {
   void advance(std::chrono::steady_clock::duration by) { m_offset += by.count(); }
   platform::Instant now() override;
   void sleep_for(std::chrono::steady_clock::duration span) override { advance(span); }
+  // The real calendar time plus whatever advance() and the sleeps added.
+  std::chrono::system_clock::time_point wall_now() override {
+    return std::chrono::system_clock::now() + std::chrono::duration_cast<std::chrono::system_clock::duration>(
+                                                  std::chrono::steady_clock::duration(m_offset.load()));
+  }
 
  private:
   std::function<platform::Instant()> m_base;

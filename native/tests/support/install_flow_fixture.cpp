@@ -70,15 +70,19 @@ void InstallFlowFixture::route(httplib::Server& server) {
     auto found = m_packages.find(request.matches[1]);
     response.set_content(found == m_packages.end() ? std::string(64, 'p') : found->second, "application/octet-stream");
   });
-  server.Get("/broken/Vantel-2.1.0.dmg", [this](const httplib::Request&, httplib::Response& response) {
-    response.set_content_provider(8000, "application/octet-stream", [this](size_t, size_t, httplib::DataSink& sink) {
-      std::this_thread::sleep_for(300ms);
-      sink.write(std::string(3000, 'x').data(), 3000);
-      std::this_thread::sleep_for(300ms);
-      if (m_clock) m_clock->advance(12s);
-      return false;
+  for (auto [path, sent] :
+       {std::pair{"/broken/Vantel-2.1.0.dmg", 3000}, std::pair{"/broken-late/Vantel-2.1.0.dmg", 7400}}) {
+    server.Get(path, [this, sent](const httplib::Request&, httplib::Response& response) {
+      response.set_content_provider(8000, "application/octet-stream",
+                                    [this, sent](size_t, size_t, httplib::DataSink& sink) {
+                                      std::this_thread::sleep_for(300ms);
+                                      sink.write(std::string(sent, 'x').data(), sent);
+                                      std::this_thread::sleep_for(300ms);
+                                      if (m_clock) m_clock->advance(12s);
+                                      return false;
+                                    });
     });
-  });
+  }
 }
 
 void InstallFlowFixture::publish(const std::string& file, bool signed_app) {

@@ -62,6 +62,8 @@ class InstallFlowFixture : public ::testing::Test {
   // A package that declares 8000 bytes and sends 3000 of them 300 ms after
   // the head; the connection drops 12 s later on the flow's clock.
   std::string broken_download_url() const { return m_server.url("/broken/Vantel-2.1.0.dmg"); }
+  // The same, with 7400 of the 8000 bytes sent (92.5 %).
+  std::string broken_late_download_url() const { return m_server.url("/broken-late/Vantel-2.1.0.dmg"); }
 
   // A fresh window and state, fresh /Volumes and /Applications, an empty
   // temporary directory and launch log.

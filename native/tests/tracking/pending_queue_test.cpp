@@ -2,17 +2,22 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/unique_fd.hpp"
 #include "support/analytics_collector.hpp"
+#include "support/fake_clock.hpp"
 #include "support/files.hpp"
 #include "support/macos_sandbox.hpp"
+#include "support/mp_rules.hpp"
 #include "support/output_capture.hpp"
 #include "support/private_tmpfs.hpp"
+#include "support/report_bodies.hpp"
 #include "support/state_dir_fixture.hpp"
 #include "tracking/client_id.hpp"
 #include "tracking/queue_line_reader.hpp"
@@ -281,8 +286,9 @@ TEST(FlushPendingEvents, ReadOnlyQueueDirectorySendsEachReportOnceAndTheBacklogW
                                       remark, "default");
     EXPECT_TRUE(result.has_value()) << remark << ": " << result.error();
   }
-  EXPECT_EQ(collector.bodies(), (std::vector{line("run-1", client_id(state.installer_dir())),
-                                             line("run-2", client_id(state.installer_dir()))}))
+  EXPECT_EQ(
+      test::first_version_forms(collector.bodies()),
+      (std::vector{line("run-1", client_id(state.installer_dir())), line("run-2", client_id(state.installer_dir()))}))
       << "each report went directly, the backlog stayed";
   EXPECT_EQ(read_bytes(pending_events_path(state.installer_dir())), earlier + "\n");
 
@@ -291,9 +297,10 @@ TEST(FlushPendingEvents, ReadOnlyQueueDirectorySendsEachReportOnceAndTheBacklogW
                                     "run-3", "default");
   capture.finish();
   EXPECT_TRUE(result.has_value()) << result.error();
-  EXPECT_EQ(collector.bodies(), (std::vector{line("run-1", client_id(state.installer_dir())),
-                                             line("run-2", client_id(state.installer_dir())), earlier,
-                                             line("run-3", client_id(state.installer_dir()))}));
+  EXPECT_EQ(
+      test::first_version_forms(collector.bodies()),
+      (std::vector{line("run-1", client_id(state.installer_dir())), line("run-2", client_id(state.installer_dir())),
+                   earlier, line("run-3", client_id(state.installer_dir()))}));
   EXPECT_EQ(read_bytes(pending_events_path(state.installer_dir())), std::nullopt);
 }
 
@@ -327,9 +334,15 @@ TEST(TrackInstallEvent, FirstReportOnlineQueuesSendsAndRemovesTheFile) {
 
   ASSERT_TRUE(result.has_value()) << result.error();
   const std::string own = line("", client_id(state.installer_dir()));
-  EXPECT_EQ(queue_while_sending, own + "\n") << "the payload passes through the queue";
+  ASSERT_TRUE(queue_while_sending.has_value()) << "the payload passes through the queue";
+  ASSERT_TRUE(queue_while_sending->ends_with("\n"));
+  EXPECT_EQ(test::split_lines(*queue_while_sending).size(), 1u);
+  EXPECT_EQ(test::first_version_form(*queue_while_sending), own);
+  EXPECT_TRUE(test::meets_mp_rules(test::split_lines(*queue_while_sending).at(0),
+                                   {.form = test::MpForm::Queued, .realtime = true}));
   EXPECT_EQ(read_bytes(queue), std::nullopt);
-  EXPECT_EQ(collector.bodies(), std::vector{own});
+  EXPECT_EQ(test::first_version_forms(collector.bodies()), std::vector{own});
+  EXPECT_TRUE(test::meets_mp_rules(collector.bodies().at(0), {.realtime = true}));
   EXPECT_EQ(
       test::split_lines(output),
       (std::vector<std::string>{"[TRACK] payload, eid=installer_start, remark=, site_version=installer, source_id=" +
@@ -337,34 +350,96 @@ TEST(TrackInstallEvent, FirstReportOnlineQueuesSendsAndRemovesTheFile) {
                                 "[TRACK] send success, status=204 No Content"}));
 }
 
-TEST(TrackInstallEvent, OfflineReportStaysQueuedAndTheNextRunSendsItFirst) {
-  StateDirFixture state;
-  const auto queue = pending_events_path(state.installer_dir());
-  std::string offline_output;
-  {
-    test::RefusingPort offline;
-    test::OutputCapture capture;
-    auto result = track_install_event(settings_for(offline.endpoint(), state.installer_dir()), "installer_fail",
-                                      "no \"network\"", "c1");
-    offline_output = capture.finish();
-    ASSERT_FALSE(result.has_value());
-    EXPECT_EQ(result.error(), "track_install_event pending not fully flushed");
-  }
-  const std::string old_line =
-      payload_json(build_payload(client_id(state.installer_dir()), "installer_fail", "no \"network\"", "c1"));
-  EXPECT_EQ(read_bytes(queue), old_line + "\n");
-  EXPECT_EQ(offline_output.find(kSecret), std::string::npos) << offline_output;
+// A report made offline is sent first by a later run: with the id it was
+// queued with and the session of the run that made it, dated when it was made
+// while Analytics still takes that date, else undated with its age.
+TEST(TrackInstallEvent, OfflineReportStaysQueuedAndALaterRunSendsItFirstDatedWhenItWasMade) {
+  struct Case {
+    const char* name;
+    std::chrono::seconds later;  // the second run's calendar time after the first's
+    bool dated;
+    std::optional<std::int64_t> queued_hours;
+  };
+  const std::vector<Case> cases = {
+      {"a moment later: as good as new", 0s, false, std::nullopt},
+      {"two hours later", 2h, true, std::nullopt},
+      {"just within 72 hours", 72h - 1min, true, std::nullopt},
+      {"past 72 hours", 73h + 10min, false, 73},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    StateDirFixture state;
+    const auto queue = pending_events_path(state.installer_dir());
+    std::string offline_output;
+    auto first_run = settings_for("", state.installer_dir());
+    first_run.session = std::make_shared<ReportSession>(1'700'000'001, std::chrono::steady_clock::now());
+    const auto made_from = micros_since_epoch(std::chrono::system_clock::now());
+    {
+      test::RefusingPort offline;
+      first_run.collect_endpoint = offline.endpoint();
+      test::OutputCapture capture;
+      auto result = track_install_event(first_run, "installer_fail", "no \"network\"", "c1");
+      offline_output = capture.finish();
+      ASSERT_FALSE(result.has_value());
+      EXPECT_EQ(result.error(), "track_install_event pending not fully flushed");
+    }
+    const auto made_until = micros_since_epoch(std::chrono::system_clock::now());
+    const std::string old_line =
+        payload_json(build_payload(client_id(state.installer_dir()), "installer_fail", "no \"network\"", "c1"));
+    const auto queued = read_bytes(queue);
+    ASSERT_TRUE(queued && queued->ends_with("\n"));
+    EXPECT_EQ(test::first_version_form(*queued), old_line);
+    EXPECT_TRUE(test::meets_mp_rules(*queued, {.form = test::MpForm::Queued, .realtime = true}));
+    EXPECT_EQ(offline_output.find(kSecret), std::string::npos) << offline_output;
+    auto line = read_payload(*queued);
+    ASSERT_TRUE(line.has_value()) << line.error();
+    ASSERT_TRUE(line->made_at_micros.has_value());
+    EXPECT_GE(*line->made_at_micros, made_from);
+    EXPECT_LE(*line->made_at_micros, made_until);
 
-  AnalyticsCollector online;
-  test::OutputCapture capture;
-  auto result =
-      track_install_event(settings_for(online.endpoint(), state.installer_dir()), "installer_start", "back", "c1");
-  capture.finish();
-  ASSERT_TRUE(result.has_value()) << result.error();
-  const std::string new_line =
-      payload_json(build_payload(client_id(state.installer_dir()), "installer_start", "back", "c1"));
-  EXPECT_EQ(online.bodies(), (std::vector{old_line, new_line}));
-  EXPECT_EQ(read_bytes(queue), std::nullopt);
+    AnalyticsCollector online;
+    auto clock = std::make_shared<test::FakeClock>(test::FakeClock::RealTime{});
+    clock->advance(c.later);
+    auto second_run = settings_for(online.endpoint(), state.installer_dir());
+    second_run.clock = clock;
+    second_run.session = std::make_shared<ReportSession>(1'700'000'002, clock->now());
+    test::OutputCapture capture;
+    auto result = track_install_event(second_run, "installer_start", "back", "c1");
+    capture.finish();
+    ASSERT_TRUE(result.has_value()) << result.error();
+    const std::string new_line =
+        payload_json(build_payload(client_id(state.installer_dir()), "installer_start", "back", "c1"));
+    const auto bodies = online.bodies();
+    EXPECT_EQ(test::first_version_forms(bodies), (std::vector{old_line, new_line}));
+    EXPECT_EQ(read_bytes(queue), std::nullopt);
+
+    const auto now = clock->wall_now();
+    for (const auto& body : bodies) EXPECT_TRUE(test::meets_mp_rules(body, {.realtime = true, .now = now}));
+    const auto sent_old = nlohmann::json::parse(bodies.at(0));
+    const auto& params = sent_old["events"][0]["params"];
+    EXPECT_EQ(params["report_id"], *line->events[0].params.report_id) << "the id it was queued with";
+    EXPECT_EQ(params["session_id"], 1'700'000'001) << "the session of the run that made it";
+    EXPECT_FALSE(sent_old.contains("made_at_micros")) << "the queue's own member stays home";
+    if (c.dated) {
+      ASSERT_TRUE(sent_old.contains("timestamp_micros"));
+      EXPECT_EQ(sent_old["timestamp_micros"], *line->made_at_micros);
+      EXPECT_LE(std::abs(sent_old["timestamp_micros"].get<std::int64_t>() - made_from), 1'000'000)
+          << "within a second of when the first run made it";
+      EXPECT_EQ(sent_old["events"][0]["timestamp_micros"], *line->made_at_micros) << "the event's own too";
+    } else {
+      EXPECT_FALSE(sent_old.contains("timestamp_micros"));
+      EXPECT_FALSE(sent_old["events"][0].contains("timestamp_micros"));
+    }
+    if (c.queued_hours) {
+      EXPECT_EQ(params["queued_hours"], *c.queued_hours);
+    } else {
+      EXPECT_FALSE(params.contains("queued_hours"));
+    }
+    const auto sent_new = nlohmann::json::parse(bodies.at(1));
+    EXPECT_EQ(sent_new["events"][0]["params"]["session_id"], 1'700'000'002);
+    EXPECT_NE(sent_new["events"][0]["params"]["report_id"], params["report_id"]);
+    EXPECT_FALSE(sent_new.contains("timestamp_micros")) << "a fresh report goes undated";
+  }
 }
 
 TEST(TrackInstallEvent, UnreadableQueuedLineIsSetAsideAndNoLongerHoldsReportsBack) {
@@ -445,7 +520,7 @@ TEST(TrackInstallEvent, StateFileThatIsNotARegularFileIsSetAsideAndReportsGoOn) 
       EXPECT_TRUE(result.has_value()) << label << ": " << (result ? "" : result.error());
       const std::string own = line("own", client_id(dir));
       const std::vector<std::string> sent = is_queue ? std::vector{own} : std::vector{line("a"), own};
-      EXPECT_EQ(collector.bodies(), sent) << label;
+      EXPECT_EQ(test::first_version_forms(collector.bodies()), sent) << label;
       EXPECT_EQ(read_bytes(outside), "outside\n") << label;
       std::vector<std::string> said;
       for (const auto& l : lines)
