@@ -62,8 +62,10 @@
 struct sf_hdtr;
 int sendfile(int fd, int socket, off_t offset, off_t* length, struct sf_hdtr* headers, int flags);
 
-// Darwin's spawn attribute that closes every descriptor not named by an action.
+// Darwin's spawn attribute that closes every descriptor not named by an
+// action, and the action that names one to keep as it is.
 #define POSIX_SPAWN_CLOEXEC_DEFAULT 0x4000
+int posix_spawn_file_actions_addinherit_np(posix_spawn_file_actions_t* actions, int fd);
 
 // Linux-only macros: gone, then poisoned.
 #undef MSG_NOSIGNAL
