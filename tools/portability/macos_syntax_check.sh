@@ -36,6 +36,15 @@ if ((${#entries[@]} == 0)); then
   exit 1
 fi
 
+# The Objective-C++ check reads every .mm below native/src; one elsewhere would be missed.
+outside=$(python3 "$HERE/macos_view/compile_list.py" --objcxx "$VIEW/compile_commands.json" "$ROOT" "$VIEW" |
+          grep -v '^native/src/' || true)
+if [[ -n $outside ]]; then
+  printf '%s\n' "$outside" >&2
+  echo "macos_syntax_check: Objective-C++ files the Mac compiles that native/tests/objcxx_check does not read" >&2
+  exit 1
+fi
+
 check_one() {
   local file flags
   IFS=$'\t' read -r -a flags <<<"$1"
