@@ -7,6 +7,7 @@
 # build itself: a configure of the project as APPLE (macos_view/apple_configure.cmake)
 # whose compile_commands.json names every module, the *_macos.cpp sources, the
 # stand-in, native/tools and the tests and fuzz replays that build on a Mac.
+# That configure sees no pkg-config file for cpp-httplib, as on a Mac.
 # The *_macos.cpp sources also get stand-ins for the few macOS-only
 # declarations they use (standins/). The Objective-C++ files are
 # native/tests/objcxx_check's.
@@ -22,8 +23,19 @@ command -v "$CXX" >/dev/null || { echo "macos_syntax_check: $CXX is not installe
 mkdir -p "$VIEW"
 VIEW="$(cd "$VIEW" && pwd)"
 
+# pkg-config sees what Homebrew installs: its cpp-httplib has no .pc file.
+pc_dir="$VIEW/pkgconfig"
+rm -rf "$pc_dir" && mkdir -p "$pc_dir"
+IFS=: read -r -a pc_path <<<"$(pkg-config --variable pc_path pkg-config)"
+for dir in "${pc_path[@]}"; do
+  for pc in "$dir"/*.pc; do
+    [[ -f $pc && ! -e $pc_dir/${pc##*/} && ${pc##*/} != cpp-httplib.pc ]] && ln -s "$pc" "$pc_dir/"
+  done
+done
+
 # The stand-in's settings, as the macos-dev preset gives them.
-if ! cmake -S "$ROOT" -B "$VIEW" -G Ninja --preset dev --toolchain "$HERE/macos_view/apple_configure.cmake" \
+if ! PKG_CONFIG_LIBDIR="$pc_dir" PKG_CONFIG_PATH="" \
+     cmake -S "$ROOT" -B "$VIEW" -G Ninja --preset dev --toolchain "$HERE/macos_view/apple_configure.cmake" \
        -DVANTEL_BUILD_TESTS=ON -DVANTEL_BUILD_SHELL=ON >"$VIEW/configure.log" 2>&1; then
   cat "$VIEW/configure.log" >&2
   echo "macos_syntax_check: the project does not configure as APPLE" >&2
