@@ -26,10 +26,10 @@ VIEW="$(cd "$VIEW" && pwd)"
 # pkg-config sees what Homebrew installs: its cpp-httplib has no .pc file.
 pc_dir="$VIEW/pkgconfig"
 rm -rf "$pc_dir" && mkdir -p "$pc_dir"
-IFS=: read -r -a pc_path <<<"$(pkg-config --variable pc_path pkg-config)"
+IFS=: read -r -a pc_path <<<"${PKG_CONFIG_PATH:+$PKG_CONFIG_PATH:}$(pkg-config --variable pc_path pkg-config)"
 for dir in "${pc_path[@]}"; do
   for pc in "$dir"/*.pc; do
-    [[ -f $pc && ! -e $pc_dir/${pc##*/} && ${pc##*/} != cpp-httplib.pc ]] && ln -s "$pc" "$pc_dir/"
+    if [[ -f $pc && ! -e $pc_dir/${pc##*/} && ${pc##*/} != cpp-httplib.pc ]]; then ln -s "$pc" "$pc_dir/"; fi
   done
 done
 
