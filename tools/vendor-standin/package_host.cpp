@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "console.hpp"
+#include "platform/system.hpp"
 
 namespace vantel::standin {
 namespace {
@@ -154,8 +155,9 @@ class Transfer {
 // The file's validators: a strong ETag from its size and modification time, and
 // its Last-Modified date.
 std::string etag_of(const struct stat& info) {
-  return "\"" + std::to_string(info.st_size) + "-" + std::to_string(info.st_mtim.tv_sec) + "." +
-         std::to_string(info.st_mtim.tv_nsec) + "\"";
+  const timespec modified = vantel::platform::modification_time(info);
+  return "\"" + std::to_string(info.st_size) + "-" + std::to_string(modified.tv_sec) + "." +
+         std::to_string(modified.tv_nsec) + "\"";
 }
 
 std::string http_date(std::time_t when) {
@@ -213,7 +215,7 @@ void add_package_host(httplib::Server& server, const Options& options, const std
         }
         auto size = static_cast<std::uint64_t>(info.st_size);
         const std::string etag = etag_of(info);
-        const std::string modified = http_date(info.st_mtim.tv_sec);
+        const std::string modified = http_date(vantel::platform::modification_time(info).tv_sec);
         response.set_header("ETag", etag);
         response.set_header("Last-Modified", modified);
         response.set_header("Accept-Ranges", "bytes");

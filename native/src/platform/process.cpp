@@ -57,6 +57,17 @@ class FileActions {
   void dup2(int from, int to) {
     if (m_error == 0) m_error = ::posix_spawn_file_actions_adddup2(&m_actions, from, to);
   }
+  // The child's `fd` is the parent's own. Only needed where descriptors are
+  // closed unless an action names them (Darwin); a closed one stays closed.
+  void keep(int fd) {
+#ifdef POSIX_SPAWN_CLOEXEC_DEFAULT
+    if (m_error == 0 && ::fcntl(fd, F_GETFD) != -1) {
+      m_error = ::posix_spawn_file_actions_addinherit_np(&m_actions, fd);
+    }
+#else
+    (void)fd;
+#endif
+  }
   const posix_spawn_file_actions_t* get() const { return &m_actions; }
 
  private:
@@ -82,10 +93,13 @@ class DefaultSignals {
     if (m_error == 0) m_error = ::posix_spawnattr_setsigdefault(&m_attributes, &all);
     if (m_error == 0) m_error = ::posix_spawnattr_setsigmask(&m_attributes, &none);
     if (m_error == 0) m_error = ::posix_spawnattr_setpgroup(&m_attributes, 0);
-    if (m_error == 0) {
-      m_error = ::posix_spawnattr_setflags(&m_attributes,
-                                           POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
-    }
+    short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP;
+#ifdef POSIX_SPAWN_CLOEXEC_DEFAULT
+    // Darwin hands a child every descriptor not marked close-on-exec; with
+    // this it gets only those the file actions name.
+    flags |= POSIX_SPAWN_CLOEXEC_DEFAULT;
+#endif
+    if (m_error == 0) m_error = ::posix_spawnattr_setflags(&m_attributes, flags);
   }
   DefaultSignals(const DefaultSignals&) = delete;
   DefaultSignals& operator=(const DefaultSignals&) = delete;
@@ -198,6 +212,8 @@ std::string describe_exit_status(const ExitStatus& status) {
 
 Result<ExitStatus> run_to_completion(const std::string& program, const std::vector<std::string>& args) {
   FileActions actions;
+  actions.keep(STDOUT_FILENO);
+  actions.keep(STDERR_FILENO);
   auto pid = spawn(program, args, actions);
   if (!pid) return fail(std::move(pid.error()));
   return wait_for(*pid);
@@ -239,6 +255,7 @@ Result<WatchedRun> run_watched(const std::string& program, const std::vector<std
   auto err = open_pipe();
   if (!err) return fail(std::move(err.error()));
   FileActions actions;
+  actions.keep(STDOUT_FILENO);
   actions.dup2(err->write_end.get(), STDERR_FILENO);
   const auto deadline = Clock::now() + limit;
   auto pid = spawn(program, args, actions);

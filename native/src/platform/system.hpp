@@ -2,6 +2,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <sys/stat.h>
+#include <time.h>
 
 #include "platform/result.hpp"
 
@@ -35,6 +37,10 @@ struct FileIdentity {
   std::int64_t modified_ns = 0;  // the last modification, in nanoseconds since the epoch
   std::uint64_t size = 0;
 };
+
+// The last modification time a stat call reported; each system names that
+// member its own way. Every reader of that time goes through here.
+timespec modification_time(const struct stat& info);
 
 // The identity of the regular file at `path`, a final symbolic link not
 // followed; nullopt when no regular file is there.

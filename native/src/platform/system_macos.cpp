@@ -52,11 +52,14 @@ Result<void> sync_to_storage(int fd) {
   return {};
 }
 
+timespec modification_time(const struct stat& info) { return info.st_mtimespec; }
+
 std::optional<FileIdentity> regular_file_identity(const std::filesystem::path& path) {
   struct stat info {};
   if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  const timespec modified = modification_time(info);
   return FileIdentity{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
-                      static_cast<std::int64_t>(info.st_mtimespec.tv_sec) * 1'000'000'000 + info.st_mtimespec.tv_nsec,
+                      static_cast<std::int64_t>(modified.tv_sec) * 1'000'000'000 + modified.tv_nsec,
                       static_cast<std::uint64_t>(info.st_size)};
 }
 

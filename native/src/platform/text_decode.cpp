@@ -180,6 +180,14 @@ class IconvHandle {
 std::string decode_legacy(std::string_view in, const char* iconv_name) {
   IconvHandle cd(iconv_name);
   if (!cd.valid()) return utf8_lossy(in);
+  return convert_with(in, [&cd](char** src, size_t* src_left, char** dst, size_t* dst_left) {
+    return iconv(cd.get(), src, src_left, dst, dst_left);
+  });
+}
+
+}  // namespace
+
+std::string convert_with(std::string_view in, const ConversionStep& step) {
   std::string out;
   std::array<char, 16384> buffer;
   char* src = const_cast<char*>(in.data());  // iconv's signature; the input is not written
@@ -188,18 +196,25 @@ std::string decode_legacy(std::string_view in, const char* iconv_name) {
   for (;;) {
     char* dst = buffer.data();
     size_t dst_left = buffer.size();
-    const size_t result = flushing ? iconv(cd.get(), nullptr, nullptr, &dst, &dst_left)
-                                   : iconv(cd.get(), &src, &src_left, &dst, &dst_left);
+    const char* const src_before = src;
+    const size_t result = flushing ? step(nullptr, nullptr, &dst, &dst_left) : step(&src, &src_left, &dst, &dst_left);
+    const int error = errno;
     out.append(buffer.data(), buffer.size() - dst_left);
     if (result != static_cast<size_t>(-1)) {
       if (flushing) break;
       flushing = true;  // emit what a stateful encoding still holds
       continue;
     }
-    if (errno == E2BIG) continue;
+    if (error == E2BIG) {
+      // A converter that answers this without consuming or producing
+      // anything would be called for ever.
+      if (src != src_before || dst_left != buffer.size()) continue;
+      if (!flushing) out.append(kReplacement);
+      break;
+    }
     if (flushing) break;
     out.append(kReplacement);
-    if (errno == EILSEQ) {
+    if (error == EILSEQ) {
       ++src;
       --src_left;
     } else {  // EINVAL: the input ends inside a sequence
@@ -208,8 +223,6 @@ std::string decode_legacy(std::string_view in, const char* iconv_name) {
   }
   return out;
 }
-
-}  // namespace
 
 std::string charset_parameter(std::string_view content_type) {
   const std::string_view ct = content_type;

@@ -1,4 +1,6 @@
 #pragma once
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -13,5 +15,15 @@ std::string decode_text(std::string_view bytes, std::string_view content_type);
 // The value of the `charset` parameter of a Content-Type header value, without
 // quotes; empty when there is none.
 std::string charset_parameter(std::string_view content_type);
+
+// One iconv(3) call on an open conversion to UTF-8, with iconv's arguments
+// and result (errno set on failure); null `src` asks for the final shift.
+using ConversionStep = std::function<std::size_t(char** src, std::size_t* src_left, char** dst, std::size_t* dst_left)>;
+
+// Converts all of `in` by calling `step` until the input and the conversion's
+// final state are out. A sequence it refuses becomes U+FFFD; a call that
+// reports a full buffer but moves neither pointer (a converter that makes no
+// headway) ends the conversion with one U+FFFD for the rest, never loops.
+std::string convert_with(std::string_view in, const ConversionStep& step);
 
 }  // namespace vantel::platform

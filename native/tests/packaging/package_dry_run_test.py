@@ -121,6 +121,8 @@ class DryRun(unittest.TestCase):
                 self.assertEqual(info.get(key), value)
         # Apple's limit for the short name.
         self.assertLessEqual(len(info["CFBundleName"]), 15)
+        # One sentence for the local-network prompt a proxy or PAC host there raises.
+        self.assertRegex(info.get("NSLocalNetworkUsageDescription", ""), r"^[A-Z][^.]+\.$")
         # What the keys name is really there.
         self.assertTrue((app / "Contents/MacOS" / info["CFBundleExecutable"]).is_file())
         self.assertTrue((app / "Contents/Resources" / info["CFBundleIconFile"]).is_file())

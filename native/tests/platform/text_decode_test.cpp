@@ -1,5 +1,6 @@
 #include "platform/text_decode.hpp"
 
+#include <cerrno>
 #include <gtest/gtest.h>
 
 #include "platform/utf8.hpp"
@@ -49,6 +50,42 @@ TEST(DecodeText, FollowsTheMarkThenTheLabelThenUtf8) {
       {"truncated UTF-8 at the end", "ok\xE2\x82", "text/plain; charset=utf-8", "ok" + fffd},
   };
   for (const Case& c : cases) EXPECT_EQ(decode_text(c.bytes, c.content_type), c.text) << "case: " << c.name;
+}
+
+// A converter that reports a full buffer without moving either pointer ends
+// the conversion instead of being called for ever.
+TEST(ConvertWith, StopsWhenACallMakesNoHeadway) {
+  struct Case {
+    const char* name;
+    bool stuck_on_input;  // else only the final shift makes no headway
+    std::string text;
+  };
+  const std::string fffd = "\xEF\xBF\xBD";
+  const Case cases[] = {
+      {"stuck after the first byte", true, "a" + fffd},
+      {"stuck in the final shift", false, "abc"},
+  };
+  for (const auto& c : cases) {
+    int calls = 0;
+    // Copies one byte a call; where stuck, reports E2BIG and moves nothing.
+    const auto step = [&](char** src, std::size_t* src_left, char** dst, std::size_t* dst_left) -> std::size_t {
+      ++calls;
+      const bool stuck = src == nullptr ? !c.stuck_on_input : c.stuck_on_input && calls > 1;
+      if (stuck || calls > 100) {
+        errno = E2BIG;
+        return static_cast<std::size_t>(-1);
+      }
+      if (src == nullptr || *src_left == 0) return 0;
+      *(*dst)++ = *(*src)++;
+      --*src_left;
+      --*dst_left;
+      if (*src_left == 0) return 0;
+      errno = E2BIG;  // more to come, after some headway
+      return static_cast<std::size_t>(-1);
+    };
+    EXPECT_EQ(convert_with("abc", step), c.text) << "case: " << c.name;
+    EXPECT_LT(calls, 100) << "case: " << c.name;
+  }
 }
 
 TEST(CharsetParameter, ReadsOnlyTheCharsetParameter) {

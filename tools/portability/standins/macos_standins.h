@@ -10,8 +10,5 @@
 #define F_FULLFSYNC 51
 #define _CS_DARWIN_USER_TEMP_DIR 65537
 
-// macOS's struct stat names the modification time st_mtimespec.
-#define st_mtimespec st_mtim
-
 // macOS names only the calling thread.
 int pthread_setname_np(const char* name);

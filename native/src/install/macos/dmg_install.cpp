@@ -13,6 +13,7 @@
 #include "install/macos/signature_check.hpp"
 #include "install/macos/tool_failure.hpp"
 #include "install/macos/tool_run.hpp"
+#include "platform/clock.hpp"
 #include "platform/log.hpp"
 #include "platform/os_error.hpp"
 #include "platform/process.hpp"
@@ -201,12 +202,25 @@ FlowResult<fs::path> copy_from_volume(const fs::path& mount_point, const Install
 // A volume that stays attached does not undo the installation, so only a detach
 // that cannot be started fails it.
 FlowResult<void> detach_after_copy(const std::string& mount_point, const ToolLimits& limits) {
-  auto detached = run_tool("hdiutil", {"detach", mount_point}, limits.detach);
-  if (!detached) return prefixed("卸载 dmg 失败: ", std::move(detached.error()));
-  if (detached->status.success()) {
-    platform::log_line("已卸载镜像");
-  } else {
-    platform::log_line("卸载 dmg 失败: " + tool_failure_text(detached->status, detached->standard_error));
+  const int tries = std::max(limits.detach_tries, 1);
+  for (int attempt = 1; attempt <= tries + 1; ++attempt) {
+    const bool forced = attempt > tries;
+    if (forced) platform::log_line("强制卸载 dmg: " + platform::debug_quoted(mount_point));
+    std::vector<std::string> args = {"detach", mount_point};
+    if (forced) args.push_back("-force");
+    auto detached = run_tool("hdiutil", args, limits.detach);
+    if (!detached) return prefixed("卸载 dmg 失败: ", std::move(detached.error()));
+    if (detached->status.success()) {
+      platform::log_line("已卸载镜像");
+      return {};
+    }
+    const std::string reason = tool_failure_text(detached->status, detached->standard_error);
+    if (forced) {
+      platform::log_line("卸载 dmg 失败: " + reason);
+    } else {
+      platform::log_line("卸载 dmg 失败 (第 " + std::to_string(attempt) + " 次): " + reason);
+      if (attempt < tries) platform::real_clock()->sleep_for(limits.detach_pause);
+    }
   }
   return {};
 }

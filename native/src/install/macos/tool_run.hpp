@@ -19,6 +19,10 @@ struct ToolLimits {
   std::chrono::milliseconds copy{std::chrono::minutes(10)};    // cp
   std::chrono::milliseconds install{std::chrono::minutes(5)};  // osascript and the installer it runs
   std::chrono::milliseconds launch{std::chrono::seconds(10)};  // open
+  // A volume just used is often still busy for a moment: the detach after the
+  // copy is tried this many times this far apart, then once with -force.
+  int detach_tries = 3;
+  std::chrono::milliseconds detach_pause{std::chrono::seconds(1)};
 };
 
 // "hdiutil attach 在 300 秒内没有结束": the tool (with its verb, when its first

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "platform/preferred_languages.hpp"
 #include "shell/cocoa/app_delegate.hpp"
 #include "shell/cocoa/app_menu.hpp"
 #include "shell/cocoa/asset_scheme.hpp"
@@ -34,7 +35,9 @@ CocoaBackend::CocoaBackend() {
   [NSApp setActivationPolicy:NSApplicationActivationPolicyRegular];
   m_delegate = ObjcRef<VantelAppDelegate>::adopt([[VantelAppDelegate alloc] initWithBackend:this]);
   [NSApp setDelegate:m_delegate.get()];
-  install_app_menu(application_name());
+  // In the page's language, so that a menu is not in two (AppKit words its own items
+  // in the localization it picked from the same preferred list).
+  install_app_menu(application_name(), menu_titles(choose_page_language(platform::preferred_languages())));
 }
 
 void CocoaBackend::post(std::function<void()> task) { post_to_main(std::move(task)); }

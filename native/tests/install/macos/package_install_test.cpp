@@ -42,7 +42,8 @@ using test::read_file;
 
 void expect_ok(const Result<void>& result) { EXPECT_TRUE(result) << result.error(); }
 
-const char* const kFakeEnvironment[] = {"FAKE_OSASCRIPT_EXIT", "FAKE_HDIUTIL_BUSY", "FAKE_OPEN_EXIT", "FAKE_OPEN_HANG"};
+const char* const kFakeEnvironment[] = {"FAKE_OSASCRIPT_EXIT",      "FAKE_HDIUTIL_BUSY", "FAKE_HDIUTIL_BUSY_TRIES",
+                                        "FAKE_HDIUTIL_FORCE_FAILS", "FAKE_OPEN_EXIT",    "FAKE_OPEN_HANG"};
 
 // Nothing may start for these, so no fake tools are needed.
 TEST(AutoInstallDispatch, RejectsEveryExtensionButLowerCaseDmgAndPkg) {
@@ -379,16 +380,42 @@ TEST_F(PackageInstall, MountFailuresInstallAndLaunchNothing) {
   }
 }
 
-TEST_F(PackageInstall, DetachFailingAfterTheCopyIsLoggedAndTheInstallationGoesOn) {
-  const fs::path image = make_dmg(make_volume("Vantel 2.5.0", "2.5.0"), m_scratch / "Vantel-2.5.0.dmg");
-  m_env.set("FAKE_HDIUTIL_BUSY", "/Volumes/Vantel 2.5.0");
-  const Outcome outcome = install(image, kPinned);
-  ASSERT_TRUE(outcome.result) << outcome.error();
-  expect_lines_in_order(outcome.lines, {"已复制到 /Applications", "卸载 dmg 失败: " + kBusy, "应用已启动"}, "busy");
-  EXPECT_FALSE(outcome.has_line("已卸载镜像"));
-  EXPECT_EQ(installed_version(), "2.5.0\n");
-  EXPECT_TRUE(attached("Vantel 2.5.0"));
-  EXPECT_EQ(read_file(open_log()), "/Applications/Vantel.app\n");
+// A volume still busy after the copy is tried again, then forced; one that
+// stays attached is logged and the installation goes on.
+TEST_F(PackageInstall, BusyVolumeAfterTheCopyIsTriedAgainThenForced) {
+  const std::string kForcing = "强制卸载 dmg: \"/Volumes/Vantel 2.5.0\"";
+  const auto kTry = [](int n) { return "卸载 dmg 失败 (第 " + std::to_string(n) + " 次): " + kBusy; };
+  struct Case {
+    const char* name;
+    const char* busy_tries;  // FAKE_HDIUTIL_BUSY_TRIES, or nullptr: every plain detach
+    bool force_fails;
+    std::vector<std::string> lines;  // in this order between the copy and the launch
+    bool still_attached;
+  };
+  const Case cases[] = {
+      {"free at the third try", "2", false, {kTry(1), kTry(2), "已卸载镜像"}, false},
+      {"busy until forced", nullptr, false, {kTry(1), kTry(2), kTry(3), kForcing, "已卸载镜像"}, false},
+      {"busy even forced", nullptr, true, {kTry(1), kTry(2), kTry(3), kForcing, "卸载 dmg 失败: " + kBusy}, true},
+  };
+  for (const auto& c : cases) {
+    reset_machine();
+    const fs::path image = make_dmg(make_volume("Vantel 2.5.0", "2.5.0"), m_scratch / "Vantel-2.5.0.dmg");
+    m_env.set("FAKE_HDIUTIL_BUSY", "/Volumes/Vantel 2.5.0");
+    if (c.busy_tries != nullptr) m_env.set("FAKE_HDIUTIL_BUSY_TRIES", c.busy_tries);
+    if (c.force_fails) m_env.set("FAKE_HDIUTIL_FORCE_FAILS", "1");
+    InstallOptions options = kPinned;
+    options.tool_limits.detach_pause = std::chrono::milliseconds(1);
+    const Outcome outcome = install(image, options);
+    ASSERT_TRUE(outcome.result) << "case: " << c.name << ": " << outcome.error();
+    std::vector<std::string> expected = {"已复制到 /Applications"};
+    expected.insert(expected.end(), c.lines.begin(), c.lines.end());
+    expected.push_back("应用已启动");
+    expect_lines_in_order(outcome.lines, expected, c.name);
+    EXPECT_EQ(outcome.has_line(kForcing), std::ranges::count(c.lines, kForcing) == 1) << "case: " << c.name;
+    EXPECT_EQ(installed_version(), "2.5.0\n") << "case: " << c.name;
+    EXPECT_EQ(attached("Vantel 2.5.0"), c.still_attached) << "case: " << c.name;
+    EXPECT_EQ(read_file(open_log()), "/Applications/Vantel.app\n") << "case: " << c.name;
+  }
 }
 
 TEST_F(PackageInstall, BundleIsVantelAppElseTheOnlyAppAndARealDirectory) {
