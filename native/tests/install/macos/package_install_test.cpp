@@ -11,11 +11,13 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <optional>
+#include <sys/syscall.h>
 #include <string>
 #include <thread>
 #include <unistd.h>
 #include <vector>
 
+#include "install/macos/apple_script.hpp"
 #include "install/macos/staged_copy.hpp"
 #include "platform/path_swap.hpp"
 #include "platform/process.hpp"
@@ -1168,6 +1170,98 @@ TEST_F(PackageInstall, RunningAppIsAskedToQuitAndTheInstallGoesOnOnceItHas) {
       EXPECT_TRUE(running.running()) << "case: " << c.name << ": left running";
       EXPECT_EQ(installed_version(), "1.0.0\n") << "case: " << c.name;
       EXPECT_EQ(applications_entries(), std::vector<std::string>{"Vantel.app"}) << "case: " << c.name;
+    }
+    EXPECT_FALSE(attached("Vantel 2.4.1")) << "case: " << c.name;
+  }
+}
+
+// While it lives, this thread (alone in its mount namespace) writes as the
+// user nobody: its own calls and the programs it starts directly. The fake
+// tools are bash scripts started with the real user id root, and bash sets the
+// effective id back to the real one: the privileged command the fake osascript
+// runs is root's, as the real one's is.
+class ActingAsNobody {
+ public:
+  ActingAsNobody() { m_switched = ::syscall(SYS_setresuid, -1, 65534, -1) == 0; }
+  ~ActingAsNobody() {
+    if (m_switched) (void)::syscall(SYS_setresuid, -1, 0, -1);
+  }
+  ActingAsNobody(const ActingAsNobody&) = delete;
+  ActingAsNobody& operator=(const ActingAsNobody&) = delete;
+  bool switched() const { return m_switched; }
+
+ private:
+  bool m_switched = false;
+};
+
+// /Applications that this account cannot write: without a password the copy
+// fails as Permission at once; with the (fake) administrator password the
+// same staged copy runs as root and installs; a closed password window and a
+// read-only volume leave nothing in /Applications.
+TEST_F(PackageInstall, FolderTheAccountCannotWriteInstallsWithTheAdministratorPassword) {
+  struct Case {
+    const char* name;
+    bool with_password;
+    bool update;          // an earlier copy (1.0.0) is installed
+    bool prompt_closed;   // the password window is closed
+    bool read_only;       // the volume is read-only
+    std::string error;    // empty: installs
+    FailureKind kind;
+  };
+  const Case cases[] = {
+      {"no password", false, false, false, false, "复制到 Applications 失败: Permission denied (os error 13)",
+       FailureKind::Permission},
+      {"the password", true, false, false, false, "", FailureKind::Other},
+      {"the password, over an earlier copy", true, true, false, false, "", FailureKind::Other},
+      {"the password window closed", true, false, true, false, "以管理员身份复制失败: 密码窗口已关闭",
+       FailureKind::Permission},
+      {"the password window closed, over an earlier copy", true, true, true, false,
+       "以管理员身份复制失败: 密码窗口已关闭", FailureKind::Permission},
+      {"read-only, no password", false, false, false, true,
+       "复制到 Applications 失败: Read-only file system (os error 30)", FailureKind::ReadOnly},
+      {"read-only, the password", true, false, false, true,
+       "以管理员身份复制失败: exit status: 1: 0:0: execution error: 复制到 Applications 失败: Read-only file system "
+       "(os error 30) (5)",
+       FailureKind::ReadOnly},
+  };
+  for (const auto& c : cases) {
+    reset_machine();
+    if (c.update) add_bundle("/Applications/Vantel.app", "1.0.0");
+    const fs::path image = make_dmg(make_volume("Vantel 2.4.1", "2.4.1"), m_scratch / "Vantel-2.4.1.dmg");
+    if (c.read_only) expect_ok(m_roots->make_applications_read_only());
+    if (c.prompt_closed) m_env.set("FAKE_OSASCRIPT_EXIT", "1");
+    // What this thread opens as nobody must already be there for it.
+    fs::permissions(m_scratch.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                          fs::perms::others_read | fs::perms::others_exec);
+    test::write_bytes(m_scratch / "stdout", "");
+    fs::permissions(m_scratch / "stdout", fs::perms::all);
+    InstallOptions options = kPinned;
+    options.with_administrator = c.with_password;
+    options.privileged_copy_program = VANTEL_STAGED_COPY_CHILD;
+    std::optional<Outcome> outcome;
+    {
+      ActingAsNobody nobody;
+      ASSERT_TRUE(nobody.switched()) << "case: " << c.name;
+      outcome.emplace(install(image, options));
+    }
+    const std::string prompts = fs::exists(prompt_log()) ? read_file(prompt_log()) : "";
+    EXPECT_EQ(prompts, c.with_password ? std::string(kAdministratorPrompt) + "\n" : "") << "case: " << c.name;
+    if (c.error.empty()) {
+      ASSERT_TRUE(outcome->result) << "case: " << c.name << ": " << outcome->error();
+      EXPECT_EQ(applications_entries(), std::vector<std::string>{"Vantel.app"}) << "case: " << c.name;
+      EXPECT_EQ(installed_version(), "2.4.1\n") << "case: " << c.name;
+      EXPECT_TRUE(outcome->has_line("已以管理员身份复制到 /Applications")) << "case: " << c.name;
+      EXPECT_EQ(read_file(open_log()), "/Applications/Vantel.app\n") << "case: " << c.name;
+    } else {
+      ASSERT_FALSE(outcome->result) << "case: " << c.name;
+      EXPECT_EQ(outcome->error(), c.error) << "case: " << c.name;
+      EXPECT_EQ(outcome->result.error().failure.kind, c.kind) << "case: " << c.name;
+      EXPECT_EQ(applications_entries(), c.update ? std::vector<std::string>{"Vantel.app"} : std::vector<std::string>{})
+          << "case: " << c.name << ": nothing left in /Applications";
+      if (c.update) {
+        EXPECT_EQ(installed_version(), "1.0.0\n") << "case: " << c.name;
+      }
+      EXPECT_FALSE(fs::exists(open_log())) << "case: " << c.name;
     }
     EXPECT_FALSE(attached("Vantel 2.4.1")) << "case: " << c.name;
   }
