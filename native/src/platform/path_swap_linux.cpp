@@ -1,10 +1,11 @@
 // Linux only: the Linux side of platform/path_swap.hpp.
+#include "platform/path_swap.hpp"
+
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 
 #include "platform/os_error.hpp"
-#include "platform/path_swap.hpp"
 
 namespace vantel::platform {
 

@@ -1,9 +1,10 @@
 // macOS only: the macOS side of platform/path_swap.hpp.
+#include "platform/path_swap.hpp"
+
 #include <cerrno>
 #include <cstdio>
 
 #include "platform/os_error.hpp"
-#include "platform/path_swap.hpp"
 
 namespace vantel::platform {
 

@@ -1,4 +1,6 @@
 // Linux only: the Linux side of platform/running_apps.hpp, from /proc.
+#include "platform/running_apps.hpp"
+
 #include <cerrno>
 #include <charconv>
 #include <csignal>
@@ -7,7 +9,6 @@
 #include <unistd.h>
 
 #include "platform/os_error.hpp"
-#include "platform/running_apps.hpp"
 
 namespace vantel::platform {
 

@@ -1,11 +1,10 @@
 // macOS only: the macOS side of platform/running_apps.hpp, through AppKit's
 // list of running applications. Manual retain/release: everything here is
 // autoreleased or unowned.
-#import <AppKit/AppKit.h>
-
-#include <string>
-
 #include "platform/running_apps.hpp"
+
+#import <AppKit/AppKit.h>
+#include <string>
 
 namespace vantel::platform {
 namespace {

@@ -1,6 +1,7 @@
-// The real installer, end to end, against the vendor stand-in: a successful
-// installation of each package kind, a failing version endpoint, a close during
-// a slow download or a slow copy, reports queued while the collector is down, and a copy of the
+// Linux only: the real installer, end to end, in Linux namespaces, against the
+// vendor stand-in: a successful installation of each package kind, a failing
+// version endpoint, a close during a slow download or a slow copy, a running
+// Vantel quit through the page, reports queued while the collector is down, and a copy of the
 // executable inside an application bundle that carries its own channel marker.
 #include <algorithm>
 #include <csignal>
@@ -610,9 +611,12 @@ TEST_F(InstallerEndToEnd, RunningVantelIsQuitThroughThePageAndTheInstallGoesOn) 
                   "' ]]; then\n"
                   "  app=/Applications/Vantel.app/Contents/MacOS/Vantel\n"
                   "  setsid \"$app\" 600 < /dev/null > /dev/null 2>&1 &\n"
-                  "  echo $! > '" + app_pid.string() + "'\n"
+                  "  echo $! > '" +
+                  app_pid.string() +
+                  "'\n"
                   "  for _ in $(seq 200); do [[ $(readlink /proc/$!/exe) == \"$app\" ]] && break; sleep 0.05; done\n"
-                  "fi\nexec '" + (fake_tools_dir() / "bin/hdiutil").string() + "' \"$@\"\n");
+                  "fi\nexec '" +
+                  (fake_tools_dir() / "bin/hdiutil").string() + "' \"$@\"\n");
   fs::permissions(tools / "hdiutil", fs::perms::owner_all);
 
   auto run = start_run("run", {.tools_first = tools});

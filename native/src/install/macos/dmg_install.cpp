@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "install/exit_holds.hpp"
+#include "install/macos/apple_script.hpp"
 #include "install/macos/launch.hpp"
 #include "install/macos/mount_point.hpp"
-#include "install/macos/apple_script.hpp"
 #include "install/macos/package_install.hpp"
 #include "install/macos/running_app_wait.hpp"
 #include "install/macos/signature_check.hpp"
@@ -116,7 +116,8 @@ FlowResult<void> privileged_staged_copy(const fs::path& app, const fs::path& des
   }
   const std::vector<std::string> args = staged_copy_arguments(app, destination, options.team_id);
   for (const std::string& word : args) {
-    if (!platform::is_valid_utf8(word)) return flow_fail("以管理员身份复制失败: 路径不是 UTF-8: " + platform::debug_quoted(word));
+    if (!platform::is_valid_utf8(word))
+      return flow_fail("以管理员身份复制失败: 路径不是 UTF-8: " + platform::debug_quoted(word));
   }
   if (!platform::is_valid_utf8(program.native())) return flow_fail("以管理员身份复制失败: 无效的程序路径");
   if (options.phase) options.phase(InstallPhase::WaitingForPassword);

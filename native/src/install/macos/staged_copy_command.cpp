@@ -15,8 +15,8 @@ struct KindStatus {
   int status;
 };
 constexpr KindStatus kStatuses[] = {
-    {FailureKind::Other, 1},      {FailureKind::Space, 3},     {FailureKind::Permission, 4},
-    {FailureKind::ReadOnly, 5},   {FailureKind::Signature, 6},
+    {FailureKind::Other, 1},    {FailureKind::Space, 3},     {FailureKind::Permission, 4},
+    {FailureKind::ReadOnly, 5}, {FailureKind::Signature, 6},
 };
 
 int exit_status_of(FailureKind kind) {
@@ -33,9 +33,7 @@ std::vector<std::string> staged_copy_arguments(const std::filesystem::path& app,
   return {std::string(kStagedCopyFlag), app.native(), destination.native(), std::string(team_id)};
 }
 
-bool is_staged_copy_command(int argc, const char* const* argv) {
-  return argc >= 2 && argv[1] == kStagedCopyFlag;
-}
+bool is_staged_copy_command(int argc, const char* const* argv) { return argc >= 2 && argv[1] == kStagedCopyFlag; }
 
 int run_staged_copy_command(int argc, const char* const* argv) {
   if (argc != 5) {

@@ -1,9 +1,9 @@
 #include "install/macos/package_install.hpp"
 
 #include <algorithm>
-#include <csignal>
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -11,8 +11,8 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <optional>
-#include <sys/syscall.h>
 #include <string>
+#include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -921,7 +921,6 @@ TEST_F(PackageInstall, ToolThatCannotBeStartedGivesItsStepsText) {
   }
 }
 
-
 std::vector<std::string> applications_entries() {
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator("/Applications")) names.push_back(entry.path().filename());
@@ -1040,10 +1039,13 @@ TEST_F(PackageInstall, StagedCopyKilledAtAnyStepLeavesAWholeAppAndARerunInstalls
     if (c.stop == Stop::BeforeTheCopy) {
       test::write_bytes(tools / "cp", "#!/bin/bash\n" + stop);
     } else if (c.stop == Stop::DuringTheCopy) {
-      test::write_bytes(tools / "cp", "#!/bin/bash\n" + real_cp + " \"$@\"\n/bin/rm -rf -- \"${!#}/Contents/MacOS\" \"${!#}\"/Contents/Resources/1*\n" + stop);
+      test::write_bytes(tools / "cp",
+                        "#!/bin/bash\n" + real_cp +
+                            " \"$@\"\n/bin/rm -rf -- \"${!#}/Contents/MacOS\" \"${!#}\"/Contents/Resources/1*\n" +
+                            stop);
     } else {
-      test::write_bytes(tools / "codesign", "#!/bin/bash\nif [[ ${!#} == *.incoming-* ]]; then\n" + stop + "fi\nexec '" +
-                                                (fake_bin() / "codesign").string() + "' \"$@\"\n");
+      test::write_bytes(tools / "codesign", "#!/bin/bash\nif [[ ${!#} == *.incoming-* ]]; then\n" + stop +
+                                                "fi\nexec '" + (fake_bin() / "codesign").string() + "' \"$@\"\n");
     }
     for (const auto& entry : fs::directory_iterator(tools)) fs::permissions(entry.path(), fs::perms::owner_all);
 
@@ -1077,9 +1079,8 @@ TEST_F(PackageInstall, StagedCopyKilledAtAnyStepLeavesAWholeAppAndARerunInstalls
           << "case: " << c.name << ": the app at the real name is whole";
     }
 
-    test::ChildProcess rerun({.argv = argv,
-                              .set_env = {"PATH=" + fake_bin().string() + ":" + m_saved_path},
-                              .stdout_file = child_out});
+    test::ChildProcess rerun(
+        {.argv = argv, .set_env = {"PATH=" + fake_bin().string() + ":" + m_saved_path}, .stdout_file = child_out});
     EXPECT_EQ(rerun.wait_exit(std::chrono::seconds(120)), 0) << "case: " << c.name << ": " << read_file(child_out);
     EXPECT_EQ(applications_entries(), std::vector<std::string>{"Vantel.app"}) << "case: " << c.name;
     EXPECT_EQ(installed_version(), "2.4.1\n") << "case: " << c.name;
@@ -1096,13 +1097,15 @@ TEST_F(PackageInstall, StagedCopyThatFailsItsSignatureCheckNeverTakesTheRealName
   const fs::path tools = m_scratch / "lossy-cp";
   fs::create_directories(tools);
   const std::string real_cp = fs::exists("/usr/bin/cp") ? "/usr/bin/cp" : "/bin/cp";
-  test::write_bytes(tools / "cp", "#!/bin/bash\n" + real_cp + " \"$@\" && /bin/rm -- \"${!#}/Contents/Resources/version.txt\"\n");
+  test::write_bytes(tools / "cp",
+                    "#!/bin/bash\n" + real_cp + " \"$@\" && /bin/rm -- \"${!#}/Contents/Resources/version.txt\"\n");
   fs::permissions(tools / "cp", fs::perms::owner_all);
   set_path(tools.string() + ":" + fake_bin().string() + ":" + m_saved_path);
   const Outcome outcome = install(image, kPinned);
   ASSERT_FALSE(outcome.result);
   EXPECT_EQ(outcome.result.error().failure.kind, FailureKind::Signature);
-  EXPECT_TRUE(outcome.error().starts_with(kPinnedAppCheck + "\"/Applications/.Vantel.app.incoming-")) << outcome.error();
+  EXPECT_TRUE(outcome.error().starts_with(kPinnedAppCheck + "\"/Applications/.Vantel.app.incoming-"))
+      << outcome.error();
   EXPECT_EQ(applications_entries(), std::vector<std::string>{"Vantel.app"});
   EXPECT_EQ(installed_version(), "1.0.0\n");
   EXPECT_FALSE(fs::exists(open_log()));
@@ -1125,8 +1128,7 @@ TEST_F(PackageInstall, RunningAppIsAskedToQuitAndTheInstallGoesOnOnceItHas) {
     reset_machine();
     // The installed app's executable is a real program, so the process runs from inside the bundle.
     add_bundle("/Applications/Vantel.app", "1.0.0");
-    fs::copy_file("/bin/sleep", "/Applications/Vantel.app/Contents/MacOS/Vantel",
-                  fs::copy_options::overwrite_existing);
+    fs::copy_file("/bin/sleep", "/Applications/Vantel.app/Contents/MacOS/Vantel", fs::copy_options::overwrite_existing);
     test::ChildProcess running({.argv = {"/Applications/Vantel.app/Contents/MacOS/Vantel", "600"}});
     ASSERT_TRUE(eventually([&] { return !platform::processes_running_bundle("/Applications/Vantel.app").empty(); }))
         << "case: " << c.name;
@@ -1153,7 +1155,8 @@ TEST_F(PackageInstall, RunningAppIsAskedToQuitAndTheInstallGoesOnOnceItHas) {
       return install(package, noted);
     }();
 
-    const bool has_wait = std::find(outcome.phases.begin(), outcome.phases.end(), "app_running") != outcome.phases.end();
+    const bool has_wait =
+        std::find(outcome.phases.begin(), outcome.phases.end(), "app_running") != outcome.phases.end();
     EXPECT_TRUE(has_wait) << "case: " << c.name;
     expect_lines_in_order(outcome.lines, {"应用正在运行, 等待其退出: \"/Applications/Vantel.app\""}, c.name);
     if (c.quit) {
@@ -1202,10 +1205,10 @@ TEST_F(PackageInstall, FolderTheAccountCannotWriteInstallsWithTheAdministratorPa
   struct Case {
     const char* name;
     bool with_password;
-    bool update;          // an earlier copy (1.0.0) is installed
-    bool prompt_closed;   // the password window is closed
-    bool read_only;       // the volume is read-only
-    std::string error;    // empty: installs
+    bool update;         // an earlier copy (1.0.0) is installed
+    bool prompt_closed;  // the password window is closed
+    bool read_only;      // the volume is read-only
+    std::string error;   // empty: installs
     FailureKind kind;
   };
   const Case cases[] = {
