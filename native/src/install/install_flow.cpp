@@ -9,6 +9,7 @@
 #include "install/lifecycle_reports.hpp"
 #include "install/macos/launch.hpp"
 #include "install/macos/package_install.hpp"
+#include "install/macos/staged_copy.hpp"
 #include "platform/clock.hpp"
 #include "platform/http_client.hpp"
 #include "platform/log.hpp"
@@ -50,6 +51,12 @@ FlowResult<void> inner_download_app(shell::Window& window, const SharedInstallSt
   platform::log_line("channel:" + platform::escape_controls(channel));
   state->begin_checking();
   state->set_installed_app({});
+  {
+    // What a run cut short left beside the app goes first, so an app hidden
+    // aside is back even if this run gets no further.
+    ExitHold hold(state->system_changes());
+    clean_leftovers(settings.applications_dir / "Vantel.app");
+  }
   platform::HttpClient client;
 
   platform::Clock& clock = *settings.clock;
