@@ -1114,15 +1114,17 @@ TEST_F(PackageInstall, StagedCopyThatFailsItsSignatureCheckNeverTakesTheRealName
 // The installed app is running: the install waits (phase app_running) until
 // it has quit; "Quit Vantel" asks it to, a close cancels and leaves it be.
 TEST_F(PackageInstall, RunningAppIsAskedToQuitAndTheInstallGoesOnOnceItHas) {
+  enum class Ends { QuitVantel, QuitByTheUser, InstallerCloses };
   struct Case {
     const char* name;
     bool disk_image;
-    bool quit;  // else: the installer closes while it waits
+    Ends ends;
   };
   const Case cases[] = {
-      {"disk image, Quit Vantel", true, true},
-      {"disk image, the installer closes", true, false},
-      {"installer package, Quit Vantel", false, true},
+      {"disk image, Quit Vantel", true, Ends::QuitVantel},
+      {"disk image, the user quits Vantel in its own window", true, Ends::QuitByTheUser},
+      {"disk image, the installer closes", true, Ends::InstallerCloses},
+      {"installer package, Quit Vantel", false, Ends::QuitVantel},
   };
   for (const auto& c : cases) {
     reset_machine();
@@ -1139,12 +1141,18 @@ TEST_F(PackageInstall, RunningAppIsAskedToQuitAndTheInstallGoesOnOnceItHas) {
     bool waiting = false;
     int asked = 0;
     std::vector<std::string_view> seen;
+    const bool quits = c.ends != Ends::InstallerCloses;
     options.take_quit_request = [&] {
-      if (!c.quit || !waiting || asked > 0) return false;
+      if (!waiting || asked > 0) return false;
+      if (c.ends == Ends::QuitByTheUser) {
+        ::kill(running.pid(), SIGTERM);
+        return false;
+      }
+      if (c.ends != Ends::QuitVantel) return false;
       ++asked;
       return true;
     };
-    options.closing = [&] { return !c.quit && waiting; };
+    options.closing = [&] { return c.ends == Ends::InstallerCloses && waiting; };
     // The fixture's own phase recorder is replaced by install(); this one notes the wait.
     const Outcome outcome = [&] {
       InstallOptions noted = options;
@@ -1159,13 +1167,15 @@ TEST_F(PackageInstall, RunningAppIsAskedToQuitAndTheInstallGoesOnOnceItHas) {
         std::find(outcome.phases.begin(), outcome.phases.end(), "app_running") != outcome.phases.end();
     EXPECT_TRUE(has_wait) << "case: " << c.name;
     expect_lines_in_order(outcome.lines, {"应用正在运行, 等待其退出: \"/Applications/Vantel.app\""}, c.name);
-    if (c.quit) {
+    if (quits) {
       ASSERT_TRUE(outcome.result) << "case: " << c.name << ": " << outcome.error();
-      EXPECT_EQ(asked, 1) << "case: " << c.name;
-      EXPECT_FALSE(running.running()) << "case: " << c.name << ": it was asked to quit";
+      EXPECT_EQ(asked, c.ends == Ends::QuitVantel ? 1 : 0) << "case: " << c.name;
+      EXPECT_FALSE(running.running()) << "case: " << c.name << ": it has quit";
       EXPECT_EQ(running.wait(), SIGTERM) << "case: " << c.name;
-      expect_lines_in_order(outcome.lines, {"已请求应用退出 (pid " + std::to_string(running.pid()) + ")", "应用已退出"},
-                            c.name);
+      if (c.ends == Ends::QuitVantel) {
+        expect_lines_in_order(outcome.lines, {"已请求应用退出 (pid " + std::to_string(running.pid()) + ")"}, c.name);
+      }
+      expect_lines_in_order(outcome.lines, {"应用已退出", "应用已启动"}, c.name);
       EXPECT_EQ(installed_version(), "2.4.1\n") << "case: " << c.name;
     } else {
       ASSERT_FALSE(outcome.result) << "case: " << c.name;
