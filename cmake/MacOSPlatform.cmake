@@ -6,10 +6,11 @@ if(APPLE)
   # libcurl instead of the default that leaves libcurl's own choices, and the
   # user's preferred languages.
   function(vantel_macos_platform target)
-    set(sources ${VANTEL_SRC}/platform/system_network_macos.mm ${VANTEL_SRC}/platform/preferred_languages_macos.mm)
+    set(sources ${VANTEL_SRC}/platform/system_network_macos.mm ${VANTEL_SRC}/platform/preferred_languages_macos.mm
+      ${VANTEL_SRC}/platform/running_apps_macos.mm)
     target_sources(${target} PRIVATE ${sources})
     set_source_files_properties(${sources} PROPERTIES COMPILE_OPTIONS "-fno-objc-arc")
-    target_link_libraries(${target} PUBLIC "-framework Foundation" "-framework CFNetwork" "-framework Security")
+    target_link_libraries(${target} PUBLIC "-framework Foundation" "-framework AppKit" "-framework CFNetwork" "-framework Security")
   endfunction()
 
   # The portable shell: the embedded assets decoded by the system's Compression

@@ -37,8 +37,10 @@ function fakeShell() {
           return status.promise;
         case 'download_app':
         case 'open_installed_app':
+        case 'install_with_password':
           return downloadApp.promise;
         case 'quit_installer':
+        case 'quit_running_app':
         case 'plugin:opener|open_url':
           return Promise.resolve(null);
         default:
@@ -367,6 +369,12 @@ describe('App', () => {
         kind: 'permission',
         headline: "Vantel couldn't be added to your Applications folder",
         help: "This account isn't allowed to install apps; ask an administrator, or download Vantel from the website.",
+        buttons: ['Install with administrator password', 'Download from website', 'Quit'],
+      },
+      {
+        kind: 'read_only',
+        headline: 'Your Applications folder is read-only',
+        help: "Vantel can't be added to a folder on a read-only disk; download Vantel from the website instead.",
       },
       {
         kind: 'prompt_cancelled',
@@ -469,6 +477,56 @@ describe('App', () => {
       document.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true }));
     });
     expect(shell.calls.filter((call) => call === 'invoke quit_installer')).toHaveLength(1);
+  });
+
+  it('asks for the administrator password once per press when the folder needs it', async () => {
+    const shell = fakeShell();
+    await mount(shell);
+    await pullStatus(shell, status('failed', { failure: { kind: 'permission' } }));
+    await click(button('Install with administrator password'));
+    await click(button('Install with administrator password'));
+    expect(shell.calls.filter((call) => call === 'invoke install_with_password')).toHaveLength(1);
+    expect(shell.calls).not.toContain('invoke download_app');
+    // A closed password window brings the same view back, ready to ask again.
+    await act(async () => {
+      shell.rejectDownloadApp('以管理员身份复制失败: 密码窗口已关闭');
+      await settle();
+    });
+    await emit(shell, 'install_status', status('failed', { failure: { kind: 'permission' } }));
+    await click(button('Install with administrator password'));
+    expect(shell.calls.filter((call) => call === 'invoke install_with_password')).toHaveLength(2);
+  });
+
+  it('says Vantel is open while it runs, asks it to quit or cancels, and goes back to the progress once it has quit', async () => {
+    const shell = fakeShell();
+    await mount(shell);
+    await answerWith(shell, { channel: 'default' });
+    await pullStatus(shell, status('app_running', { percent: 100 }));
+    const view = q('.running-app');
+    expect(view?.getAttribute('role')).toBe('alert');
+    expect(text('.failure__headline')).toBe('Vantel is open');
+    expect(text('.failure__help')).toBe(
+      'Quit Vantel to finish installing; the installation goes on by itself once it has quit.',
+    );
+    expect(buttons().map((b) => b.textContent)).toEqual(['Quit Vantel', 'Cancel']);
+    expect(document.activeElement).toBe(button('Quit Vantel'));
+    expect(q('.progress')).toBeNull();
+    // The carousel holds still while the user decides.
+    await advance(5 * kStepMs);
+    expect(trackIndex()).toBe('0');
+
+    await click(button('Quit Vantel'));
+    expect(shell.calls.at(-1)).toBe('invoke quit_running_app');
+    await click(button('Cancel'));
+    expect(shell.calls.at(-1)).toBe('invoke quit_installer');
+    await act(() => {
+      document.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true }));
+    });
+    expect(shell.calls.filter((call) => call === 'invoke quit_installer')).toHaveLength(2);
+
+    await emit(shell, 'install_status', status('installing', { percent: 100 }));
+    expect(q('.running-app')).toBeNull();
+    expect(text('.progress__label')).toBe('Installing Vantel…');
   });
 
   it('runs each failure button through its command', async () => {

@@ -7,7 +7,15 @@ import { textsFor, type Texts } from './i18n/texts';
 import { TextsContext } from './i18n/use_texts';
 import { phaseAnnouncement, type InstallStatus } from './install_status';
 import { ProgressPanel } from './progress_panel';
-import { kDownloadApp, kOpenInstalledApp, kOpenUrl, kQuitInstaller } from './protocol';
+import {
+  kDownloadApp,
+  kInstallWithPassword,
+  kOpenInstalledApp,
+  kOpenUrl,
+  kQuitInstaller,
+  kQuitRunningApp,
+} from './protocol';
+import { RunningAppView, type RunningAppActions } from './running_app_view';
 import { CarouselLoading, SlideCarousel } from './slide_carousel';
 import { useInstallStatus } from './use_install_status';
 import { useReducedMotion } from './use_reduced_motion';
@@ -91,11 +99,29 @@ export function App({ bridge, channel, initialView }: AppProps) {
           setRetryAsked(false);
         });
       },
+      installWithPassword() {
+        setRetryAsked(true);
+        bridge.invoke(kInstallWithPassword).catch((error: unknown) => {
+          console.error('Installing with the administrator password failed:', error);
+          setRetryAsked(false);
+        });
+      },
       quit() {
         bridge.invoke(kQuitInstaller).catch((error: unknown) => console.error('Failed to quit:', error));
       },
     }),
     [bridge, downloadUrl],
+  );
+  const runningActions = useMemo<RunningAppActions>(
+    () => ({
+      quitApp() {
+        bridge.invoke(kQuitRunningApp).catch((error: unknown) => console.error('Failed to ask Vantel to quit:', error));
+      },
+      cancel() {
+        bridge.invoke(kQuitInstaller).catch((error: unknown) => console.error('Failed to quit:', error));
+      },
+    }),
+    [bridge],
   );
 
   const failure = status.phase === 'failed' ? status.failure : null;
@@ -103,12 +129,19 @@ export function App({ bridge, channel, initialView }: AppProps) {
     <TextsContext.Provider value={texts}>
       <div class="installer" data-vantel-drag-region>
         {view ? (
-          <SlideCarousel slides={view.slides} layout={view.layout} running={!failure} reducedMotion={reducedMotion} />
+          <SlideCarousel
+            slides={view.slides}
+            layout={view.layout}
+            running={!failure && status.phase !== 'app_running'}
+            reducedMotion={reducedMotion}
+          />
         ) : (
           <CarouselLoading />
         )}
         {failure ? (
           <FailureView failure={failure} busy={retryAsked} actions={actions} />
+        ) : status.phase === 'app_running' ? (
+          <RunningAppView actions={runningActions} />
         ) : (
           <ProgressPanel status={status} progress={progress} transfer={transfer} />
         )}

@@ -10,6 +10,8 @@ export interface FailureActions {
   openWebsite?: () => void;
   // Opens the installed application again, after a failed launch.
   openApp(): void;
+  // Installs again, the copy behind the system's administrator password.
+  installWithPassword(): void;
   quit(): void;
 }
 
@@ -31,6 +33,13 @@ function actionsFor(failure: Failure, actions: FailureActions, texts: Texts): Ac
     case 'launch_failed':
       // The application is in place: only opening it is left.
       return [{ label: texts.text('button.open_app'), run: actions.openApp, waits: true }, quit];
+    case 'permission':
+      // The account cannot write the folder; an administrator's password can.
+      return [
+        { label: texts.text('button.install_with_password'), run: actions.installWithPassword, waits: true },
+        ...website,
+        quit,
+      ];
     case 'unavailable':
       // Trying the same address again cannot help; the website can.
       return website.length > 0 ? [...website, quit] : [tryAgain, quit];

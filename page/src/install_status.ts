@@ -13,6 +13,7 @@ const kPhases = [
   'waiting_for_password',
   'opening',
   'failed',
+  'app_running',
 ] as const;
 
 export type Phase = (typeof kPhases)[number];
@@ -29,6 +30,7 @@ export const kFailureKinds = [
   'damaged',
   'launch_failed',
   'other',
+  'read_only',
 ] as const;
 
 export type FailureKind = (typeof kFailureKinds)[number];
@@ -148,12 +150,20 @@ export function phaseLabel(status: InstallStatus, texts: Texts = kEnglish): stri
       return texts.text('phase.waiting_for_password');
     case 'opening':
       return texts.text('phase.opening');
+    case 'app_running':
+      return texts.text('running.headline');
   }
 }
 
 // After the download the bar stays full and the percentage is not shown.
 export function downloadDone(phase: Phase): boolean {
-  return phase === 'verifying' || phase === 'installing' || phase === 'waiting_for_password' || phase === 'opening';
+  return (
+    phase === 'verifying' ||
+    phase === 'installing' ||
+    phase === 'waiting_for_password' ||
+    phase === 'opening' ||
+    phase === 'app_running'
+  );
 }
 
 // What the live region announces when the phase changes.
@@ -161,6 +171,8 @@ export function phaseAnnouncement(status: InstallStatus, texts: Texts = kEnglish
   switch (status.phase) {
     case 'checking':
     case 'failed':
+    case 'app_running':
+      // These views announce themselves.
       return '';
     case 'downloading':
       return texts.text('announce.downloading');

@@ -5,6 +5,8 @@ export const kGetInstallStatus = 'get_install_status';
 export const kDownloadApp = 'download_app';
 export const kQuitInstaller = 'quit_installer';
 export const kOpenInstalledApp = 'open_installed_app';
+export const kQuitRunningApp = 'quit_running_app';
+export const kInstallWithPassword = 'install_with_password';
 // The window shell's own operation; it opens http and https addresses only.
 export const kOpenUrl = 'plugin:opener|open_url';
 

@@ -50,6 +50,7 @@ const kStates: { name: string; status: unknown }[] = [
   { name: 'installing', status: status('installing', { percent: 100 }) },
   { name: 'waiting_for_password', status: status('waiting_for_password', { percent: 100 }) },
   { name: 'opening', status: status('opening', { percent: 100 }) },
+  { name: 'app_running', status: status('app_running', { percent: 100 }) },
   ...kFailureKinds.map((kind) => ({
     name: `failed ${kind}`,
     status: status('failed', { failure: { kind, needed_bytes: 480 * kMB, free_bytes: 120 * kMB } }),

@@ -430,7 +430,8 @@ describe('install status at 640 x 444', () => {
       ['unavailable', ['Download from website', 'Quit']],
       ['space', kUsual],
       ['signature', kUsual],
-      ['permission', kUsual],
+      ['permission', ['Install with administrator password', 'Download from website', 'Quit']],
+      ['read_only', kUsual],
       ['prompt_cancelled', kUsual],
       ['damaged', kUsual],
       ['launch_failed', ['Open Vantel', 'Quit']],
@@ -540,6 +541,28 @@ describe('install status at 640 x 444', () => {
       ['invoke', 'plugin:opener|open_url', { url: 'https://vantel.example/fb' }],
       ['invoke', 'quit_installer'],
       ['invoke', 'download_app'],
+    ]);
+    expect(errors).toEqual([]);
+    await page.close();
+  });
+
+  it('shows the running-Vantel view in place of the panel, and its buttons call the native side', async () => {
+    const { page, errors } = await open(kDefault);
+    await page.locator('.carousel__track').waitFor();
+    await emitEvent(page, 'install_status', status('app_running', { percent: 100 }));
+    await page.clock.runFor(1000);
+    await page.getByRole('alert').waitFor();
+    expect(await page.locator('.progress').count()).toBe(0);
+    expect(await box(page, '.running-app')).toMatchObject({ x: 0, width: 640 });
+    expect(await page.evaluate(() => document.activeElement?.textContent)).toBe('Quit Vantel');
+    await expectFits(page, 'app_running');
+    await screenshot(page, 'running-app');
+    expect(await ariaSnapshot(page)).toMatchSnapshot('aria app_running');
+    await page.getByRole('button', { name: 'Quit Vantel' }).click();
+    await page.getByRole('button', { name: 'Cancel' }).click();
+    expect((await bridgeCalls(page)).slice(-2)).toEqual([
+      ['invoke', 'quit_running_app'],
+      ['invoke', 'quit_installer'],
     ]);
     expect(errors).toEqual([]);
     await page.close();

@@ -70,6 +70,19 @@ bool answer_quit_installer(shell::Invocation& invocation) {
   return true;
 }
 
+// The page's "Quit Vantel" while the application to be replaced runs: noted
+// for the waiting install, which asks it to quit.
+bool answer_quit_running_app(shell::Invocation& invocation) {
+  auto state = invocation.state<install::InstallState>();
+  if (!state) {
+    invocation.reject("install state is not managed");
+    return true;
+  }
+  state->request_app_quit();
+  invocation.resolve(nullptr);
+  return true;
+}
+
 }  // namespace
 
 bool dispatch_command(shell::Invocation invocation, const std::shared_ptr<const install::FlowSettings>& settings) {
@@ -80,6 +93,9 @@ bool dispatch_command(shell::Invocation invocation, const std::shared_ptr<const 
   if (command == protocol::kQuitInstaller) return answer_quit_installer(invocation);
   if (command == protocol::kOpenInstalledApp)
     return start_flow_command(invocation, settings, install::open_installed_app);
+  if (command == protocol::kQuitRunningApp) return answer_quit_running_app(invocation);
+  if (command == protocol::kInstallWithPassword)
+    return start_flow_command(invocation, settings, install::install_with_password);
   return false;
 }
 

@@ -26,6 +26,8 @@ std::string_view failure_kind_name(FailureKind kind) {
       return "launch_failed";
     case FailureKind::Cancelled:
       return "cancelled";
+    case FailureKind::ReadOnly:
+      return "read_only";
     case FailureKind::Other:
       break;
   }

@@ -22,11 +22,12 @@ enum class FailureKind {
   Damaged,          // the downloaded image does not attach
   LaunchFailed,     // installed, but `open` failed
   Other,
-  Cancelled  // the installer window closed: nothing more was started; never shown as a failure
+  Cancelled,  // the installer window closed: nothing more was started; never shown as a failure
+  ReadOnly    // the destination's volume is read-only: no password helps
 };
 
 // "network", "server", "unavailable", "space", "signature", "permission",
-// "prompt_cancelled", "damaged", "launch_failed", "other", "cancelled".
+// "prompt_cancelled", "damaged", "launch_failed", "other", "cancelled", "read_only".
 std::string_view failure_kind_name(FailureKind kind);
 
 // Space for ENOSPC and EDQUOT, Permission for EACCES, EPERM and EROFS, else

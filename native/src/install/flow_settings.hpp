@@ -21,6 +21,9 @@ struct FlowSettings {
   std::string team_id;
   // Where a disk image's application goes; a development build may choose a scratch folder.
   std::filesystem::path applications_dir = "/Applications";
+  // The program that runs the staged copy as the administrator
+  // (`--staged-copy`); empty: this program itself.
+  std::filesystem::path privileged_copy_program;
   tracking::TrackingSettings tracking;
   // How long the flow waits for the success report before it installs anyway.
   std::chrono::milliseconds success_report_budget{3000};

@@ -9,6 +9,7 @@
 #include "install/lifecycle_reports.hpp"
 #include "install/macos/launch.hpp"
 #include "install/macos/package_install.hpp"
+#include "install/macos/staged_copy.hpp"
 #include "platform/clock.hpp"
 #include "platform/http_client.hpp"
 #include "platform/log.hpp"
@@ -19,14 +20,18 @@
 namespace vantel::install {
 namespace {
 
-enum class Entry { AutoStart, PageCommand };
+enum class Entry { AutoStart, PageCommand, PageCommandWithPassword };
 
-InstallOptions install_options_for(const SharedInstallState& state, const FlowSettings& settings) {
+InstallOptions install_options_for(const SharedInstallState& state, const FlowSettings& settings,
+                                   bool with_administrator = false) {
   InstallOptions options{.team_id = settings.team_id,
                          .applications_dir = settings.applications_dir,
                          .closing = [state] { return state->window_closing(); },
                          .system_changes = state->system_changes()};
   options.phase = [state](InstallPhase step) { state->begin_install_step(step); };
+  options.take_quit_request = [state] { return state->take_app_quit_request(); };
+  options.with_administrator = with_administrator;
+  options.privileged_copy_program = settings.privileged_copy_program;
   return options;
 }
 
@@ -41,10 +46,17 @@ FailureKind failure_kind_at_end(const FlowError& error, const InstallState& stat
 // `closing_hold` is engaged right before the close request, so that the exit
 // that follows the close still lets the entry print its closing line.
 FlowResult<void> inner_download_app(shell::Window& window, const SharedInstallState& state, std::string channel,
-                                    const FlowSettings& settings, std::optional<ExitHold>* closing_hold) {
+                                    const FlowSettings& settings, std::optional<ExitHold>* closing_hold,
+                                    bool with_administrator) {
   platform::log_line("channel:" + platform::escape_controls(channel));
   state->begin_checking();
   state->set_installed_app({});
+  {
+    // What a run cut short left beside the app goes first, so an app hidden
+    // aside is back even if this run gets no further.
+    ExitHold hold(state->system_changes());
+    clean_leftovers(settings.applications_dir / "Vantel.app");
+  }
   platform::HttpClient client;
 
   platform::Clock& clock = *settings.clock;
@@ -86,7 +98,7 @@ FlowResult<void> inner_download_app(shell::Window& window, const SharedInstallSt
   // What is verified and installed is read by path: it must still be the file the download wrote.
   if (auto unchanged = state->package_file(*package).check_unchanged(); !unchanged)
     return flow_fail(std::move(unchanged.error()));
-  if (auto installed = auto_install(*package, install_options_for(state, settings)); !installed) {
+  if (auto installed = auto_install(*package, install_options_for(state, settings, with_administrator)); !installed) {
     const FlowError& error = installed.error();
     // A broken image is fetched anew by "Try again", not used again.
     if (error.failure.kind == FailureKind::Damaged) state->remember_download({});
@@ -103,11 +115,14 @@ Result<void> run_entry(Entry entry, const shell::WindowPtr& window, const Shared
                        const FlowSettings& settings) {
   // Two runs would share the state and the package file.
   if (!state->try_begin_flow()) return fail(std::string(kFlowAlreadyRunning));
+  // A press of "Quit Vantel" belongs to the run it was made in.
+  (void)state->take_app_quit_request();
   platform::log_line("[RUST] download_app 调用开始");
   std::string channel = channel::read_channel_from_file(settings.resources);
 
   std::optional<ExitHold> closing_hold;
-  auto outcome = inner_download_app(*window, state, channel, settings, &closing_hold);
+  auto outcome =
+      inner_download_app(*window, state, channel, settings, &closing_hold, entry == Entry::PageCommandWithPassword);
   // Ended before the failure shows, so "Try again" is never refused for it.
   state->end_flow();
   if (outcome) {
@@ -158,6 +173,11 @@ void spawn_download_on_start(shell::WindowPtr window, SharedInstallState state,
 Result<void> download_app(const shell::WindowPtr& window, const SharedInstallState& state,
                           const FlowSettings& settings) {
   return run_entry(Entry::PageCommand, window, state, settings);
+}
+
+Result<void> install_with_password(const shell::WindowPtr& window, const SharedInstallState& state,
+                                   const FlowSettings& settings) {
+  return run_entry(Entry::PageCommandWithPassword, window, state, settings);
 }
 
 }  // namespace vantel::install

@@ -24,6 +24,12 @@ void spawn_download_on_start(shell::WindowPtr window, SharedInstallState state,
 Result<void> download_app(const shell::WindowPtr& window, const SharedInstallState& state,
                           const FlowSettings& settings);
 
+// The page's "Install with administrator password" after a folder this
+// account cannot write: download_app, with a disk image's copy run as the
+// administrator behind the system's password prompt.
+Result<void> install_with_password(const shell::WindowPtr& window, const SharedInstallState& state,
+                                   const FlowSettings& settings);
+
 // The page's "Open Vantel" after an installation whose launch failed: runs
 // `open` on the installed application again, nothing else, and closes the
 // window when it succeeds. A failure shows the same failure again.

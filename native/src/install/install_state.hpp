@@ -98,6 +98,11 @@ class InstallState {
   void set_listener(StatusListener listener);
   InstallStatus status() const;
 
+  // "Quit Vantel" while the application to be replaced runs: noted by the
+  // page's command, taken (and cleared) by the waiting install. Any thread.
+  void request_app_quit() { m_app_quit_requested = true; }
+  bool take_app_quit_request() { return m_app_quit_requested.exchange(false); }
+
   // One flow at a time: false while another flow runs. end_flow ends the one
   // that began.
   bool try_begin_flow();
@@ -117,6 +122,7 @@ class InstallState {
   bool m_flow_running = false;
   // std::stop_source would say the same, but macOS's libc++ lacks it.
   std::atomic<bool> m_closing{false};
+  std::atomic<bool> m_app_quit_requested{false};
   ExitHolds m_exit_holds;
   ExitHolds m_system_changes;
 };

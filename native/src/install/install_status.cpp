@@ -20,6 +20,8 @@ std::string_view phase_name(InstallPhase phase) {
       return "opening";
     case InstallPhase::Failed:
       return "failed";
+    case InstallPhase::AppRunning:
+      return "app_running";
   }
   return "failed";
 }

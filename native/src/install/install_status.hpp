@@ -9,7 +9,17 @@
 namespace vantel::install {
 
 // Where the install is, as the page shows it.
-enum class InstallPhase { Checking, Downloading, Retrying, Verifying, Installing, WaitingForPassword, Opening, Failed };
+enum class InstallPhase {
+  Checking,
+  Downloading,
+  Retrying,
+  Verifying,
+  Installing,
+  WaitingForPassword,
+  Opening,
+  Failed,
+  AppRunning  // the application to be replaced is running: the install waits for it to quit
+};
 
 // The wait before the next attempt of the version lookup or the download.
 struct RetryWait {

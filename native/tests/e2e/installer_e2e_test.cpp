@@ -1,6 +1,7 @@
-// The real installer, end to end, against the vendor stand-in: a successful
-// installation of each package kind, a failing version endpoint, a close during
-// a slow download or a slow copy, reports queued while the collector is down, and a copy of the
+// Linux only: the real installer, end to end, in Linux namespaces, against the
+// vendor stand-in: a successful installation of each package kind, a failing
+// version endpoint, a close during a slow download or a slow copy, a running
+// Vantel quit through the page, reports queued while the collector is down, and a copy of the
 // executable inside an application bundle that carries its own channel marker.
 #include <algorithm>
 #include <csignal>
@@ -596,6 +597,57 @@ TEST_F(InstallerEndToEnd, ClosingDuringASlowCopyFinishesItAndLaunchesNothing) {
   // The success was reported before the installation; the close after it is no cancellation.
   EXPECT_EQ(eids_of(run->reports(), false), (std::vector<std::string>{"installer_start", "installer_success"}))
       << run->diagnostics();
+}
+
+// The Vantel to be replaced is running: the window shows the running-Vantel
+// view, its "Quit Vantel" (clicked in the real window) asks the app to quit,
+// and the installation goes on by itself once it has.
+TEST_F(InstallerEndToEnd, RunningVantelIsQuitThroughThePageAndTheInstallGoesOn) {
+  const fs::path dir = m_work / "run";
+  ASSERT_EQ(fixture_script("make-app-bundle", {(dir / "Applications/Vantel.app").string(), "1.0.0"}), 0);
+  // A real program inside the bundle, so the process's executable lies there.
+  fs::copy_file("/bin/sleep", dir / "Applications/Vantel.app/Contents/MacOS/Vantel",
+                fs::copy_options::overwrite_existing);
+  // Started inside the sandbox, where the installer sees it at /Applications,
+  // just before the image is attached; the installer's children cannot hold it.
+  const fs::path tools = m_work / "starts-vantel";
+  const fs::path app_pid = m_work / "vantel.pid";
+  write_bytes(tools / "hdiutil",
+              "#!/bin/bash\nif [[ $1 == attach && ! -e '" + app_pid.string() +
+                  "' ]]; then\n"
+                  "  app=/Applications/Vantel.app/Contents/MacOS/Vantel\n"
+                  "  setsid \"$app\" 600 < /dev/null > /dev/null 2>&1 &\n"
+                  "  echo $! > '" +
+                  app_pid.string() +
+                  "'\n"
+                  "  for _ in $(seq 200); do [[ $(readlink /proc/$!/exe) == \"$app\" ]] && break; sleep 0.05; done\n"
+                  "fi\nexec '" +
+                  (fake_tools_dir() / "bin/hdiutil").string() + "' \"$@\"\n");
+  fs::permissions(tools / "hdiutil", fs::perms::owner_all);
+
+  auto run = start_run("run", {.tools_first = tools});
+  VANTEL_EXPECT_FLOW_STARTS(*run);
+  ASSERT_TRUE(run->wait_for_line("应用正在运行, 等待其退出: \"/Applications/Vantel.app\"", kRunGuard))
+      << run->diagnostics();
+  const pid_t app = static_cast<pid_t>(std::stol(read_file(app_pid)));
+  EXPECT_EQ(::kill(app, 0), 0) << "Vantel runs while the view is up";
+  EXPECT_FALSE(run->has_line("已复制到")) << "nothing copied while it runs";
+
+  // "Quit Vantel" stands where the failure view's primary button does.
+  const bool quit = press_try_again_until(*run, [&] { return run->has_line("已请求应用退出"); });
+  ASSERT_TRUE(quit) << "Quit Vantel was never pressed\n" << run->diagnostics();
+  auto status = run->wait_exit();
+  ::kill(app, SIGKILL);  // only if the test failed: it was asked to quit already
+  ASSERT_TRUE(status) << run->diagnostics();
+  EXPECT_EQ(*status, 0) << run->diagnostics();
+  expect_lines_in_order(run->output_lines(),
+                        {"应用正在运行, 等待其退出: ", "已请求应用退出 (pid " + std::to_string(app) + ")", "应用已退出",
+                         "已替换到位: \"/Applications/Vantel.app\"", "已复制到 /Applications", "应用已启动"},
+                        "running Vantel");
+  EXPECT_EQ(read_file(run->applications() / "Vantel.app/Contents/Resources/version.txt"), std::string(kVersion) + "\n");
+  std::vector<std::string> applications;
+  for (const auto& entry : fs::directory_iterator(run->applications())) applications.push_back(entry.path().filename());
+  EXPECT_EQ(applications, std::vector<std::string>{"Vantel.app"});
 }
 
 TEST_F(InstallerEndToEnd, ReportsQueuedWhileCollectorFailsGoOutFirstOnTheNextRun) {

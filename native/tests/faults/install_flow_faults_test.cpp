@@ -418,7 +418,7 @@ TEST_F(FlowFaults, InstallationFailureAfterACompleteDownloadReportsSuccessThenFa
        "Vantel-2.4.1.dmg",
        {},
        [this] { ASSERT_TRUE(m_roots->make_applications_read_only()); },
-       "复制到 Applications 失败: exit status: 1"},
+       "复制到 Applications 失败: Read-only file system (os error 30)"},
       {"administrator prompt cancelled",
        "Vantel-2.4.1.pkg",
        {},

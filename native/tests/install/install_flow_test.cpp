@@ -14,6 +14,7 @@
 #include "platform/unique_fd.hpp"
 #include "platform/utf8_text.hpp"
 #include "support/analytics_collector.hpp"
+#include "support/child_process.hpp"
 #include "support/files.hpp"
 #include "support/install_flow_fixture.hpp"
 #include "support/mp_rules.hpp"
@@ -179,6 +180,22 @@ TEST_F(InstallFlow, FailedLookupShowsAFailureAndASecondRunStartsAfresh) {
                                                            "checking", "retrying", "checking", "failed", "checking",
                                                            "downloading", "verifying", "installing", "opening"}));
   EXPECT_EQ(campaigns(), std::vector<std::string>(6, "facebook")) << "five lookups, then one";
+}
+
+// A run cut short with the app hidden aside: the next run puts it back
+// first, so the user has it again even when that run gets no further.
+TEST_F(InstallFlow, AppHiddenAsideByAnEarlierRunIsBackEvenWhenTheRunFails) {
+  test::ChildProcess gone({.argv = {"/bin/true"}});
+  (void)gone.wait();
+  const fs::path aside = "/Applications/.Vantel.app.previous-" + std::to_string(gone.pid());
+  fs::create_directories(aside / "Contents/Resources");
+  test::write_bytes(aside / "Contents/Resources/version.txt", "1.0.0\n");
+  set_version_reply(404, "{}");
+  auto failed = run_download_app();
+  ASSERT_FALSE(failed.result);
+  EXPECT_THAT(failed.lines, testing::Contains("已恢复之前的版本: \"/Applications/Vantel.app\""));
+  EXPECT_EQ(test::read_file("/Applications/Vantel.app/Contents/Resources/version.txt"), "1.0.0\n");
+  EXPECT_FALSE(fs::exists(aside));
 }
 
 TEST_F(InstallFlow, SecondRunDuringARunIsRefusedWithoutOutputOrReports) {

@@ -45,6 +45,9 @@ std::map<std::string, InstallStatus> statuses_by_case() {
       {"launch failed",
        InstallStatus{.phase = InstallPhase::Failed, .failure = Failure{.kind = FailureKind::LaunchFailed}}},
       {"failed, nothing known", InstallStatus{.phase = InstallPhase::Failed, .failure = Failure{}}},
+      {"the app to be replaced is running", after_download(InstallPhase::AppRunning)},
+      {"read-only folder",
+       InstallStatus{.phase = InstallPhase::Failed, .failure = Failure{.kind = FailureKind::ReadOnly}}},
   };
 }
 

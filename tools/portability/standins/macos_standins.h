@@ -12,3 +12,8 @@
 
 // macOS names only the calling thread.
 int pthread_setname_np(const char* name);
+
+// macOS's <stdio.h> (sys/stdio.h): rename with flags.
+#define RENAME_SWAP 0x00000002
+#define RENAME_EXCL 0x00000004
+int renamex_np(const char* from, const char* to, unsigned int flags);

@@ -1,5 +1,7 @@
 #include "install/macos/apple_script.hpp"
 
+#include <charconv>
+
 namespace vantel::install {
 
 std::string shell_single_quoted(std::string_view text) {
@@ -43,6 +45,30 @@ std::string privileged_install_script(std::string_view package_path) {
   const std::string command = "installer -pkg " + shell_single_quoted(package_path) + " -target /";
   return "do shell script " + apple_script_string_literal(command) + " with prompt " +
          apple_script_string_literal(kAdministratorPrompt) + " with administrator privileges";
+}
+
+std::string privileged_command_script(std::string_view program, const std::vector<std::string>& args) {
+  std::string command = shell_single_quoted(program);
+  for (const auto& arg : args) command += " " + shell_single_quoted(arg);
+  return "do shell script " + apple_script_string_literal(command) + " with prompt " +
+         apple_script_string_literal(kAdministratorPrompt) + " with administrator privileges";
+}
+
+bool apple_script_prompt_cancelled(std::string_view standard_error) {
+  return standard_error.find("(-128)") != std::string_view::npos;
+}
+
+std::optional<int> apple_script_command_status(std::string_view standard_error) {
+  while (!standard_error.empty() && (standard_error.back() == '\n' || standard_error.back() == ' '))
+    standard_error.remove_suffix(1);
+  if (!standard_error.ends_with(')')) return std::nullopt;
+  const size_t open = standard_error.rfind('(');
+  if (open == std::string_view::npos) return std::nullopt;
+  const std::string_view digits = standard_error.substr(open + 1, standard_error.size() - open - 2);
+  int status = 0;
+  const auto [end, failed] = std::from_chars(digits.data(), digits.data() + digits.size(), status);
+  if (digits.empty() || failed != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
+  return status;
 }
 
 }  // namespace vantel::install

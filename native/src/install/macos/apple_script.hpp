@@ -1,6 +1,8 @@
 #pragma once
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vantel::install {
 
@@ -20,5 +22,15 @@ inline constexpr std::string_view kAdministratorPrompt = "Vantel Installer needs
 // administrator privileges, under kAdministratorPrompt. No character of
 // `package_path` can end the AppleScript string or the shell word.
 std::string privileged_install_script(std::string_view package_path);
+
+// The one statement that runs `program` with `args`, each as one shell word,
+// with administrator privileges under kAdministratorPrompt.
+std::string privileged_command_script(std::string_view program, const std::vector<std::string>& args);
+
+// From osascript's standard error after a failed statement: whether the user
+// closed the password prompt ("… User canceled. (-128)"), and the exit status
+// of a shell command that failed ("… execution error: <its error> (<status>)").
+bool apple_script_prompt_cancelled(std::string_view standard_error);
+std::optional<int> apple_script_command_status(std::string_view standard_error);
 
 }  // namespace vantel::install

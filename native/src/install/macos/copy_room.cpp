@@ -1,5 +1,6 @@
 #include "install/macos/copy_room.hpp"
 
+#include <fcntl.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -34,7 +35,8 @@ std::uint64_t bytes_to_copy(const std::filesystem::path& root) {
 FailureKind failed_copy_kind(const std::filesystem::path& folder, std::uint64_t still_needed) {
   struct statvfs info {};
   if (::statvfs(folder.c_str(), &info) != 0) return FailureKind::Other;
-  if ((info.f_flag & ST_RDONLY) != 0 || ::access(folder.c_str(), W_OK) != 0) return FailureKind::Permission;
+  if ((info.f_flag & ST_RDONLY) != 0) return FailureKind::ReadOnly;
+  if (::faccessat(AT_FDCWD, folder.c_str(), W_OK, AT_EACCESS) != 0) return FailureKind::Permission;
   const std::uint64_t free = static_cast<std::uint64_t>(info.f_bavail) * static_cast<std::uint64_t>(info.f_frsize);
   if (free < still_needed || info.f_favail == 0) return FailureKind::Space;
   return FailureKind::Other;

@@ -12,8 +12,8 @@ namespace vantel::install {
 std::uint64_t bytes_to_copy(const std::filesystem::path& root);
 
 // Why a copy into `folder` failed, asked of the folder's volume after the
-// fact (cp reports only through its exit status): Permission when it is
-// read-only or cannot be written, Space when fewer than `still_needed` bytes
+// fact (cp reports only through its exit status): ReadOnly when it is
+// read-only, Permission when this process cannot write it, Space when fewer than `still_needed` bytes
 // or no file entries are left, else Other.
 FailureKind failed_copy_kind(const std::filesystem::path& folder, std::uint64_t still_needed);
 

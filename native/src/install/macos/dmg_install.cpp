@@ -1,22 +1,25 @@
 #include <algorithm>
 #include <string>
 #include <system_error>
-#include <unistd.h>
 #include <vector>
 
-#include "install/download/package_file.hpp"
 #include "install/exit_holds.hpp"
-#include "install/macos/copy_room.hpp"
+#include "install/macos/apple_script.hpp"
 #include "install/macos/launch.hpp"
 #include "install/macos/mount_point.hpp"
 #include "install/macos/package_install.hpp"
+#include "install/macos/running_app_wait.hpp"
 #include "install/macos/signature_check.hpp"
+#include "install/macos/staged_copy.hpp"
+#include "install/macos/staged_copy_command.hpp"
 #include "install/macos/tool_failure.hpp"
 #include "install/macos/tool_run.hpp"
 #include "platform/clock.hpp"
 #include "platform/log.hpp"
 #include "platform/os_error.hpp"
 #include "platform/process.hpp"
+#include "platform/system.hpp"
+#include "platform/utf8.hpp"
 #include "platform/utf8_text.hpp"
 
 namespace vantel::install {
@@ -101,55 +104,42 @@ FlowResult<fs::path> find_app(const fs::path& mount_point) {
   return *chosen;
 }
 
-// An installed copy at the destination would make `cp -R` copy the new bundle
-// into it (Vantel.app/Vantel.app) and leave the old version in place. It is
-// moved aside until the copy has succeeded. Empty path: nothing was there.
-FlowResult<fs::path> move_aside(const fs::path& destination) {
-  std::error_code error;
-  if (!fs::exists(fs::symlink_status(destination, error))) return fs::path();
-  const fs::path aside =
-      destination.parent_path() / ("." + destination.filename().native() + ".previous-" + std::to_string(::getpid()));
-  fs::remove_all(aside, error);
-  fs::rename(destination, aside, error);
-  if (error) return flow_fail(platform::os_error_text(error.value()), failure_kind_of_errno(error.value()));
-  return aside;
-}
-
-// After a failed copy: removes what the copy left at the destination and puts
-// the earlier copy back. Best effort: the failed copy is what gets reported.
-void undo_copy(const fs::path& aside, const fs::path& destination) {
-  std::error_code error;
-  if (fs::exists(fs::symlink_status(destination, error))) {
-    fs::remove_all(destination, error);
-    if (error) {
-      platform::log_line("未完成的复制无法删除: " + platform::debug_quoted(destination.native()) + ": " +
-                         platform::os_error_text(error.value()));
-    } else {
-      platform::log_line("已删除未完成的复制: " + platform::debug_quoted(destination.native()));
+// The staged copy run by this program (or options.privileged_copy_program)
+// as the administrator, behind the system's password prompt. A closed prompt
+// is Permission again: the folder still cannot be written without it.
+FlowResult<void> privileged_staged_copy(const fs::path& app, const fs::path& destination,
+                                        const InstallOptions& options) {
+  fs::path program = options.privileged_copy_program;
+  if (program.empty()) {
+    auto self = platform::executable_path();
+    if (!self) return flow_fail("以管理员身份复制失败: " + self.error());
+    program = *self;
+  }
+  const std::vector<std::string> args = staged_copy_arguments(app, destination, options.team_id);
+  for (const std::string& word : args) {
+    if (!platform::is_valid_utf8(word))
+      return flow_fail("以管理员身份复制失败: 路径不是 UTF-8: " + platform::debug_quoted(word));
+  }
+  if (!platform::is_valid_utf8(program.native())) return flow_fail("以管理员身份复制失败: 无效的程序路径");
+  if (options.phase) options.phase(InstallPhase::WaitingForPassword);
+  auto copied =
+      run_tool("osascript", {"-e", privileged_command_script(program.native(), args)}, options.tool_limits.install);
+  if (!copied) return prefixed("以管理员身份复制失败: ", std::move(copied.error()));
+  if (!copied->status.success()) {
+    if (apple_script_prompt_cancelled(copied->standard_error)) {
+      return flow_fail("以管理员身份复制失败: 密码窗口已关闭", FailureKind::Permission);
     }
+    const auto status = apple_script_command_status(copied->standard_error);
+    return flow_fail("以管理员身份复制失败: " + tool_failure_text(copied->status, copied->standard_error),
+                     status ? staged_copy_exit_kind(*status) : FailureKind::Other);
   }
-  if (aside.empty()) return;
-  fs::rename(aside, destination, error);
-  if (error) {
-    platform::log_line("之前的版本无法恢复: " + platform::debug_quoted(aside.native()) + ": " +
-                       platform::os_error_text(error.value()));
-  } else {
-    platform::log_line("已恢复之前的版本: " + platform::debug_quoted(destination.native()));
-  }
-}
-
-// A path that cannot be examined is no directory.
-bool is_real_directory(const fs::path& path) {
-  std::error_code error;
-  return fs::is_directory(fs::symlink_status(path, error));
-}
-
-std::unexpected<FlowError> copy_failure(std::string text, FailureKind kind) {
-  return flow_fail("复制到 Applications 失败: " + std::move(text), kind);
+  platform::log_line("已以管理员身份复制到 /Applications");
+  return {};
 }
 
 // From the attached volume into /Applications: choose and verify the bundle,
-// then copy it. Returns the installed bundle's path.
+// wait while the installed copy runs, then put the new one in place. Returns
+// the installed bundle's path.
 FlowResult<fs::path> copy_from_volume(const fs::path& mount_point, const InstallOptions& options) {
   auto app = find_app(mount_point);
   if (!app) return std::unexpected(std::move(app.error()));
@@ -160,41 +150,11 @@ FlowResult<fs::path> copy_from_volume(const fs::path& mount_point, const Install
   if (installer_closing(options)) return flow_fail("窗口已关闭，安装已取消", FailureKind::Cancelled);
 
   // The full target path, so the bundle keeps its own name in /Applications.
-  const fs::path folder = options.applications_dir;
-  const fs::path destination = folder / app->filename();
-  // An earlier copy is only renamed, so it frees nothing for the new one.
-  const std::uint64_t needed = bytes_to_copy(*app);
-  if (const auto free = free_bytes_in(folder); free && *free < needed) {
-    auto failure = copy_failure(
-        "目标磁盘空间不足: 需要 " + megabytes_text(needed, true) + ", 可用 " + megabytes_text(*free, false),
-        FailureKind::Space);
-    failure.error().failure.needed_bytes = needed;
-    failure.error().failure.free_bytes = *free;
-    return failure;
-  }
-  auto previous = move_aside(destination);
-  if (!previous) return copy_failure(std::move(previous.error().text), previous.error().failure.kind);
-  auto copied = run_tool("cp", {"-R", app->native(), destination.native()}, options.tool_limits.copy);
-  std::string failure;
-  FailureKind kind = FailureKind::Other;
-  if (!copied) {
-    failure = std::move(copied.error().text);
-  } else if (!copied->status.success()) {
-    failure = platform::describe_exit_status(copied->status);
-    const std::uint64_t copied_bytes = is_real_directory(destination) ? bytes_to_copy(destination) : 0;
-    kind = failed_copy_kind(folder, needed > copied_bytes ? needed - copied_bytes : 0);
-  } else if (!is_real_directory(destination)) {
-    failure = platform::debug_quoted(destination.native()) + " 不是目录";
-  }
-  if (!failure.empty()) {
-    undo_copy(*previous, destination);
-    return copy_failure(std::move(failure), kind);
-  }
-  if (!previous->empty()) {
-    std::error_code ignored;  // a leftover earlier copy costs disk space, not the installation
-    fs::remove_all(*previous, ignored);
-  }
-  platform::log_line("已复制到 /Applications");
+  const fs::path destination = options.applications_dir / app->filename();
+  if (auto quit = wait_until_app_quits(destination, options); !quit) return std::unexpected(std::move(quit.error()));
+  auto copied = options.with_administrator ? privileged_staged_copy(*app, destination, options)
+                                           : staged_copy(*app, destination, options.team_id, options.tool_limits);
+  if (!copied) return std::unexpected(std::move(copied.error()));
   return destination;
 }
 

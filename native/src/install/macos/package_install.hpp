@@ -29,6 +29,14 @@ struct InstallOptions {
   // Installing then Opening (its signature can only be checked once it is
   // attached); an installer package is Verifying, WaitingForPassword, Opening.
   std::function<void(InstallPhase)> phase;
+  // Asked while the application to be replaced is running: true once for each
+  // time the user asked it to quit ("Quit Vantel").
+  std::function<bool()> take_quit_request;
+  // The disk image's copy runs with an administrator's password: this
+  // program, or privileged_copy_program when set, runs the staged copy
+  // through `osascript … with administrator privileges`.
+  bool with_administrator = false;
+  std::filesystem::path privileged_copy_program;
 };
 
 // Installs the downloaded package into /Applications and launches the
@@ -42,14 +50,15 @@ struct InstallOptions {
 FlowResult<void> auto_install(const std::filesystem::path& package, const InstallOptions& options = {});
 
 // Attaches the disk image (after detaching one left attached from the same
-// path), copies its application bundle to /Applications under the bundle's own
-// name, detaches the image and launches the copy. A failure after the attach
-// detaches the image; a failed copy removes what it copied and puts back an
-// earlier copy.
+// path), waits while the installed copy runs, puts its application bundle in
+// /Applications under the bundle's own name in one step (staged_copy; with an
+// administrator's password when options say so), detaches the image and
+// launches the copy. A failure after the attach detaches the image; a failed
+// copy leaves /Applications as it was.
 FlowResult<void> auto_install_from_dmg(const std::filesystem::path& image, const InstallOptions& options = {});
 
-// Runs the installer package with administrator rights through osascript, then
-// launches /Applications/Vantel.app.
+// Waits while /Applications/Vantel.app runs, runs the installer package with
+// administrator rights through osascript, then launches /Applications/Vantel.app.
 FlowResult<void> auto_install_from_pkg(const std::filesystem::path& package, const InstallOptions& options = {});
 
 // The text after the last dot of the last path component; none when that

@@ -4,6 +4,7 @@
 #include "install/macos/apple_script.hpp"
 #include "install/macos/launch.hpp"
 #include "install/macos/package_install.hpp"
+#include "install/macos/running_app_wait.hpp"
 #include "install/macos/signature_check.hpp"
 #include "install/macos/tool_run.hpp"
 #include "platform/log.hpp"
@@ -33,6 +34,9 @@ FlowResult<void> auto_install_from_pkg(const std::filesystem::path& package, con
   // and up to the launch decision, so the run is never cut short in between.
   ExitHold hold(options.system_changes);
   if (installer_closing(options)) return flow_fail("窗口已关闭，安装已取消", FailureKind::Cancelled);
+  if (auto quit = wait_until_app_quits("/Applications/Vantel.app", options); !quit) {
+    return std::unexpected(std::move(quit.error()));
+  }
   // The system shows the administrator prompt; a cancelled prompt is a non-zero exit.
   if (options.phase) options.phase(InstallPhase::WaitingForPassword);
   auto installed = run_tool("osascript", {"-e", privileged_install_script(path)}, options.tool_limits.install);

@@ -2,7 +2,9 @@
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/process.hpp"
 #include "support/files.hpp"
@@ -76,6 +78,46 @@ TEST(AppleScript, PackagePathReachesInstallerUnchanged) {
     ASSERT_TRUE(run) << "case: " << path << ": " << run.error();
     EXPECT_EQ(test::read_file(log), "-pkg" + std::string(1, '\0') + path + '\0' + "-target" + '\0' + "/" + '\0')
         << "case: " << path;
+  }
+}
+
+// The privileged copy's command through the same fake osascript: every word
+// reaches the program as one unchanged argument.
+TEST(AppleScript, PrivilegedCommandWordsReachTheProgramUnchanged) {
+  const test::ScratchDir dir("vantel-applescript");
+  const fs::path log = dir / "args.log";
+  const fs::path program = dir / "it's a \"program\"";
+  test::write_bytes(program, "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\0' \"$a\"; done > '" + log.string() + "'\n");
+  fs::permissions(program, fs::perms::owner_all);
+  test::ScopedEnv env;
+  env.prepend_path((test::fake_macos_tools_dir() / "bin").string());
+  env.unset("FAKE_OSASCRIPT_EXIT");
+  const std::vector<std::string> args = {"--staged-copy", "/Volumes/Vantel 2.4.1/it's $(id).app",
+                                         "/Applications/Vantel.app", "", "a\nb\\\"c"};
+  auto run = platform::run_to_completion("osascript", {"-e", privileged_command_script(program.native(), args)});
+  ASSERT_TRUE(run) << run.error();
+  std::string expected;
+  for (const auto& arg : args) expected += arg + '\0';
+  EXPECT_EQ(test::read_file(log), expected);
+}
+
+TEST(AppleScript, ReadsACancelledPromptAndAFailedCommandsStatus) {
+  struct Case {
+    const char* name;
+    std::string standard_error;
+    bool cancelled;
+    std::optional<int> status;
+  };
+  const Case cases[] = {
+      {"cancelled prompt", "0:0: execution error: User canceled. (-128)\n", true, -128},
+      {"failed command", "0:42: execution error: 复制到 Applications 失败: exit status: 1 (3)\n", false, 3},
+      {"no number", "0:0: syntax error: expected exactly\n", false, std::nullopt},
+      {"empty", "", false, std::nullopt},
+      {"parenthesis without digits", "execution error: odd ()", false, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(apple_script_prompt_cancelled(c.standard_error), c.cancelled) << "case: " << c.name;
+    EXPECT_EQ(apple_script_command_status(c.standard_error), c.status) << "case: " << c.name;
   }
 }
 

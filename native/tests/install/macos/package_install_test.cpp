@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -11,12 +12,18 @@
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
+#include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
 
+#include "install/macos/apple_script.hpp"
+#include "install/macos/staged_copy.hpp"
+#include "platform/path_swap.hpp"
 #include "platform/process.hpp"
+#include "platform/running_apps.hpp"
 #include "platform/utf8_text.hpp"
+#include "support/child_process.hpp"
 #include "support/files.hpp"
 #include "support/macos_sandbox.hpp"
 #include "support/scoped_env.hpp"
@@ -581,9 +588,10 @@ TEST_F(PackageInstall, FailedCopyLeavesNothingHalfInstalled) {
     FailureKind kind;
     std::vector<std::string> lines;  // in this order
   };
-  const std::string removed = "已删除未完成的复制: \"/Applications/Vantel.app\"";
-  const std::string restored = "已恢复之前的版本: \"/Applications/Vantel.app\"";
+  const std::string removed =
+      "已删除未完成的复制: \"/Applications/.Vantel.app.incoming-" + std::to_string(::getpid()) + "\"";
   const std::string too_small = "复制到 Applications 失败: 目标磁盘空间不足: 需要 ";
+  const std::string read_only = "复制到 Applications 失败: Read-only file system (os error 30)";
   const Case cases[] = {
       {"too little room, first install", Destination::Small, false, too_small, FailureKind::Space, {}},
       {"too little room, update", Destination::Small, true, too_small, FailureKind::Space, {}},
@@ -593,24 +601,15 @@ TEST_F(PackageInstall, FailedCopyLeavesNothingHalfInstalled) {
        "复制到 Applications 失败: exit status: 1",
        FailureKind::Space,
        {removed}},
+      // The earlier copy never left its place.
       {"disk fills during the copy, update",
        Destination::FillsUp,
        true,
        "复制到 Applications 失败: exit status: 1",
        FailureKind::Space,
-       {removed, restored}},
-      {"read-only, first install",
-       Destination::ReadOnly,
-       false,
-       "复制到 Applications 失败: exit status: 1",
-       FailureKind::Permission,
-       {}},
-      {"read-only, update",
-       Destination::ReadOnly,
-       true,
-       "复制到 Applications 失败: Read-only file system (os error 30)",
-       FailureKind::Permission,
-       {}},
+       {removed}},
+      {"read-only, first install", Destination::ReadOnly, false, read_only, FailureKind::ReadOnly, {}},
+      {"read-only, update", Destination::ReadOnly, true, read_only, FailureKind::ReadOnly, {}},
   };
   for (const auto& c : cases) {
     reset_machine();
@@ -946,6 +945,365 @@ TEST_F(PackageInstall, ToolThatCannotBeStartedGivesItsStepsText) {
     set_path(fake_bin().string() + ":" + m_saved_path);
     ASSERT_FALSE(outcome.result) << "case: " << c.name;
     EXPECT_EQ(outcome.error(), c.error) << "case: " << c.name;
+  }
+}
+
+std::vector<std::string> applications_entries() {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator("/Applications")) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A process id that no process has now: a child's, once it has been reaped.
+int gone_pid() {
+  test::ChildProcess child({.argv = {"/bin/true"}});
+  (void)child.wait();
+  return child.pid();
+}
+
+bool eventually(const std::function<bool()>& probe) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!probe()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
+// Leftovers of earlier runs beside the destination: a staging copy is never
+// kept, an aside is put back only when the real name is missing, and what a
+// live process or another name holds is left alone.
+TEST_F(PackageInstall, LeftoversOfEarlierRunsAreClearedOrPutBack) {
+  struct Case {
+    const char* name;
+    bool installed;                   // /Applications/Vantel.app stands there
+    std::vector<std::string> before;  // more bundles, by name; "{gone}" and "{live}" stand for process ids
+    std::vector<std::string> after;   // /Applications afterwards, sorted
+    std::string version;              // of /Applications/Vantel.app afterwards
+  };
+  const Case cases[] = {
+      {"a half staging copy beside the installed app",
+       true,
+       {".Vantel.app.incoming-{gone}"},
+       {"Vantel.app"},
+       "1.0.0\n"},
+      {"an aside hidden by a killed run, real name missing",
+       false,
+       {".Vantel.app.previous-{gone}"},
+       {"Vantel.app"},
+       "0.9.0\n"},
+      {"an aside and a staging copy, real name missing",
+       false,
+       {".Vantel.app.previous-{gone}", ".Vantel.app.incoming-{gone}"},
+       {"Vantel.app"},
+       "0.9.0\n"},
+      {"an aside beside the installed app", true, {".Vantel.app.previous-{gone}"}, {"Vantel.app"}, "1.0.0\n"},
+      {"a running installer's staging copy and other names stay",
+       true,
+       {".Vantel.app.incoming-{live}", ".Vantel.app.incoming-x1", ".Other.app.previous-{gone}"},
+       {".Other.app.previous-{gone}", ".Vantel.app.incoming-x1", ".Vantel.app.incoming-{live}", "Vantel.app"},
+       "1.0.0\n"},
+  };
+  test::ChildProcess live({.argv = {"/bin/sleep", "600"}});
+  const std::string gone = std::to_string(gone_pid());
+  const auto spelled = [&](std::string name) {
+    for (const auto& [mark, pid] : {std::pair{"{gone}", gone}, std::pair{"{live}", std::to_string(live.pid())}}) {
+      if (const size_t at = name.find(mark); at != std::string::npos) name.replace(at, std::string(mark).size(), pid);
+    }
+    return name;
+  };
+  for (const auto& c : cases) {
+    reset_machine();
+    if (c.installed) add_bundle("/Applications/Vantel.app", "1.0.0");
+    for (const auto& name : c.before) {
+      // The fixture builders want a name ending in .app.
+      add_bundle("/Applications/made.app", "0.9.0");
+      fs::rename("/Applications/made.app", fs::path("/Applications") / spelled(name));
+    }
+    clean_leftovers("/Applications/Vantel.app");
+    std::vector<std::string> expected;
+    for (const auto& name : c.after) expected.push_back(spelled(name));
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(applications_entries(), expected) << "case: " << c.name;
+    EXPECT_EQ(installed_version(), c.version) << "case: " << c.name;
+  }
+}
+
+// The staged copy killed with SIGKILL at each of its steps: the real name
+// holds the earlier or the new app, whole, and a rerun clears what was left
+// and installs.
+TEST_F(PackageInstall, StagedCopyKilledAtAnyStepLeavesAWholeAppAndARerunInstalls) {
+  enum class Stop { BeforeTheCopy, DuringTheCopy, BeforeTheSwap, AfterTheSwap };
+  struct Case {
+    const char* name;
+    Stop stop;
+    std::string version_after_kill;
+  };
+  const Case cases[] = {
+      {"killed as cp starts", Stop::BeforeTheCopy, "1.0.0\n"},
+      {"killed with half the copy made", Stop::DuringTheCopy, "1.0.0\n"},
+      {"killed while the staged copy is verified", Stop::BeforeTheSwap, "1.0.0\n"},
+      // The swap is one step of the kernel's; what a kill right after it leaves is made by hand.
+      {"killed right after the swap, the old copy not yet removed", Stop::AfterTheSwap, "2.4.1\n"},
+  };
+  const std::string real_cp = fs::exists("/usr/bin/cp") ? "/usr/bin/cp" : "/bin/cp";
+  for (const auto& c : cases) {
+    reset_machine();
+    add_bundle("/Applications/Vantel.app", "1.0.0");
+    const fs::path volume = make_volume("Vantel 2.4.1", "2.4.1");
+    const fs::path app = volume / "Vantel.app";
+    for (int i = 0; i < 20; ++i) test::write_bytes(app / "Contents/Resources" / std::to_string(i), "r");
+    expect_ok(test::run_fixture_script("sign-app-bundle", {app.string()}));
+
+    // Each stopping tool writes its process id to `marker` and then waits to be killed.
+    const fs::path marker = m_scratch / "stopped";
+    fs::remove(marker);
+    const fs::path tools = m_scratch / "stopping-tools";
+    fs::remove_all(tools);
+    fs::create_directories(tools);
+    const std::string stop = "echo $$ > '" + marker.string() + "'\nexec /bin/sleep 600\n";
+    if (c.stop == Stop::BeforeTheCopy) {
+      test::write_bytes(tools / "cp", "#!/bin/bash\n" + stop);
+    } else if (c.stop == Stop::DuringTheCopy) {
+      test::write_bytes(tools / "cp",
+                        "#!/bin/bash\n" + real_cp +
+                            " \"$@\"\n/bin/rm -rf -- \"${!#}/Contents/MacOS\" \"${!#}\"/Contents/Resources/1*\n" +
+                            stop);
+    } else {
+      test::write_bytes(tools / "codesign", "#!/bin/bash\nif [[ ${!#} == *.incoming-* ]]; then\n" + stop +
+                                                "fi\nexec '" + (fake_bin() / "codesign").string() + "' \"$@\"\n");
+    }
+    for (const auto& entry : fs::directory_iterator(tools)) fs::permissions(entry.path(), fs::perms::owner_all);
+
+    const std::vector<std::string> argv = {VANTEL_STAGED_COPY_CHILD, "--staged-copy", app.string(),
+                                           "/Applications/Vantel.app", kTeam};
+    const fs::path child_out = m_scratch / "child.out";
+    {
+      test::ChildProcess child({.argv = argv,
+                                .set_env = {"PATH=" + tools.string() + ":" + fake_bin().string() + ":" + m_saved_path},
+                                .stdout_file = child_out,
+                                .own_process_group = true});
+      ASSERT_TRUE(eventually([&] { return !read_file(marker).empty() || !child.running(); }))
+          << "case: " << c.name << ": the stopping tool never ran";
+      ASSERT_TRUE(child.running()) << "case: " << c.name << ": " << read_file(child_out);
+      ::kill(child.pid(), SIGKILL);
+      ASSERT_TRUE(child.wait_exit(std::chrono::seconds(60))) << "case: " << c.name;
+      // The tool leads a group of its own; it goes too, as it would with the machine's power.
+      const pid_t tool = static_cast<pid_t>(std::stol(read_file(marker)));
+      ::kill(-tool, SIGKILL);
+      ::kill(tool, SIGKILL);
+      ASSERT_TRUE(eventually([&] { return ::kill(tool, 0) != 0; })) << "case: " << c.name;
+      if (c.stop == Stop::AfterTheSwap) {
+        auto swapped = platform::swap_into_place(staging_path("/Applications/Vantel.app", child.pid()),
+                                                 "/Applications/Vantel.app");
+        ASSERT_TRUE(swapped && *swapped) << "case: " << c.name;
+      }
+    }
+    EXPECT_EQ(installed_version(), c.version_after_kill) << "case: " << c.name;
+    if (c.version_after_kill == "2.4.1\n") {
+      EXPECT_TRUE(test::run_tool("codesign", {"--verify", "--deep", "--strict", "/Applications/Vantel.app"}))
+          << "case: " << c.name << ": the app at the real name is whole";
+    }
+
+    test::ChildProcess rerun(
+        {.argv = argv, .set_env = {"PATH=" + fake_bin().string() + ":" + m_saved_path}, .stdout_file = child_out});
+    EXPECT_EQ(rerun.wait_exit(std::chrono::seconds(120)), 0) << "case: " << c.name << ": " << read_file(child_out);
+    EXPECT_EQ(applications_entries(), std::vector<std::string>{"Vantel.app"}) << "case: " << c.name;
+    EXPECT_EQ(installed_version(), "2.4.1\n") << "case: " << c.name;
+    auto verified = test::run_tool("codesign", {"--verify", "--deep", "--strict", "/Applications/Vantel.app"});
+    EXPECT_TRUE(verified) << "case: " << c.name << ": " << (verified ? "" : verified.error());
+  }
+}
+
+// The staged copy is verified where it lies: a copy that differs from the
+// signed source (cp that drops a file) never takes the real name.
+TEST_F(PackageInstall, StagedCopyThatFailsItsSignatureCheckNeverTakesTheRealName) {
+  add_bundle("/Applications/Vantel.app", "1.0.0");
+  const fs::path image = make_dmg(make_volume("Vantel 2.4.1", "2.4.1"), m_scratch / "Vantel-2.4.1.dmg");
+  const fs::path tools = m_scratch / "lossy-cp";
+  fs::create_directories(tools);
+  const std::string real_cp = fs::exists("/usr/bin/cp") ? "/usr/bin/cp" : "/bin/cp";
+  test::write_bytes(tools / "cp",
+                    "#!/bin/bash\n" + real_cp + " \"$@\" && /bin/rm -- \"${!#}/Contents/Resources/version.txt\"\n");
+  fs::permissions(tools / "cp", fs::perms::owner_all);
+  set_path(tools.string() + ":" + fake_bin().string() + ":" + m_saved_path);
+  const Outcome outcome = install(image, kPinned);
+  ASSERT_FALSE(outcome.result);
+  EXPECT_EQ(outcome.result.error().failure.kind, FailureKind::Signature);
+  EXPECT_TRUE(outcome.error().starts_with(kPinnedAppCheck + "\"/Applications/.Vantel.app.incoming-"))
+      << outcome.error();
+  EXPECT_EQ(applications_entries(), std::vector<std::string>{"Vantel.app"});
+  EXPECT_EQ(installed_version(), "1.0.0\n");
+  EXPECT_FALSE(fs::exists(open_log()));
+}
+
+// The installed app is running: the install waits (phase app_running) until
+// it has quit; "Quit Vantel" asks it to, a close cancels and leaves it be.
+TEST_F(PackageInstall, RunningAppIsAskedToQuitAndTheInstallGoesOnOnceItHas) {
+  enum class Ends { QuitVantel, QuitByTheUser, InstallerCloses };
+  struct Case {
+    const char* name;
+    bool disk_image;
+    Ends ends;
+  };
+  const Case cases[] = {
+      {"disk image, Quit Vantel", true, Ends::QuitVantel},
+      {"disk image, the user quits Vantel in its own window", true, Ends::QuitByTheUser},
+      {"disk image, the installer closes", true, Ends::InstallerCloses},
+      {"installer package, Quit Vantel", false, Ends::QuitVantel},
+  };
+  for (const auto& c : cases) {
+    reset_machine();
+    // The installed app's executable is a real program, so the process runs from inside the bundle.
+    add_bundle("/Applications/Vantel.app", "1.0.0");
+    fs::copy_file("/bin/sleep", "/Applications/Vantel.app/Contents/MacOS/Vantel", fs::copy_options::overwrite_existing);
+    test::ChildProcess running({.argv = {"/Applications/Vantel.app/Contents/MacOS/Vantel", "600"}});
+    ASSERT_TRUE(eventually([&] { return !platform::processes_running_bundle("/Applications/Vantel.app").empty(); }))
+        << "case: " << c.name;
+
+    const fs::path package = c.disk_image ? make_dmg(make_volume("Vantel 2.4.1", "2.4.1"), m_scratch / "Vantel.dmg")
+                                          : make_pkg(m_scratch / "Vantel.pkg", "2.4.1");
+    InstallOptions options = kPinned;
+    bool waiting = false;
+    int asked = 0;
+    std::vector<std::string_view> seen;
+    const bool quits = c.ends != Ends::InstallerCloses;
+    options.take_quit_request = [&] {
+      if (!waiting || asked > 0) return false;
+      if (c.ends == Ends::QuitByTheUser) {
+        ::kill(running.pid(), SIGTERM);
+        return false;
+      }
+      if (c.ends != Ends::QuitVantel) return false;
+      ++asked;
+      return true;
+    };
+    options.closing = [&] { return c.ends == Ends::InstallerCloses && waiting; };
+    // The fixture's own phase recorder is replaced by install(); this one notes the wait.
+    const Outcome outcome = [&] {
+      InstallOptions noted = options;
+      noted.take_quit_request = [&, take = options.take_quit_request] {
+        waiting = true;
+        return take();
+      };
+      return install(package, noted);
+    }();
+
+    const bool has_wait =
+        std::find(outcome.phases.begin(), outcome.phases.end(), "app_running") != outcome.phases.end();
+    EXPECT_TRUE(has_wait) << "case: " << c.name;
+    expect_lines_in_order(outcome.lines, {"应用正在运行, 等待其退出: \"/Applications/Vantel.app\""}, c.name);
+    if (quits) {
+      ASSERT_TRUE(outcome.result) << "case: " << c.name << ": " << outcome.error();
+      EXPECT_EQ(asked, c.ends == Ends::QuitVantel ? 1 : 0) << "case: " << c.name;
+      EXPECT_FALSE(running.running()) << "case: " << c.name << ": it has quit";
+      EXPECT_EQ(running.wait(), SIGTERM) << "case: " << c.name;
+      if (c.ends == Ends::QuitVantel) {
+        expect_lines_in_order(outcome.lines, {"已请求应用退出 (pid " + std::to_string(running.pid()) + ")"}, c.name);
+      }
+      expect_lines_in_order(outcome.lines, {"应用已退出", "应用已启动"}, c.name);
+      EXPECT_EQ(installed_version(), "2.4.1\n") << "case: " << c.name;
+    } else {
+      ASSERT_FALSE(outcome.result) << "case: " << c.name;
+      EXPECT_EQ(outcome.result.error().failure.kind, FailureKind::Cancelled) << "case: " << c.name;
+      EXPECT_TRUE(running.running()) << "case: " << c.name << ": left running";
+      EXPECT_EQ(installed_version(), "1.0.0\n") << "case: " << c.name;
+      EXPECT_EQ(applications_entries(), std::vector<std::string>{"Vantel.app"}) << "case: " << c.name;
+    }
+    EXPECT_FALSE(attached("Vantel 2.4.1")) << "case: " << c.name;
+  }
+}
+
+// While it lives, this thread (alone in its mount namespace) writes as the
+// user nobody: its own calls and the programs it starts directly. The fake
+// tools are bash scripts started with the real user id root, and bash sets the
+// effective id back to the real one: the privileged command the fake osascript
+// runs is root's, as the real one's is.
+class ActingAsNobody {
+ public:
+  ActingAsNobody() { m_switched = ::syscall(SYS_setresuid, -1, 65534, -1) == 0; }
+  ~ActingAsNobody() {
+    if (m_switched) (void)::syscall(SYS_setresuid, -1, 0, -1);
+  }
+  ActingAsNobody(const ActingAsNobody&) = delete;
+  ActingAsNobody& operator=(const ActingAsNobody&) = delete;
+  bool switched() const { return m_switched; }
+
+ private:
+  bool m_switched = false;
+};
+
+// /Applications that this account cannot write: without a password the copy
+// fails as Permission at once; with the (fake) administrator password the
+// same staged copy runs as root and installs; a closed password window and a
+// read-only volume leave nothing in /Applications.
+TEST_F(PackageInstall, FolderTheAccountCannotWriteInstallsWithTheAdministratorPassword) {
+  struct Case {
+    const char* name;
+    bool with_password;
+    bool update;         // an earlier copy (1.0.0) is installed
+    bool prompt_closed;  // the password window is closed
+    bool read_only;      // the volume is read-only
+    std::string error;   // empty: installs
+    FailureKind kind;
+  };
+  const Case cases[] = {
+      {"no password", false, false, false, false, "复制到 Applications 失败: Permission denied (os error 13)",
+       FailureKind::Permission},
+      {"the password", true, false, false, false, "", FailureKind::Other},
+      {"the password, over an earlier copy", true, true, false, false, "", FailureKind::Other},
+      {"the password window closed", true, false, true, false, "以管理员身份复制失败: 密码窗口已关闭",
+       FailureKind::Permission},
+      {"the password window closed, over an earlier copy", true, true, true, false,
+       "以管理员身份复制失败: 密码窗口已关闭", FailureKind::Permission},
+      {"read-only, no password", false, false, false, true,
+       "复制到 Applications 失败: Read-only file system (os error 30)", FailureKind::ReadOnly},
+      {"read-only, the password", true, false, false, true,
+       "以管理员身份复制失败: exit status: 1: 0:0: execution error: 复制到 Applications 失败: Read-only file system "
+       "(os error 30) (5)",
+       FailureKind::ReadOnly},
+  };
+  for (const auto& c : cases) {
+    reset_machine();
+    if (c.update) add_bundle("/Applications/Vantel.app", "1.0.0");
+    const fs::path image = make_dmg(make_volume("Vantel 2.4.1", "2.4.1"), m_scratch / "Vantel-2.4.1.dmg");
+    if (c.read_only) expect_ok(m_roots->make_applications_read_only());
+    if (c.prompt_closed) m_env.set("FAKE_OSASCRIPT_EXIT", "1");
+    // What this thread opens as nobody must already be there for it.
+    fs::permissions(m_scratch.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                          fs::perms::others_read | fs::perms::others_exec);
+    test::write_bytes(m_scratch / "stdout", "");
+    fs::permissions(m_scratch / "stdout", fs::perms::all);
+    InstallOptions options = kPinned;
+    options.with_administrator = c.with_password;
+    options.privileged_copy_program = VANTEL_STAGED_COPY_CHILD;
+    std::optional<Outcome> outcome;
+    {
+      ActingAsNobody nobody;
+      ASSERT_TRUE(nobody.switched()) << "case: " << c.name;
+      outcome.emplace(install(image, options));
+    }
+    const std::string prompts = fs::exists(prompt_log()) ? read_file(prompt_log()) : "";
+    EXPECT_EQ(prompts, c.with_password ? std::string(kAdministratorPrompt) + "\n" : "") << "case: " << c.name;
+    if (c.error.empty()) {
+      ASSERT_TRUE(outcome->result) << "case: " << c.name << ": " << outcome->error();
+      EXPECT_EQ(applications_entries(), std::vector<std::string>{"Vantel.app"}) << "case: " << c.name;
+      EXPECT_EQ(installed_version(), "2.4.1\n") << "case: " << c.name;
+      EXPECT_TRUE(outcome->has_line("已以管理员身份复制到 /Applications")) << "case: " << c.name;
+      EXPECT_EQ(read_file(open_log()), "/Applications/Vantel.app\n") << "case: " << c.name;
+    } else {
+      ASSERT_FALSE(outcome->result) << "case: " << c.name;
+      EXPECT_EQ(outcome->error(), c.error) << "case: " << c.name;
+      EXPECT_EQ(outcome->result.error().failure.kind, c.kind) << "case: " << c.name;
+      EXPECT_EQ(applications_entries(), c.update ? std::vector<std::string>{"Vantel.app"} : std::vector<std::string>{})
+          << "case: " << c.name << ": nothing left in /Applications";
+      if (c.update) {
+        EXPECT_EQ(installed_version(), "1.0.0\n") << "case: " << c.name;
+      }
+      EXPECT_FALSE(fs::exists(open_log())) << "case: " << c.name;
+    }
+    EXPECT_FALSE(attached("Vantel 2.4.1")) << "case: " << c.name;
   }
 }
 

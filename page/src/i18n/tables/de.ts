@@ -64,9 +64,18 @@ export const de: Table = {
   'failure.launch_failed.help': 'Vantel ist im Ordner „Programme“. Versuchen Sie, es erneut zu öffnen.',
   'failure.other.headline': 'Vantel konnte nicht installiert werden',
   'failure.other.help': 'Etwas ist schiefgelaufen. Versuchen Sie es erneut oder laden Sie Vantel von der Website.',
+  'failure.read_only.headline': 'Der Ordner „Programme“ ist schreibgeschützt',
+  'failure.read_only.help':
+    'Vantel kann nicht in einen Ordner auf einem schreibgeschützten Volume gelegt werden. Laden Sie Vantel von der Website.',
+
+  'running.headline': 'Vantel ist geöffnet',
+  'running.help': 'Beenden Sie Vantel, um die Installation abzuschließen. Sie wird danach von selbst fortgesetzt.',
 
   'button.try_again': 'Erneut versuchen',
   'button.open_app': 'Vantel öffnen',
   'button.download_from_website': 'Von der Website laden',
   'button.quit': 'Beenden',
+  'button.quit_app': 'Vantel beenden',
+  'button.cancel': 'Abbrechen',
+  'button.install_with_password': 'Mit Administratorpasswort installieren',
 };

@@ -64,9 +64,18 @@ export const en = {
   'failure.launch_failed.help': 'Vantel is in your Applications folder; try opening it again.',
   'failure.other.headline': "Vantel couldn't be installed",
   'failure.other.help': 'Something went wrong; try again, or download Vantel from the website.',
+  'failure.read_only.headline': 'Your Applications folder is read-only',
+  'failure.read_only.help':
+    "Vantel can't be added to a folder on a read-only disk; download Vantel from the website instead.",
+
+  'running.headline': 'Vantel is open',
+  'running.help': 'Quit Vantel to finish installing; the installation goes on by itself once it has quit.',
 
   'button.try_again': 'Try again',
   'button.open_app': 'Open Vantel',
   'button.download_from_website': 'Download from website',
   'button.quit': 'Quit',
+  'button.quit_app': 'Quit Vantel',
+  'button.cancel': 'Cancel',
+  'button.install_with_password': 'Install with administrator password',
 } as const;

@@ -63,9 +63,18 @@ export const es: Table = {
   'failure.launch_failed.help': 'Vantel está en la carpeta Aplicaciones; intenta abrirlo de nuevo.',
   'failure.other.headline': 'No se pudo instalar Vantel',
   'failure.other.help': 'Algo salió mal; vuelve a intentarlo o descarga Vantel desde el sitio web.',
+  'failure.read_only.headline': 'La carpeta Aplicaciones es de solo lectura',
+  'failure.read_only.help':
+    'Vantel no se puede añadir a una carpeta de un disco de solo lectura; descarga Vantel desde el sitio web.',
+
+  'running.headline': 'Vantel está abierto',
+  'running.help': 'Sal de Vantel para terminar la instalación; continuará sola en cuanto se cierre.',
 
   'button.try_again': 'Reintentar',
   'button.open_app': 'Abrir Vantel',
   'button.download_from_website': 'Descargar del sitio web',
   'button.quit': 'Salir',
+  'button.quit_app': 'Salir de Vantel',
+  'button.cancel': 'Cancelar',
+  'button.install_with_password': 'Instalar con contraseña de administrador',
 };

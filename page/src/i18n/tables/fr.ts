@@ -68,9 +68,18 @@ export const fr: Table = {
   'failure.launch_failed.help': 'Vantel se trouve dans le dossier Applications ; essayez de l’ouvrir à nouveau.',
   'failure.other.headline': 'Vantel n’a pas pu être installé',
   'failure.other.help': 'Un problème est survenu\u202f; réessayez ou téléchargez Vantel depuis le site web.',
+  'failure.read_only.headline': 'Le dossier Applications est en lecture seule',
+  'failure.read_only.help':
+    'Vantel ne peut pas être ajouté à un dossier d’un disque en lecture seule ; téléchargez Vantel depuis le site web.',
+
+  'running.headline': 'Vantel est ouvert',
+  'running.help': 'Quittez Vantel pour terminer l’installation ; elle reprendra d’elle-même une fois Vantel fermé.',
 
   'button.try_again': 'Réessayer',
   'button.open_app': 'Ouvrir Vantel',
   'button.download_from_website': 'Télécharger depuis le site',
   'button.quit': 'Quitter',
+  'button.quit_app': 'Quitter Vantel',
+  'button.cancel': 'Annuler',
+  'button.install_with_password': 'Installer en tant qu’administrateur',
 };

@@ -65,9 +65,17 @@ export const ja: Table = {
   'failure.launch_failed.help': 'Vantel は「アプリケーション」フォルダにあります。もう一度開いてみてください。',
   'failure.other.headline': 'Vantel をインストールできませんでした',
   'failure.other.help': '問題が発生しました。もう一度お試しいただくか、Web サイトから Vantel をダウンロードしてください。',
+  'failure.read_only.headline': '“アプリケーション”フォルダは読み出し専用です',
+  'failure.read_only.help': '読み出し専用のディスク上のフォルダには Vantel を追加できません。Web サイトから Vantel をダウンロードしてください。',
+
+  'running.headline': 'Vantel が起動しています',
+  'running.help': 'インストールを完了するには Vantel を終了してください。終了するとインストールは自動的に続きます。',
 
   'button.try_again': 'もう一度試す',
   'button.open_app': 'Vantel を開く',
   'button.download_from_website': 'Web サイトからダウンロード',
   'button.quit': '終了',
+  'button.quit_app': 'Vantel を終了',
+  'button.cancel': 'キャンセル',
+  'button.install_with_password': '管理者パスワードでインストール',
 };

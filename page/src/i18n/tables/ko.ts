@@ -60,9 +60,17 @@ export const ko: Table = {
   'failure.launch_failed.help': 'Vantel은 응용 프로그램 폴더에 있습니다. 다시 열어 보세요.',
   'failure.other.headline': 'Vantel을 설치할 수 없습니다',
   'failure.other.help': '문제가 발생했습니다. 다시 시도하거나 웹사이트에서 Vantel을 다운로드하세요.',
+  'failure.read_only.headline': '응용 프로그램 폴더가 읽기 전용입니다',
+  'failure.read_only.help': '읽기 전용 디스크의 폴더에는 Vantel을 추가할 수 없습니다. 웹사이트에서 Vantel을 다운로드하세요.',
+
+  'running.headline': 'Vantel이 실행 중입니다',
+  'running.help': '설치를 마치려면 Vantel을 종료하세요. 종료되면 설치가 자동으로 계속됩니다.',
 
   'button.try_again': '다시 시도',
   'button.open_app': 'Vantel 열기',
   'button.download_from_website': '웹사이트에서 다운로드',
   'button.quit': '종료',
+  'button.quit_app': 'Vantel 종료',
+  'button.cancel': '취소',
+  'button.install_with_password': '관리자 암호로 설치',
 };

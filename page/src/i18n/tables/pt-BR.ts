@@ -62,9 +62,18 @@ export const ptBR: Table = {
   'failure.launch_failed.help': 'O Vantel está na pasta Aplicativos; tente abri-lo de novo.',
   'failure.other.headline': 'Não foi possível instalar o Vantel',
   'failure.other.help': 'Algo deu errado; tente de novo ou baixe o Vantel no site.',
+  'failure.read_only.headline': 'A pasta Aplicativos é somente leitura',
+  'failure.read_only.help':
+    'O Vantel não pode ser adicionado a uma pasta em um disco somente leitura; baixe o Vantel no site.',
+
+  'running.headline': 'O Vantel está aberto',
+  'running.help': 'Encerre o Vantel para concluir a instalação; ela continua sozinha assim que ele fechar.',
 
   'button.try_again': 'Tentar de novo',
   'button.open_app': 'Abrir o Vantel',
   'button.download_from_website': 'Baixar do site',
   'button.quit': 'Sair',
+  'button.quit_app': 'Encerrar o Vantel',
+  'button.cancel': 'Cancelar',
+  'button.install_with_password': 'Instalar com senha de administrador',
 };

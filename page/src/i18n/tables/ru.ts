@@ -62,9 +62,17 @@ export const ru: Table = {
   'failure.launch_failed.help': 'Vantel находится в папке «Программы». Попробуйте открыть его ещё раз.',
   'failure.other.headline': 'Не удалось установить Vantel',
   'failure.other.help': 'Что-то пошло не так. Повторите попытку или скачайте Vantel с сайта.',
+  'failure.read_only.headline': 'Папка «Программы» доступна только для чтения',
+  'failure.read_only.help': 'Vantel нельзя добавить в папку на диске только для чтения. Скачайте Vantel с сайта.',
+
+  'running.headline': 'Vantel открыт',
+  'running.help': 'Закройте Vantel, чтобы завершить установку. Она продолжится сама, как только Vantel закроется.',
 
   'button.try_again': 'Повторить',
   'button.open_app': 'Открыть Vantel',
   'button.download_from_website': 'Скачать с сайта',
   'button.quit': 'Выйти',
+  'button.quit_app': 'Закрыть Vantel',
+  'button.cancel': 'Отмена',
+  'button.install_with_password': 'Установить с паролем администратора',
 };

@@ -61,9 +61,17 @@ export const zhHans: Table = {
   'failure.launch_failed.help': 'Vantel 已在“应用程序”文件夹中，请再试一次打开它。',
   'failure.other.headline': '无法安装 Vantel',
   'failure.other.help': '出了点问题。请重试，或从官网下载 Vantel。',
+  'failure.read_only.headline': '“应用程序”文件夹是只读的',
+  'failure.read_only.help': 'Vantel 无法添加到只读磁盘上的文件夹，请从官网下载 Vantel。',
+
+  'running.headline': 'Vantel 正在运行',
+  'running.help': '请退出 Vantel 以完成安装；退出后安装会自动继续。',
 
   'button.try_again': '重试',
   'button.open_app': '打开 Vantel',
   'button.download_from_website': '从官网下载',
   'button.quit': '退出',
+  'button.quit_app': '退出 Vantel',
+  'button.cancel': '取消',
+  'button.install_with_password': '使用管理员密码安装',
 };

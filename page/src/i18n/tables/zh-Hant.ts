@@ -61,9 +61,17 @@ export const zhHant: Table = {
   'failure.launch_failed.help': 'Vantel 已在「應用程式」資料夾中，請再試一次開啟它。',
   'failure.other.headline': '無法安裝 Vantel',
   'failure.other.help': '發生錯誤。請再試一次，或從官方網站下載 Vantel。',
+  'failure.read_only.headline': '「應用程式」檔案夾是唯讀的',
+  'failure.read_only.help': '無法將 Vantel 加入唯讀磁碟上的檔案夾，請從官網下載 Vantel。',
+
+  'running.headline': 'Vantel 正在執行',
+  'running.help': '請結束 Vantel 以完成安裝；結束後安裝會自動繼續。',
 
   'button.try_again': '再試一次',
   'button.open_app': '開啟 Vantel',
   'button.download_from_website': '從網站下載',
   'button.quit': '結束',
+  'button.quit_app': '結束 Vantel',
+  'button.cancel': '取消',
+  'button.install_with_password': '使用管理者密碼安裝',
 };
