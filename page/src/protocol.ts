@@ -5,6 +5,7 @@ export const kGetInstallStatus = 'get_install_status';
 export const kDownloadApp = 'download_app';
 export const kQuitInstaller = 'quit_installer';
 export const kOpenInstalledApp = 'open_installed_app';
+export const kShowInstalledApp = 'show_installed_app';
 // The window shell's own operation; it opens http and https addresses only.
 export const kOpenUrl = 'plugin:opener|open_url';
 

@@ -80,6 +80,8 @@ bool dispatch_command(shell::Invocation invocation, const std::shared_ptr<const 
   if (command == protocol::kQuitInstaller) return answer_quit_installer(invocation);
   if (command == protocol::kOpenInstalledApp)
     return start_flow_command(invocation, settings, install::open_installed_app);
+  if (command == protocol::kShowInstalledApp)
+    return start_flow_command(invocation, settings, install::show_installed_app);
   return false;
 }
 
