@@ -7,8 +7,9 @@ import { textsFor, type Texts } from './i18n/texts';
 import { TextsContext } from './i18n/use_texts';
 import { phaseAnnouncement, type InstallStatus } from './install_status';
 import { ProgressPanel } from './progress_panel';
-import { kDownloadApp, kOpenInstalledApp, kOpenUrl, kQuitInstaller } from './protocol';
+import { kDownloadApp, kOpenInstalledApp, kOpenUrl, kQuitInstaller, kShowInstalledApp } from './protocol';
 import { CarouselLoading, SlideCarousel } from './slide_carousel';
+import { useFocusLoop } from './use_focus_loop';
 import { useInstallStatus } from './use_install_status';
 import { useReducedMotion } from './use_reduced_motion';
 import { useTransferView } from './use_transfer_view';
@@ -58,12 +59,14 @@ export function App({ bridge, channel, initialView }: AppProps) {
   }, [bridge, channel, initialView]);
 
   const language = view?.language ?? 'en';
-  const texts = useMemo(() => textsFor(language), [language]);
+  const locale = view?.locale ?? language;
+  const texts = useMemo(() => textsFor(language, locale), [language, locale]);
   useDocumentLanguage(texts);
   const { status, progress } = useInstallStatus(bridge);
   const transfer = useTransferView(status);
   const reducedMotion = useReducedMotion();
   const announcement = useAnnouncement(status, texts);
+  useFocusLoop();
 
   useEffect(() => setRetryAsked(false), [status]);
 
@@ -89,6 +92,11 @@ export function App({ bridge, channel, initialView }: AppProps) {
         bridge.invoke(kOpenInstalledApp).catch((error: unknown) => {
           console.error('Opening Vantel failed:', error);
           setRetryAsked(false);
+        });
+      },
+      showApp() {
+        bridge.invoke(kShowInstalledApp).catch((error: unknown) => {
+          console.error('Showing Vantel in the Finder failed:', error);
         });
       },
       quit() {

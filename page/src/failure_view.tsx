@@ -10,6 +10,8 @@ export interface FailureActions {
   openWebsite?: () => void;
   // Opens the installed application again, after a failed launch.
   openApp(): void;
+  // Shows the installed application in the Finder, once opening failed again.
+  showApp(): void;
   quit(): void;
 }
 
@@ -28,9 +30,16 @@ function actionsFor(failure: Failure, actions: FailureActions, texts: Texts): Ac
     : [];
   const tryAgain: Action = { label: texts.text('button.try_again'), run: actions.tryAgain, waits: true };
   switch (failure.kind) {
-    case 'launch_failed':
+    case 'launch_failed': {
       // The application is in place: only opening it is left.
-      return [{ label: texts.text('button.open_app'), run: actions.openApp, waits: true }, quit];
+      const open: Action = { label: texts.text('button.open_app'), run: actions.openApp, waits: true };
+      // Failed twice: the Finder is the way forward, opening once more stays on offer.
+      if (failure.repeated) return [{ label: texts.text('button.show_in_finder'), run: actions.showApp }, open, quit];
+      return [open, quit];
+    }
+    case 'publisher':
+      // The same package would be refused again: only the website can help.
+      return [...website, quit];
     case 'unavailable':
       // Trying the same address again cannot help; the website can.
       return website.length > 0 ? [...website, quit] : [tryAgain, quit];

@@ -358,7 +358,7 @@ describe('install status at 640 x 444', () => {
     await screenshot(page, 'status-downloading');
 
     await page.clock.runFor(6000);
-    expect(await page.locator('.progress__details').textContent()).toBe('10.8 MB of 48.0 MB · Still downloading…');
+    expect(await page.locator('.progress__details').textContent()).toBe("10.8 MB of 48.0 MB · Waiting for Vantel's server…");
     expect(errors).toEqual([]);
     await page.close();
   });
