@@ -166,8 +166,9 @@ TEST_F(InstallFlow, FailedLookupShowsAFailureAndASecondRunStartsAfresh) {
   record_statuses();
   auto failed = run_download_app();
   ASSERT_FALSE(failed.result);
-  EXPECT_EQ(to_json(m_state->status()).dump(), R"({"phase":"failed","percent":0.0,"bytes":0,"total":null,"retry":null,)"
-                                               R"("failure":{"kind":"server","needed_bytes":null,"free_bytes":null,"repeated":false}})");
+  EXPECT_EQ(to_json(m_state->status()).dump(),
+            R"({"phase":"failed","percent":0.0,"bytes":0,"total":null,"retry":null,)"
+            R"("failure":{"kind":"server","needed_bytes":null,"free_bytes":null,"repeated":false}})");
 
   set_version_reply(200, "");
   auto second = run_download_app();

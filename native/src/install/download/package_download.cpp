@@ -69,7 +69,8 @@ AttemptEnd no_room(std::string_view what, std::uint64_t needed, std::uint64_t av
 }
 
 bool same_volume(const std::filesystem::path& a, const std::filesystem::path& b) {
-  struct stat first {}, second {};
+  struct stat first {
+  }, second{};
   return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev;
 }
 
@@ -334,7 +335,7 @@ class Download {
   platform::Clock& m_clock;
   const std::filesystem::path m_directory;
   const std::filesystem::path m_destination;  // empty: not checked
-  PackageFile& m_file;  // kept by `state` for later runs
+  PackageFile& m_file;                        // kept by `state` for later runs
   ResumePoint m_point;
   std::uint64_t m_downloaded = 0;  // bytes of the package in the file
   std::uint64_t m_total = 0;
