@@ -677,6 +677,12 @@ TEST(DownloadPackage, RetriesTransientFaultsAndResumesThePartialFile) {
     std::optional<RetryWait> before;
     for (const auto& wait : waits) {
       if (wait && !before) {
+        // A connection broken off or silent part-way is a break (the page's
+        // "Reconnecting"); a status the host sent is not.
+        const Fault fault = c.script.at(attempts.size()).fault;
+        const bool broke = fault == Fault::ResetAt || fault == Fault::StallAt;
+        EXPECT_EQ(wait->reason, broke ? RetryReason::Break : RetryReason::Other)
+            << "case: " << c.name << ": retry " << attempts.size() + 1;
         attempts.push_back(wait->attempt);
         EXPECT_EQ(wait->max_attempts, 5) << "case: " << c.name;
         EXPECT_GE(wait->seconds_left, 1) << "case: " << c.name;
