@@ -1,5 +1,6 @@
 // Every language in the fixed window: each phase of the progress panel, the
-// retry countdown and every failure view, at 100 % and 150 % text size, with
+// retry countdown and every failure view, at 100 % and 150 % text size (the
+// phases at 200 % too, the failure views at 200 % in three languages), with
 // nothing cut, spilled or outside the window. One page per language; the
 // states are sent through the fake bridge and measured inside the page.
 import type { Page } from 'playwright-core';
@@ -167,15 +168,17 @@ async function problemsInEachState(page: Page, states: typeof kStates): Promise<
 }
 
 describe('every language in the 640 x 444 window', () => {
-  it('fits each phase, the retry countdown and every failure view at 100 % and 150 % text size', async () => {
+  it('fits each phase, the retry countdown and every failure view at 100 % and 150 % text size, and each phase at 200 %', async () => {
     // Every language's problems at once, so one run shows all that needs mending.
     const problems: Record<string, string[]> = {};
     for (const language of kLanguages) {
       const { page, errors } = await open(kSystemLanguage[language]);
       expect(await page.evaluate(() => document.documentElement.lang), `case: ${language}`).toBe(language);
-      for (const factor of [1, 1.5]) {
+      for (const factor of [1, 1.5, 2]) {
         await setTextSize(page, factor);
-        const found = await problemsInEachState(page, kStates);
+        // At 200 % a failure view may scroll; the test after this one holds it to that.
+        const states = factor < 2 ? kStates : kStates.filter((s) => !s.name.startsWith('failed '));
+        const found = await problemsInEachState(page, states);
         if (found.length > 0) problems[`${language} at ${factor * 100} %`] = found;
       }
       expect(errors, `case: ${language}`).toEqual([]);
