@@ -69,8 +69,8 @@ AttemptEnd no_room(std::string_view what, std::uint64_t needed, std::uint64_t av
 }
 
 bool same_volume(const std::filesystem::path& a, const std::filesystem::path& b) {
-  struct stat first {
-  }, second{};
+  struct stat first {};
+  struct stat second {};
   return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev;
 }
 
