@@ -187,11 +187,11 @@ describe('every language in the 640 x 444 window', () => {
     expect(problems).toEqual({});
   });
 
-  it('fits the banner slides in every language', async () => {
+  it('fits the banner slides in every language, up to 200 % text', async () => {
     const problems: Record<string, string[]> = {};
     for (const language of kLanguages) {
       const { page, errors } = await open(kSystemLanguage[language], 'facebook');
-      for (const factor of [1, 1.5]) {
+      for (const factor of [1, 1.5, 2]) {
         await setTextSize(page, factor);
         const found = await problemsInEachState(page, [kStates[1]!]);
         if (found.length > 0) problems[`${language} at ${factor * 100} %`] = found;
