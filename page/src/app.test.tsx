@@ -41,6 +41,7 @@ function fakeShell() {
           return downloadApp.promise;
         case 'quit_installer':
         case 'quit_running_app':
+        case 'show_installed_app':
         case 'plugin:opener|open_url':
           return Promise.resolve(null);
         default:
@@ -318,11 +319,16 @@ describe('App', () => {
       await pullStatus(shell, c.status);
       expect(text('.progress__label'), `case: ${c.name}`).toBe(c.label);
       expect(text('.progress__percent'), `case: ${c.name}`).toBe(c.percent);
-      expect(q('.progress__fill')?.style.width, `case: ${c.name}`).toBe(c.fill ?? '100.00%');
+      // Verifying and copying show work going on, with no value.
+      const busy = c.name === 'verifying' || c.name === 'installing';
+      expect(q('.progress__fill')?.style.width, `case: ${c.name}`).toBe(busy ? undefined : (c.fill ?? '100.00%'));
+      expect(q('.progress__sweep') !== null, `case: ${c.name}`).toBe(busy);
       expect(text('.progress__details'), `case: ${c.name}`).toBe(c.details ?? '');
       const bar = q('[role=progressbar]');
       expect(bar?.getAttribute('aria-labelledby'), `case: ${c.name}`).toBe(q('.progress__label')?.id);
-      expect(bar?.getAttribute('aria-valuenow'), `case: ${c.name}`).toBe(String(parseFloat(c.fill ?? '100')));
+      expect(bar?.getAttribute('aria-valuenow'), `case: ${c.name}`).toBe(
+        busy ? null : String(parseFloat(c.fill ?? '100')),
+      );
       expect(q('.failure'), `case: ${c.name}`).toBeNull();
       await act(() => render(null, root));
     }
@@ -363,7 +369,13 @@ describe('App', () => {
       {
         kind: 'signature',
         headline: "The download couldn't be verified",
-        help: 'The file may have been damaged on the way; try again, or download Vantel from the website.',
+        help: 'The file may have been damaged on the way; try again to download it once more, or download Vantel from the website.',
+      },
+      {
+        kind: 'publisher',
+        headline: "This download isn't from Vantel's publisher",
+        help: "It isn't signed by Vantel's publisher, so it wasn't installed; download Vantel from the website.",
+        buttons: ['Download from website', 'Quit'],
       },
       {
         kind: 'permission',
@@ -408,6 +420,13 @@ describe('App', () => {
         help: 'Vantel is in your Applications folder; try opening it again.',
         buttons: ['Open Vantel', 'Quit'],
       },
+      {
+        kind: 'launch_failed',
+        repeated: true,
+        headline: "Vantel still couldn't be opened",
+        help: 'Vantel is in your Applications folder; show it in the Finder and open it from there.',
+        buttons: ['Show in Finder', 'Open Vantel', 'Quit'],
+      },
     ];
     for (const c of cases) {
       const shell = fakeShell();
@@ -415,7 +434,7 @@ describe('App', () => {
       await answerWith(shell, { channel: 'default', download_url: 'https://vantel.example/download' });
       await advance(kStepMs);
       expect(trackIndex(), `case: ${c.kind}`).toBe('1');
-      const failure = { kind: c.kind, needed_bytes: 480 * kMB, free_bytes: 120 * kMB };
+      const failure = { kind: c.kind, needed_bytes: 480 * kMB, free_bytes: 120 * kMB, repeated: c.repeated ?? false };
       await pullStatus(shell, status('failed', { percent: 40, failure }));
       await advance(0);
       const view = q('.failure');
@@ -448,6 +467,22 @@ describe('App', () => {
     expect(root.textContent).not.toContain('磁盘');
     // No channel answer, so no address: the website button is left out.
     expect(buttons().map((b) => b.textContent)).toEqual(['Try again', 'Quit']);
+  });
+
+  it('never offers Try again for a package from another publisher, even without a website', async () => {
+    const shell = fakeShell();
+    await mount(shell);
+    await pullStatus(shell, status('failed', { failure: { kind: 'publisher' } }));
+    expect(buttons().map((b) => b.textContent)).toEqual(['Quit']);
+  });
+
+  it('shows the application in the Finder once opening it failed again', async () => {
+    const shell = fakeShell();
+    await mount(shell);
+    await pullStatus(shell, status('failed', { failure: { kind: 'launch_failed', repeated: true } }));
+    await click(button('Show in Finder'));
+    expect(shell.calls.at(-1)).toBe('invoke show_installed_app');
+    expect(text('.failure__headline')).toBe("Vantel still couldn't be opened");
   });
 
   it('offers Try again when a gone download has no website to point to', async () => {
@@ -598,7 +633,7 @@ describe('App', () => {
     await advance(4000);
     expect(details()).toBe('14.0 MB of 48.0 MB');
     await advance(1000);
-    expect(details()).toBe('14.0 MB of 48.0 MB · Still downloading…');
+    expect(details()).toBe("14.0 MB of 48.0 MB · Waiting for Vantel's server…");
 
     const retry = { attempt: 2, max_attempts: 5, seconds_left: 1, resume_from: bytes };
     await send('retrying', { retry });
@@ -616,9 +651,9 @@ describe('App', () => {
         name: 'a burst to 40 %, then nothing',
         percent: 40,
         shown: '40.00%',
-        details: '19.2 MB of 48.0 MB · Still downloading…',
+        details: "19.2 MB of 48.0 MB · Waiting for Vantel's server…",
       },
-      { name: 'nothing from the first byte', percent: 0, shown: '0.00%', details: 'Still downloading…' },
+      { name: 'nothing from the first byte', percent: 0, shown: '0.00%', details: "Waiting for Vantel's server…" },
     ];
     for (const c of cases) {
       const shell = fakeShell();

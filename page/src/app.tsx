@@ -14,9 +14,11 @@ import {
   kOpenUrl,
   kQuitInstaller,
   kQuitRunningApp,
+  kShowInstalledApp,
 } from './protocol';
 import { RunningAppView, type RunningAppActions } from './running_app_view';
 import { CarouselLoading, SlideCarousel } from './slide_carousel';
+import { useFocusLoop } from './use_focus_loop';
 import { useInstallStatus } from './use_install_status';
 import { useReducedMotion } from './use_reduced_motion';
 import { useTransferView } from './use_transfer_view';
@@ -66,12 +68,14 @@ export function App({ bridge, channel, initialView }: AppProps) {
   }, [bridge, channel, initialView]);
 
   const language = view?.language ?? 'en';
-  const texts = useMemo(() => textsFor(language), [language]);
+  const locale = view?.locale ?? language;
+  const texts = useMemo(() => textsFor(language, locale), [language, locale]);
   useDocumentLanguage(texts);
   const { status, progress } = useInstallStatus(bridge);
   const transfer = useTransferView(status);
   const reducedMotion = useReducedMotion();
   const announcement = useAnnouncement(status, texts);
+  useFocusLoop();
 
   useEffect(() => setRetryAsked(false), [status]);
 
@@ -104,6 +108,11 @@ export function App({ bridge, channel, initialView }: AppProps) {
         bridge.invoke(kInstallWithPassword).catch((error: unknown) => {
           console.error('Installing with the administrator password failed:', error);
           setRetryAsked(false);
+        });
+      },
+      showApp() {
+        bridge.invoke(kShowInstalledApp).catch((error: unknown) => {
+          console.error('Showing Vantel in the Finder failed:', error);
         });
       },
       quit() {

@@ -1,6 +1,6 @@
 import type { Bridge } from './bridge';
-import { chooseLanguage, kFallbackLanguage, type Language } from './i18n/languages';
-import { textsFor } from './i18n/texts';
+import { chooseLanguageTag, kFallbackLanguage, type Language } from './i18n/languages';
+import { numberLocale, textsFor } from './i18n/texts';
 import { kGetChannelInfo } from './protocol';
 import { kDefaultChannel, layoutForChannel, slidesForChannel, type Layout, type Slide } from './slides';
 
@@ -12,13 +12,20 @@ export interface ChannelView {
   readonly downloadUrl: string;
   // The first of the system's preferred languages that the page speaks.
   readonly language: Language;
+  // Its full tag, for numbers and sizes ("es-MX"); the language when none.
+  readonly locale: string;
 }
 
 export type ConsoleLike = Pick<Console, 'log' | 'error'>;
 
-function viewOf(channel: string, downloadUrl = '', language: Language = kFallbackLanguage): ChannelView {
-  const slides = slidesForChannel(channel, textsFor(language));
-  return { channel, slides, layout: layoutForChannel(channel), downloadUrl, language };
+function viewOf(
+  channel: string,
+  downloadUrl = '',
+  language: Language = kFallbackLanguage,
+  locale: string = language,
+): ChannelView {
+  const slides = slidesForChannel(channel, textsFor(language, locale));
+  return { channel, slides, layout: layoutForChannel(channel), downloadUrl, language, locale };
 }
 
 // Any answer member that is not a text reads as "".
@@ -52,6 +59,11 @@ export async function loadChannel(bridge: Bridge, log: ConsoleLike = console): P
     return viewOf(kDefaultChannel);
   }
   log.log('Channel info:', answer);
-  const language = chooseLanguage(languagesOf(answer));
-  return viewOf(textMember(answer, 'channel'), webAddress(textMember(answer, 'download_url')), language);
+  const { language, tag } = chooseLanguageTag(languagesOf(answer));
+  return viewOf(
+    textMember(answer, 'channel'),
+    webAddress(textMember(answer, 'download_url')),
+    language,
+    numberLocale(tag, language),
+  );
 }

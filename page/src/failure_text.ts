@@ -18,6 +18,12 @@ export function failureText(failure: Failure, texts: Texts = kEnglish): FailureT
         : texts.text('failure.space.help_sizes', { needed: formatBytes(needed, texts), free: formatBytes(free, texts) });
     return { headline: texts.text('failure.space.headline'), help };
   }
+  if (failure.kind === 'launch_failed' && failure.repeated) {
+    return {
+      headline: texts.text('failure.launch_failed_again.headline'),
+      help: texts.text('failure.launch_failed_again.help'),
+    };
+  }
   return {
     headline: texts.text(`failure.${failure.kind}.headline` as const),
     help: texts.text(`failure.${failure.kind}.help` as const),

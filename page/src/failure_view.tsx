@@ -12,6 +12,8 @@ export interface FailureActions {
   openApp(): void;
   // Installs again, the copy behind the system's administrator password.
   installWithPassword(): void;
+  // Shows the installed application in the Finder, once opening failed again.
+  showApp(): void;
   quit(): void;
 }
 
@@ -30,9 +32,16 @@ function actionsFor(failure: Failure, actions: FailureActions, texts: Texts): Ac
     : [];
   const tryAgain: Action = { label: texts.text('button.try_again'), run: actions.tryAgain, waits: true };
   switch (failure.kind) {
-    case 'launch_failed':
+    case 'launch_failed': {
       // The application is in place: only opening it is left.
-      return [{ label: texts.text('button.open_app'), run: actions.openApp, waits: true }, quit];
+      const open: Action = { label: texts.text('button.open_app'), run: actions.openApp, waits: true };
+      // Failed twice: the Finder is the way forward, opening once more stays on offer.
+      if (failure.repeated) return [{ label: texts.text('button.show_in_finder'), run: actions.showApp }, open, quit];
+      return [open, quit];
+    }
+    case 'publisher':
+      // The same package would be refused again: only the website can help.
+      return [...website, quit];
     case 'permission':
       // The account cannot write the folder; an administrator's password can.
       return [

@@ -27,6 +27,13 @@ describe('statusFromPayload', () => {
     expect(statusFromPayload(payload)).toEqual({ ...payload, retry: null, failure: null });
   });
 
+  it('reads a retry without a reason, or with an unknown one, as the plain retry', () => {
+    for (const reason of [undefined, 'dns', 7]) {
+      const status = statusFromPayload({ phase: 'retrying', retry: { ...retry, reason } });
+      expect(status?.retry?.reason, `case: ${String(reason)}`).toBe('other');
+    }
+  });
+
   it('gives malformed members safe values instead of dropping the status', () => {
     const cases = [
       {
@@ -42,12 +49,12 @@ describe('statusFromPayload', () => {
       {
         name: 'failed without a failure',
         payload: { phase: 'failed' },
-        status: { ...kInitialStatus, phase: 'failed', failure: { kind: 'other', needed_bytes: null, free_bytes: null } },
+        status: { ...kInitialStatus, phase: 'failed', failure: { kind: 'other', needed_bytes: null, free_bytes: null, repeated: false } },
       },
       {
         name: 'unknown kind, sizes not numbers',
         payload: { phase: 'failed', failure: { kind: 'disk_full', needed_bytes: '480', free_bytes: null } },
-        status: { ...kInitialStatus, phase: 'failed', failure: { kind: 'other', needed_bytes: null, free_bytes: null } },
+        status: { ...kInitialStatus, phase: 'failed', failure: { kind: 'other', needed_bytes: null, free_bytes: null, repeated: false } },
       },
       {
         name: 'retrying with an incomplete countdown',

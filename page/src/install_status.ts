@@ -25,6 +25,7 @@ export const kFailureKinds = [
   'unavailable',
   'space',
   'signature',
+  'publisher',
   'permission',
   'prompt_cancelled',
   'damaged',
@@ -38,18 +39,25 @@ export type FailureKind = (typeof kFailureKinds)[number];
 // Whose fault the failed attempt was: the user's connection or the server.
 export type RetryCause = 'network' | 'server';
 
+// What the failed attempt met: a host name that did not resolve, a connection
+// broken off part-way, or anything else.
+export type RetryReason = 'name_lookup' | 'break' | 'other';
+
 export interface Retry {
   readonly attempt: number;
   readonly max_attempts: number;
   readonly seconds_left: number;
   readonly resume_from: number;
   readonly kind: RetryCause;
+  readonly reason: RetryReason;
 }
 
 export interface Failure {
   readonly kind: FailureKind;
   readonly needed_bytes: number | null;
   readonly free_bytes: number | null;
+  // The step the user asked for again ("Open Vantel") failed again.
+  readonly repeated: boolean;
 }
 
 export interface InstallStatus {
@@ -98,13 +106,19 @@ function retryOf(value: unknown): Retry | null {
     resume_from: count(f['resume_from']) ?? 0,
     // Only a server fault is named; anything else reads as the connection, as before.
     kind: f['kind'] === 'server' ? 'server' : 'network',
+    reason: f['reason'] === 'name_lookup' || f['reason'] === 'break' ? f['reason'] : 'other',
   };
 }
 
 function failureOf(value: unknown): Failure {
   const f = fields(value) ?? {};
   const kind = kFailureKinds.find((k) => k === f['kind']) ?? 'other';
-  return { kind, needed_bytes: countOrNull(f['needed_bytes']), free_bytes: countOrNull(f['free_bytes']) };
+  return {
+    kind,
+    needed_bytes: countOrNull(f['needed_bytes']),
+    free_bytes: countOrNull(f['free_bytes']),
+    repeated: f['repeated'] === true,
+  };
 }
 
 // Undefined for anything that is not a status, so the page keeps the last one.
@@ -134,6 +148,9 @@ export function phaseLabel(status: InstallStatus, texts: Texts = kEnglish): stri
     case 'retrying': {
       const retry = status.retry;
       if (!retry) return texts.text('phase.retrying');
+      // No connection ever existed: the address is what failed.
+      if (retry.reason === 'name_lookup') return texts.text('phase.address_not_found_in', { seconds: retry.seconds_left });
+      if (retry.reason === 'break') return texts.text('phase.reconnecting_in', { seconds: retry.seconds_left });
       // The server's sentence is longer: the attempt count would not fit on the row; the announcement keeps it.
       if (retry.kind === 'server') return texts.text('phase.retrying_server_in', { seconds: retry.seconds_left });
       return texts.text('phase.retrying_in', {
@@ -166,6 +183,11 @@ export function downloadDone(phase: Phase): boolean {
   );
 }
 
+// Work goes on with no share to show: the bar says so without a number.
+export function workWithoutShare(phase: Phase): boolean {
+  return phase === 'verifying' || phase === 'installing';
+}
+
 // What the live region announces when the phase changes.
 export function phaseAnnouncement(status: InstallStatus, texts: Texts = kEnglish): string {
   switch (status.phase) {
@@ -179,6 +201,8 @@ export function phaseAnnouncement(status: InstallStatus, texts: Texts = kEnglish
     case 'retrying': {
       const retry = status.retry;
       if (!retry) return texts.text('announce.retrying');
+      if (retry.reason === 'name_lookup') return texts.text('announce.address_not_found');
+      if (retry.reason === 'break') return texts.text('announce.reconnecting');
       const key = retry.kind === 'server' ? 'announce.retrying_server_attempt' : 'announce.retrying_attempt';
       return texts.text(key, { attempt: retry.attempt, max: retry.max_attempts });
     }

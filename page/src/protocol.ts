@@ -7,6 +7,7 @@ export const kQuitInstaller = 'quit_installer';
 export const kOpenInstalledApp = 'open_installed_app';
 export const kQuitRunningApp = 'quit_running_app';
 export const kInstallWithPassword = 'install_with_password';
+export const kShowInstalledApp = 'show_installed_app';
 // The window shell's own operation; it opens http and https addresses only.
 export const kOpenUrl = 'plugin:opener|open_url';
 

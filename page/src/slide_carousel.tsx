@@ -1,5 +1,5 @@
 import { useTexts } from './i18n/use_texts';
-import { useRef } from 'preact/hooks';
+import { useRef, useState } from 'preact/hooks';
 import type { Layout, Slide } from './slides';
 import { useCarousel } from './use_carousel';
 import { useFitText } from './use_fit_text';
@@ -33,8 +33,26 @@ function SlideView({ slide, copy, layout }: { slide: Slide; copy: boolean; layou
   );
 }
 
+// Pauses and resumes the turning. Its name says what a press does; the
+// pictures are drawn, so no glyph depends on a font.
+function PauseButton({ paused, onToggle }: { paused: boolean; onToggle: () => void }) {
+  const texts = useTexts();
+  return (
+    <button
+      type="button"
+      class="carousel__pause"
+      aria-label={texts.text(paused ? 'carousel.play' : 'carousel.pause')}
+      onClick={onToggle}
+    >
+      <svg viewBox="0 0 10 10" width="10" height="10" aria-hidden="true" focusable="false">
+        {paused ? <path d="M2 1 L9 5 L2 9 Z" /> : <path d="M2 1 H4 V9 H2 Z M6 1 H8 V9 H6 Z" />}
+      </svg>
+    </button>
+  );
+}
+
 // `running` false holds the slide in view; `reducedMotion` also stops it and
-// makes every move immediate.
+// makes every move immediate. While it would turn, the user can pause it.
 export function SlideCarousel({
   slides,
   layout,
@@ -46,7 +64,10 @@ export function SlideCarousel({
   running: boolean;
   reducedMotion: boolean;
 }) {
-  const { state, currentDot } = useCarousel(slides.length, running && !reducedMotion);
+  const [paused, setPaused] = useState(false);
+  // Only a carousel that turns by itself has anything to pause.
+  const turns = running && !reducedMotion;
+  const { state, currentDot } = useCarousel(slides.length, turns && !paused);
   const track = slides.length > 0 ? [...slides, slides[0]!] : [];
   return (
     <div class="carousel" data-layout={layout}>
@@ -67,6 +88,7 @@ export function SlideCarousel({
           <span key={dot} class={dot === currentDot ? 'carousel__dot carousel__dot--current' : 'carousel__dot'} />
         ))}
       </div>
+      {turns && <PauseButton paused={paused} onToggle={() => setPaused((p) => !p)} />}
     </div>
   );
 }

@@ -14,6 +14,8 @@ const kStableFactor = 2;
 
 export interface TransferView {
   readonly secondsLeft?: number;
+  // The smoothed rate in bytes per second, with secondsLeft.
+  readonly rate?: number;
   // No byte has come for kStallAfterMs.
   readonly stalled: boolean;
 }
@@ -72,6 +74,6 @@ export class TransferEstimate {
       run.recent.length === kStableTicks &&
       run.recent.every((r) => r * kStableFactor >= rate && r <= rate * kStableFactor);
     if (!stable) return { stalled };
-    return { stalled, secondsLeft: Math.max(0, total - run.bytes) / rate };
+    return { stalled, secondsLeft: Math.max(0, total - run.bytes) / rate, rate };
   }
 }

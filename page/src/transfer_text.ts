@@ -29,6 +29,10 @@ export function formatTimeLeft(seconds: number, texts: Texts = kEnglish): string
   return texts.text('time.hours', { count: Math.round(seconds / 3600) });
 }
 
+// From this much time left the line is very slow: the rate is shown beside
+// the time, so that a user can tell a slow line from a stuck one.
+export const kShowRateFromSeconds = 60 * 60;
+
 // The line under the bar: how much of how much, then what is known about the rest.
 export function transferLine(bytes: number, total: number | null, after: string | undefined, texts: Texts = kEnglish): string {
   const done = formatBytes(bytes, texts);
@@ -44,6 +48,11 @@ export function transferDetails(status: InstallStatus, view: TransferView, texts
   const stalled = texts.text('transfer.stalled');
   if (bytes === 0) return view.stalled ? stalled : undefined;
   if (view.stalled) return transferLine(bytes, total, stalled, texts);
-  const left = view.secondsLeft === undefined ? undefined : formatTimeLeft(view.secondsLeft, texts);
+  if (view.secondsLeft === undefined) return transferLine(bytes, total, undefined, texts);
+  let left = formatTimeLeft(view.secondsLeft, texts);
+  if (view.secondsLeft >= kShowRateFromSeconds && view.rate !== undefined) {
+    const rate = texts.text('transfer.rate', { size: formatBytes(view.rate, texts) });
+    left = texts.text('transfer.join', { size: left, after: rate });
+  }
   return transferLine(bytes, total, left, texts);
 }

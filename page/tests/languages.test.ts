@@ -1,5 +1,6 @@
 // Every language in the fixed window: each phase of the progress panel, the
-// retry countdown and every failure view, at 100 % and 150 % text size, with
+// retry countdown and every failure view, at 100 % and 150 % text size (the
+// phases at 200 % too, the failure views at 200 % in three languages), with
 // nothing cut, spilled or outside the window. One page per language; the
 // states are sent through the fake bridge and measured inside the page.
 import type { Page } from 'playwright-core';
@@ -71,12 +72,16 @@ const kSystemLanguage: Record<(typeof kLanguages)[number], string> = {
   ru: 'ru-RU',
 };
 
-async function open(language: string, channel = 'default'): Promise<{ page: Page; errors: string[] }> {
+async function open(
+  language: string,
+  channel = 'default',
+  colorScheme: 'light' | 'dark' = 'light',
+): Promise<{ page: Page; errors: string[] }> {
   const page = await browser.context.newPage();
   const errors: string[] = [];
   page.on('pageerror', (error) => errors.push(String(error)));
   // Reduced motion holds the carousel on its first slide and the bar without transitions.
-  await page.emulateMedia({ reducedMotion: 'reduce' });
+  await page.emulateMedia({ reducedMotion: 'reduce', colorScheme });
   await installFakeBridge(page, {
     channel: {
       kind: 'answer',
@@ -143,9 +148,12 @@ async function problemsInEachState(page: Page, states: typeof kStates): Promise<
           if (!within(range.getBoundingClientRect(), r)) found.push(`${what} spills out of its box`);
         }
       }
-      // The carousel keeps some height, and each slide's text stays within its slide.
+      // The carousel keeps some height, unless it gives way to a failure; each
+      // slide's text stays within its slide.
       const carousel = document.querySelector('.carousel')!.getBoundingClientRect();
-      if (carousel.height < 100) found.push(`${name}: carousel squeezed to ${carousel.height}`);
+      if (carousel.height < 100 && !document.querySelector('.failure')) {
+        found.push(`${name}: carousel squeezed to ${carousel.height}`);
+      }
       for (const text of document.querySelectorAll<HTMLElement>('.slide__text, .slide__overlay')) {
         const slide = text.closest('.slide')!.getBoundingClientRect();
         const range = document.createRange();
@@ -161,15 +169,17 @@ async function problemsInEachState(page: Page, states: typeof kStates): Promise<
 }
 
 describe('every language in the 640 x 444 window', () => {
-  it('fits each phase, the retry countdown and every failure view at 100 % and 150 % text size', async () => {
+  it('fits each phase, the retry countdown and every failure view at 100 % and 150 % text size, and each phase at 200 %', async () => {
     // Every language's problems at once, so one run shows all that needs mending.
     const problems: Record<string, string[]> = {};
     for (const language of kLanguages) {
       const { page, errors } = await open(kSystemLanguage[language]);
       expect(await page.evaluate(() => document.documentElement.lang), `case: ${language}`).toBe(language);
-      for (const factor of [1, 1.5]) {
+      for (const factor of [1, 1.5, 2]) {
         await setTextSize(page, factor);
-        const found = await problemsInEachState(page, kStates);
+        // At 200 % a failure view may scroll; the test after this one holds it to that.
+        const states = factor < 2 ? kStates : kStates.filter((s) => !s.name.startsWith('failed '));
+        const found = await problemsInEachState(page, states);
         if (found.length > 0) problems[`${language} at ${factor * 100} %`] = found;
       }
       expect(errors, `case: ${language}`).toEqual([]);
@@ -178,17 +188,66 @@ describe('every language in the 640 x 444 window', () => {
     expect(problems).toEqual({});
   });
 
-  it('fits the banner slides in every language', async () => {
+  it('fits the banner slides in every language, up to 200 % text', async () => {
     const problems: Record<string, string[]> = {};
     for (const language of kLanguages) {
       const { page, errors } = await open(kSystemLanguage[language], 'facebook');
-      for (const factor of [1, 1.5]) {
+      for (const factor of [1, 1.5, 2]) {
         await setTextSize(page, factor);
         const found = await problemsInEachState(page, [kStates[1]!]);
         if (found.length > 0) problems[`${language} at ${factor * 100} %`] = found;
       }
       expect(errors, `case: ${language}`).toEqual([]);
       await page.close();
+    }
+    expect(problems).toEqual({});
+  });
+
+  // At 200 % the failure panel may outgrow the window: the carousel gives way,
+  // then the panel scrolls, but it never leaves the window and every button
+  // can be reached, its label inside it.
+  it('keeps every failure view inside the window at 200 % text, light and dark, in English, Japanese and German', async () => {
+    const problems: Record<string, string[]> = {};
+    const failures = kStates.filter((s) => s.name.startsWith('failed '));
+    for (const language of ['en', 'ja', 'de'] as const) {
+      for (const colorScheme of ['light', 'dark'] as const) {
+        const { page, errors } = await open(kSystemLanguage[language], 'default', colorScheme);
+        await setTextSize(page, 2);
+        const found = await page.evaluate(async (list) => {
+          const out: string[] = [];
+          const frame = () => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
+          for (const { name, status } of list) {
+            window.__fakeShell!.emit('install_status', status);
+            await frame();
+            const root = document.scrollingElement!;
+            if (root.scrollWidth > 640 || root.scrollHeight > 444) out.push(`${name}: page scrolls`);
+            const panel = document.querySelector<HTMLElement>('.failure')!;
+            const p = panel.getBoundingClientRect();
+            if (p.top < -0.5 || p.bottom > 444.5 || p.left < -0.5 || p.right > 640.5) {
+              out.push(`${name}: panel outside the window ${JSON.stringify(p)}`);
+            }
+            if (panel.scrollWidth > panel.clientWidth + 0.5) out.push(`${name}: panel wider than the window`);
+            for (const button of panel.querySelectorAll<HTMLElement>('button')) {
+              button.scrollIntoView({ block: 'nearest' });
+              const b = button.getBoundingClientRect();
+              if (b.top < p.top - 0.5 || b.bottom > p.bottom + 0.5) out.push(`${name}: "${button.textContent}" out of reach`);
+              const range = document.createRange();
+              range.selectNodeContents(button);
+              const t = range.getBoundingClientRect();
+              if (t.left < b.left - 0.5 || t.right > b.right + 0.5 || t.top < b.top - 0.5 || t.bottom > b.bottom + 0.5) {
+                out.push(`${name}: "${button.textContent}" spills out of its button`);
+              }
+            }
+            panel.scrollTop = 0;
+          }
+          return out;
+        }, failures);
+        if (found.length > 0) problems[`${language} ${colorScheme}`] = found;
+        await problemsInEachState(page, [failures.find((s) => s.name === 'failed signature')!]);
+        await screenshot(page, `language-${language}-${colorScheme}-failed-text-200`);
+        expect(errors, `case: ${language} ${colorScheme}`).toEqual([]);
+        await page.close();
+      }
     }
     expect(problems).toEqual({});
   });

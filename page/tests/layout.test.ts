@@ -30,6 +30,7 @@ interface OpenOptions {
   // The answer to get_install_status.
   status?: unknown;
   reducedMotion?: boolean;
+  colorScheme?: 'light' | 'dark';
 }
 
 // The longest the page holds its first render for the channel answer.
@@ -46,7 +47,10 @@ async function open(answer: ChannelAnswer, options: OpenOptions = {}): Promise<O
     opened.console.push({ type: message.type(), args });
   });
   page.on('pageerror', (error) => opened.errors.push(String(error)));
-  await page.emulateMedia({ reducedMotion: options.reducedMotion ? 'reduce' : 'no-preference' });
+  await page.emulateMedia({
+    reducedMotion: options.reducedMotion ? 'reduce' : 'no-preference',
+    colorScheme: options.colorScheme ?? 'light',
+  });
   await installFakeBridge(page, { channel: answer, status: options.status });
   await page.clock.install({ time: 0 });
   await page.clock.pauseAt(1000);
@@ -358,7 +362,7 @@ describe('install status at 640 x 444', () => {
     await screenshot(page, 'status-downloading');
 
     await page.clock.runFor(6000);
-    expect(await page.locator('.progress__details').textContent()).toBe('10.8 MB of 48.0 MB · Still downloading…');
+    expect(await page.locator('.progress__details').textContent()).toBe("10.8 MB of 48.0 MB · Waiting for Vantel's server…");
     expect(errors).toEqual([]);
     await page.close();
   });
@@ -383,8 +387,26 @@ describe('install status at 640 x 444', () => {
         label: "Vantel's server isn't responding, retrying in 4 s",
         fill: 560 * 0.4167,
       },
-      { name: 'verifying', status: status('verifying', { percent: 100 }), label: 'Verifying Vantel…', fill: 560 },
-      { name: 'installing', status: status('installing', { percent: 100 }), label: 'Installing Vantel…', fill: 560 },
+      {
+        name: 'retrying after a failed name lookup',
+        status: status('retrying', { retry: { ...retry(2), resume_from: 0, reason: 'name_lookup' } }),
+        label: "Vantel's server address can't be found, retrying in 2 s",
+        fill: 0,
+      },
+      {
+        name: 'reconnecting after a break',
+        status: status('retrying', {
+          percent: 41.67,
+          bytes: 20 * kMB,
+          total: 48 * kMB,
+          retry: { ...retry(8), kind: 'server', reason: 'break' },
+        }),
+        label: 'Reconnecting in 8 s…',
+        fill: 560 * 0.4167,
+      },
+      // Verifying and copying: no share to show, a bar that says work goes on.
+      { name: 'verifying', status: status('verifying', { percent: 100 }), label: 'Verifying Vantel…', fill: undefined },
+      { name: 'installing', status: status('installing', { percent: 100 }), label: 'Installing Vantel…', fill: undefined },
       {
         name: 'waiting_for_password',
         status: status('waiting_for_password', { percent: 100 }),
@@ -399,7 +421,14 @@ describe('install status at 640 x 444', () => {
       await page.locator('.carousel__track').waitFor();
       expect(await page.locator('.progress__label').textContent(), `case: ${c.name}`).toBe(c.label);
       expect(await box(page, '.progress__label'), `case: ${c.name}`).toMatchObject({ x: 40, height: 24 });
-      await waitForWidth(page, '.progress__fill', c.fill);
+      if (c.fill === undefined) {
+        expect(await page.locator('.progress__fill').count(), `case: ${c.name}`).toBe(0);
+        expect(await style(page, '.progress__sweep', ['animation-name']), `case: ${c.name}`).toEqual({
+          'animation-name': 'progress-sweep',
+        });
+      } else {
+        await waitForWidth(page, '.progress__fill', c.fill);
+      }
       await expectFits(page, c.name);
       await screenshot(page, `status-${c.name}`);
       expect(await ariaSnapshot(page), `case: ${c.name}`).toMatchSnapshot(`aria ${c.name}`);
@@ -430,6 +459,7 @@ describe('install status at 640 x 444', () => {
       ['unavailable', ['Download from website', 'Quit']],
       ['space', kUsual],
       ['signature', kUsual],
+      ['publisher', ['Download from website', 'Quit']],
       ['permission', ['Install with administrator password', 'Download from website', 'Quit']],
       ['read_only', kUsual],
       ['prompt_cancelled', kUsual],
@@ -603,6 +633,95 @@ describe('install status at 640 x 444', () => {
     await page.close();
   });
 
+  it('pauses the carousel from the keyboard, and Tab never stops where nothing is focused', async () => {
+    const { page, errors } = await open(kWithWebsite);
+    await page.locator('.carousel__track').waitFor();
+    // While downloading the pause button is the one control: Tab keeps coming back to it.
+    await page.keyboard.press('Tab');
+    expect(await page.evaluate(() => document.activeElement?.getAttribute('aria-label'))).toBe('Pause slides');
+    await page.keyboard.press('Enter');
+    expect(await page.locator('.carousel__pause').getAttribute('aria-label')).toBe('Play slides');
+    await page.clock.runFor(10_000);
+    expect(await page.locator('.carousel__track').getAttribute('data-index')).toBe('0');
+    await page.keyboard.press('Tab');
+    expect(await page.evaluate(() => document.activeElement?.className)).toBe('carousel__pause');
+    await page.keyboard.press('Space');
+    expect(await page.locator('.carousel__pause').getAttribute('aria-label')).toBe('Pause slides');
+    await page.clock.runFor(3100);
+    expect(await page.locator('.carousel__track').getAttribute('data-index')).toBe('1');
+
+    // In the failure view Tab goes round its buttons; the stopped carousel has nothing to pause.
+    await emitEvent(page, 'install_status', status('failed', { failure: { kind: 'network' } }));
+    await page.getByRole('alert').waitFor();
+    // Effects wait for a frame, on the paused clock.
+    await page.clock.runFor(100);
+    expect(await page.locator('.carousel__pause').count()).toBe(0);
+    const order: (string | null | undefined)[] = [];
+    for (let i = 0; i < 4; ++i) {
+      order.push(await page.evaluate(() => document.activeElement?.textContent));
+      await page.keyboard.press('Tab');
+    }
+    expect(order).toEqual(['Try again', 'Download from website', 'Quit', 'Try again']);
+    // Back from the first button goes round to the last.
+    await page.keyboard.press('Shift+Tab');
+    expect(await page.evaluate(() => document.activeElement?.textContent)).toBe('Try again');
+    await page.keyboard.press('Shift+Tab');
+    expect(await page.evaluate(() => document.activeElement?.textContent)).toBe('Quit');
+    expect(errors).toEqual([]);
+    await page.close();
+  });
+
+  it('follows a dark appearance, its texts as readable as in the light one', async () => {
+    // WCAG's contrast ratio of a text's colour against the background behind it.
+    const contrasts = (page: Page) =>
+      page.evaluate(() => {
+        const channels = (colour: string) => colour.match(/[\d.]+/g)!.slice(0, 3).map(Number);
+        const luminance = (colour: string) => {
+          const [r, g, b] = channels(colour).map((c) => {
+            const s = c / 255;
+            return s <= 0.03928 ? s / 12.92 : ((s + 0.055) / 1.055) ** 2.4;
+          });
+          return 0.2126 * r! + 0.7152 * g! + 0.0722 * b!;
+        };
+        const behind = (el: Element): string => {
+          for (let at: Element | null = el; at; at = at.parentElement) {
+            const colour = getComputedStyle(at).backgroundColor;
+            if (colour !== 'rgba(0, 0, 0, 0)' && colour !== 'transparent') return colour;
+          }
+          return getComputedStyle(document.documentElement).backgroundColor;
+        };
+        const out: Record<string, number> = {};
+        for (const selector of ['.slide__text', '.failure__headline', '.failure__help', '.button', '.button--primary']) {
+          const el = document.querySelector(selector)!;
+          const [a, b] = [luminance(getComputedStyle(el).color), luminance(behind(el))];
+          out[selector] = Math.round(((Math.max(a, b) + 0.05) / (Math.min(a, b) + 0.05)) * 10) / 10;
+        }
+        out['page background luminance'] = Math.round(luminance(behind(document.body)) * 100) / 100;
+        return out;
+      });
+    const seen: Record<string, Record<string, number>> = {};
+    for (const colorScheme of ['light', 'dark'] as const) {
+      const { page, errors } = await open(kWithWebsite, { colorScheme });
+      await page.locator('.carousel__track').waitFor();
+      await emitEvent(page, 'install_status', status('failed', { failure: { kind: 'network' } }));
+      await page.getByRole('alert').waitFor();
+      await expectFits(page, colorScheme);
+      await screenshot(page, `appearance-${colorScheme}-failure`);
+      seen[colorScheme] = await contrasts(page);
+      for (const [what, ratio] of Object.entries(seen[colorScheme]!)) {
+        if (what.includes('luminance')) continue;
+        expect(ratio, `case: ${colorScheme} ${what}`).toBeGreaterThanOrEqual(4.5);
+      }
+      await emitEvent(page, 'install_status', status('verifying', { percent: 100 }));
+      await page.locator('.progress__sweep').waitFor();
+      await screenshot(page, `appearance-${colorScheme}-verifying`);
+      expect(errors, `case: ${colorScheme}`).toEqual([]);
+      await page.close();
+    }
+    expect(seen['light']!['page background luminance']).toBeGreaterThan(0.5);
+    expect(seen['dark']!['page background luminance']).toBeLessThan(0.1);
+  });
+
   it('neither slides nor turns by itself under reduced motion', async () => {
     const { page, errors } = await open(kDefault, { reducedMotion: true });
     await page.locator('.carousel__track').waitFor();
@@ -613,6 +732,13 @@ describe('install status at 640 x 444', () => {
     await emitEvent(page, 'download_progress', 50);
     // Without a transition the bar has its new width at once.
     expect((await box(page, '.progress__fill')).width).toBe(280);
+    // Verifying still shows work going on, without moving.
+    await emitEvent(page, 'install_status', status('verifying', { percent: 100 }));
+    await page.locator('.progress__sweep').waitFor();
+    expect(await style(page, '.progress__sweep', ['animation-name', 'width'])).toEqual({
+      'animation-name': 'none',
+      'width': '560px',
+    });
     expect(errors).toEqual([]);
     await page.close();
   });

@@ -29,6 +29,7 @@ int main(int argc, char** argv) {
     std::cout << usage();
     return 0;
   }
+  if (options->check_only) return 0;
   auto collector = Collector::create(*options);
   if (!collector) {
     std::cerr << "vendor_standin: " << collector.error() << "\n";

@@ -17,8 +17,9 @@
 #
 # Exits 0 only when the application was installed and launched; 1 when the
 # installation failed (the summary names the failure kind), 124 when it was
-# stopped, else the installer's own status. Runs as root or, with unprivileged
-# user namespaces, as any user. VANTEL_RUN_BUILD_DIR picks the build
+# stopped, 2 for an option that this script or the stand-in refuses (before
+# anything starts), else the installer's own status. Runs as root or, with
+# unprivileged user namespaces, as any user. VANTEL_RUN_BUILD_DIR picks the build
 # (build/dev), VANTEL_RUN_DIR the run directory (build/run).
 #
 # Builds the fixture package into build/run/, starts the stand-in inside a
@@ -47,21 +48,40 @@ lang_env=()
 
 # X clients ask a server that may be busy or gone; none may hold up the run.
 x_client() { timeout -k 2 10 "$@"; }
-say() { printf '\033[1m[run]\033[0m %s\n' "$*" >&2; }
+# The progress bar is redrawn in place; a message first takes its line away.
+bar_drawn=0
+say() {
+  if ((bar_drawn)); then printf '\r\033[K' >&2; bar_drawn=0; fi
+  printf '\033[1m[run]\033[0m %s\n' "$*" >&2
+}
 # A path as the summary shows it: relative to the checkout when inside it.
 shown() { [[ $1 == "$root"/* ]] && printf '%s' "${1#"$root"/}" || printf '%s' "$1"; }
 die() { say "$*"; exit 1; }
+usage_error() { say "$* (see the head of $(shown "$0"))"; exit 2; }
+# An option's value must follow it; a missing one is a usage error, not
+# bash's "unbound variable".
+need_value() { # <option> <the arguments after it...>
+  if (($# < 2)) || [[ -z $2 || $2 == --* ]]; then usage_error "$1 needs a value"; fi
+}
 
 while (($#)); do
   case $1 in
     --pkg) package_kind=pkg; shift ;;
-    --speed) speed=$2; shift 2 ;;
-    --timeout) timeout=$2; shift 2 ;;
-    --reset-at | --stall-at) extra_faults+=("$1" "$2"); shift 2 ;;
+    --speed) need_value "$@"; speed=$2; shift 2 ;;
+    --timeout)
+      need_value "$@"; timeout=$2; shift 2
+      [[ $timeout =~ ^[1-9][0-9]{0,5}$ ]] || usage_error "--timeout needs a whole number of seconds, got \"$timeout\""
+      ;;
+    --reset-at | --stall-at) need_value "$@"; extra_faults+=("$1" "$2"); shift 2 ;;
     --verbose) verbose=1; shift ;;
-    --lang) lang_env=(-u LANGUAGE -u LC_ALL -u LC_MESSAGES "LANG=$2.UTF-8"); shift 2 ;;
+    --lang)
+      need_value "$@"; lang=$2; shift 2
+      [[ $lang =~ ^[A-Za-z]{2,3}(_[A-Za-z0-9]{2,4})?(@[A-Za-z]+)?$ ]] ||
+        usage_error "--lang needs a locale name such as de_DE, got \"$lang\""
+      lang_env=(-u LANGUAGE -u LC_ALL -u LC_MESSAGES "LANG=$lang.UTF-8")
+      ;;
     --) shift; extra=("$@"); break ;;
-    *) die "unknown option $1 (see the head of $0)" ;;
+    *) usage_error "unknown option $1" ;;
   esac
 done
 
@@ -82,6 +102,15 @@ port=${BASH_REMATCH[1]}
 VANTEL_API_SECRET=$(cache_value VANTEL_API_SECRET)
 export VANTEL_API_SECRET  # read by the stand-in; never printed
 
+package=$run/packages/Vantel-$version.$package_kind
+standin_args=(--port "$port" --package "$package" --measurement-id "$measurement_id"
+  --record "$run/collected.jsonl" --speed "$speed" "${extra_faults[@]}" "${extra[@]}")
+# The stand-in judges its own options before anything is built or started.
+if ! complaint=$("$standin" --check-options "${standin_args[@]}" 2>&1 >/dev/null); then
+  say "${complaint%%$'\n'*} ($(shown "$standin") --help lists its options)"
+  exit 2
+fi
+
 # A fresh run directory; the previous run's namespace is gone with its processes.
 # Emptied rather than removed: the directory itself may be given by someone else.
 mkdir -p "$run"
@@ -95,12 +124,10 @@ if [[ $package_kind == dmg ]]; then
   # Some weight, so that the download shows progress.
   head -c $((24 * 1024 * 1024)) /dev/urandom > "$app/Contents/Resources/payload.bin"
   "$tools/fixtures/sign-app-bundle" "$app"
-  package=$run/packages/Vantel-$version.dmg
   "$tools/fixtures/make-dmg" "$volume" "$package"
 else
   app=$("$tools/fixtures/make-app-bundle" "$run/fixture/payload/Applications/Vantel.app" "$version")
   head -c $((24 * 1024 * 1024)) /dev/urandom > "$app/Contents/Resources/payload.bin"
-  package=$run/packages/Vantel-$version.pkg
   "$tools/fixtures/make-pkg" "$run/fixture/payload" "$package"
 fi
 
@@ -116,8 +143,6 @@ if [[ ! ${DISPLAY-} =~ ^(unix)?:[0-9]+(\.[0-9]+)?$ ]]; then
   say "Xvfb on $DISPLAY"
 fi
 
-standin_args=(--port "$port" --package "$package" --measurement-id "$measurement_id"
-  --record "$run/collected.jsonl" --speed "$speed" "${extra_faults[@]}" "${extra[@]}")
 say "stand-in on $api_base, installer under $DISPLAY"
 
 sandbox_args=(--dir "$run" --standin-bin "$standin")
@@ -138,10 +163,15 @@ else
   say "installer log: $(shown "$run/installer.log") (--verbose streams it here)"
 fi
 
+# The attempt a retry line names ("第 2/5 次尝试" gives "retry 2/5").
+retry_note() { # <log line>
+  [[ $1 =~ 第\ ([0-9]+/[0-9]+)\ 次尝试 ]] && printf 'retry %s' "${BASH_REMATCH[1]}"
+}
+
 # The bar: the phase and the percentage, read from the log.
 last_progress=""
 progress() {
-  local phase percent="" line
+  local phase percent="" line note=""
   if seen "应用已启动"; then phase=launched
   elif seen "[RUST] 失败类型: "; then phase=failed
   elif seen "已复制到 /Applications"; then phase=opening
@@ -150,9 +180,16 @@ progress() {
   elif seen "实际下载地址: "; then
     phase=downloading
     line=$(grep -F -e "进度: " -e "重试: " "$run/installer.log" 2>/dev/null | tail -n 1 || true)
-    if [[ $line == *"重试: "* ]]; then phase=retrying; fi
+    if [[ $line == *"重试: "* ]]; then
+      phase=retrying note=$(retry_note "$line")
+      line=$(grep -F "进度: " "$run/installer.log" 2>/dev/null | tail -n 1 || true)
+    fi
     [[ $line =~ 进度:\ ([0-9]+)\.[0-9]+% ]] && percent=${BASH_REMATCH[1]}
-  elif seen "[RUST] download_app 调用开始"; then phase=checking
+  elif seen "[RUST] download_app 调用开始"; then
+    phase=checking
+    # The version lookup retries before any address is known.
+    line=$(grep -F "版本接口重试: " "$run/installer.log" 2>/dev/null | tail -n 1 || true)
+    [[ -z $line ]] || note=$(retry_note "$line")
   else phase=starting
   fi
   if [[ -t 2 ]]; then
@@ -160,11 +197,12 @@ progress() {
     [[ -n $percent ]] && filled=$((percent * width / 100))
     [[ $phase =~ ^(verifying|installing|opening|launched)$ ]] && filled=$width percent=100
     bar=$(printf '%*s' "$filled" '' | tr ' ' '#')$(printf '%*s' $((width - filled)) '' | tr ' ' '.')
-    printf '\r\033[K\033[1m[run]\033[0m %-12s [%s] %3s%%' "$phase" "$bar" "${percent:-0}" >&2
-  elif [[ $phase != "$last_progress" ]]; then
-    say "$phase"
+    printf '\r\033[K\033[1m[run]\033[0m %-12s [%s] %3s%%%s' "$phase" "$bar" "${percent:-0}" "${note:+  ($note)}" >&2
+    bar_drawn=1
+  elif [[ "$phase $note" != "$last_progress" ]]; then
+    say "$phase${note:+ ($note)}"
   fi
-  last_progress=$phase
+  last_progress="$phase $note"
 }
 
 # Screenshots at the moments worth seeing; each is taken once.
@@ -232,7 +270,7 @@ if ((verbose)); then
   wait "$tail_pid" 2>/dev/null || true
 else
   progress
-  [[ ! -t 2 ]] || echo >&2
+  if ((bar_drawn)); then echo >&2; bar_drawn=0; fi
 fi
 elapsed_ms=$((($(date +%s%N) - started) / 1000000))
 elapsed=$(printf '%d.%03d' $((elapsed_ms / 1000)) $((elapsed_ms % 1000)))
@@ -256,7 +294,9 @@ fi
 [[ -s $run/opened.txt ]] && echo "launched:      $(paste -sd ' ' "$run/opened.txt")"
 echo "reports at the collector:"
 if grep -q '^POST /mp/collect' "$run/standin.out" 2>/dev/null; then
-  sed -n 's/^POST \/mp\/collect /  /p' "$run/standin.out"
+  # A server's reply quoted in a remark (an HTML error page) is cut to a taste of it.
+  sed -n 's/^POST \/mp\/collect /  /p' "$run/standin.out" |
+    perl -CS -pe 's/(body=)((?:(?!; Progress=).){40})(?:(?!; Progress=).)+/$1$2\x{2026}/'
 else
   echo "  (none)"
 fi
@@ -287,6 +327,8 @@ if ((timed_out)) || ! seen "应用已启动" || ((status != 0)); then
     missing="the version lookup did not answer with a package address"
   elif ! seen "下载完成: "; then
     missing="the download did not finish"
+  elif [[ $kind == launch_failed ]]; then
+    missing="the application was installed but did not open (the launch failed)"
   elif ! seen "应用已启动"; then
     missing="the installation did not finish"
   elif ! seen "[RUST] installer_success"; then

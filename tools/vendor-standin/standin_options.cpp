@@ -130,6 +130,8 @@ std::expected<Options, std::string> parse_options(int argc, char** argv, const c
       take_number(options.collect_delay_ms);
     } else if (flag == "--record") {
       take_text(options.record_path);
+    } else if (flag == "--check-options") {
+      options.check_only = true;
     } else {
       ok = std::unexpected("unknown option " + std::string(flag));
     }
@@ -157,6 +159,8 @@ analytics collector. The first line on standard output is
 "vendor-standin listening on http://127.0.0.1:<port>".
 
   --port N               port to listen on (default 18080; 0 picks a free one)
+  --check-options        only check the other options: exit 0, or 2 with the
+                         complaint, without serving
 version endpoint  GET /api/new-version
   --version-status N     status of the reply (default 200; 500 with --version-fail)
   --version-body TEXT    reply with this raw body instead of the package address

@@ -27,6 +27,7 @@ struct Options {
   int collect_delay_ms = 0;
   std::string record_path;
   bool help = false;
+  bool check_only = false;  // --check-options: parse, then exit without serving
 };
 
 // `secret_from_env` (may be null) stands in for --api-secret, so that callers can

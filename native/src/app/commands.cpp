@@ -96,6 +96,8 @@ bool dispatch_command(shell::Invocation invocation, const std::shared_ptr<const 
   if (command == protocol::kQuitRunningApp) return answer_quit_running_app(invocation);
   if (command == protocol::kInstallWithPassword)
     return start_flow_command(invocation, settings, install::install_with_password);
+  if (command == protocol::kShowInstalledApp)
+    return start_flow_command(invocation, settings, install::show_installed_app);
   return false;
 }
 

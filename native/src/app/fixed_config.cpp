@@ -11,6 +11,8 @@ shell::WindowConfig main_window() {
   shell::WindowConfig window;
   window.label = "main";
   window.title = "";
+  // The title bar stays empty; a screen reader still names the window.
+  window.accessible_name = "Vantel Installer";
   window.url = "index.html";
   window.width = 640.0;
   window.height = 444.0;

@@ -13,6 +13,7 @@ inline constexpr std::string_view kQuitInstaller = "quit_installer";
 inline constexpr std::string_view kOpenInstalledApp = "open_installed_app";
 inline constexpr std::string_view kQuitRunningApp = "quit_running_app";
 inline constexpr std::string_view kInstallWithPassword = "install_with_password";
+inline constexpr std::string_view kShowInstalledApp = "show_installed_app";
 // The window shell's own operation; the shell serves it under this name from
 // its own operation table, app/ only permits it for the page.
 inline constexpr std::string_view kOpenUrl = "plugin:opener|open_url";

@@ -14,6 +14,8 @@ std::string_view failure_kind_name(FailureKind kind) {
       return "space";
     case FailureKind::Signature:
       return "signature";
+    case FailureKind::Publisher:
+      return "publisher";
     case FailureKind::Permission:
       return "permission";
     case FailureKind::PromptCancelled:

@@ -16,7 +16,8 @@ enum class FailureKind {
   Server,           // the vendor's side: an error reply, refused or broken off
   Unavailable,      // the package host answered 4xx: the download is gone
   Space,            // the destination's volume has no room
-  Signature,        // a code or package signature, or its publisher, was refused
+  Signature,        // a code or package signature was refused: the file may have been damaged
+  Publisher,        // unsigned, or signed by another team or publisher: a fresh download cannot help
   Permission,       // the destination cannot be written: no permission, or read-only
   PromptCancelled,  // the user closed the administrator prompt
   Damaged,          // the downloaded image does not attach
@@ -26,7 +27,7 @@ enum class FailureKind {
   ReadOnly    // the destination's volume is read-only: no password helps
 };
 
-// "network", "server", "unavailable", "space", "signature", "permission",
+// "network", "server", "unavailable", "space", "signature", "publisher", "permission",
 // "prompt_cancelled", "damaged", "launch_failed", "other", "cancelled", "read_only".
 std::string_view failure_kind_name(FailureKind kind);
 
@@ -38,6 +39,8 @@ struct Failure {
   FailureKind kind = FailureKind::Other;
   std::optional<std::uint64_t> needed_bytes;  // for Space, when known
   std::optional<std::uint64_t> free_bytes;    // for Space, when known
+  // The step the user asked to be done again failed again ("Open Vantel").
+  bool repeated = false;
 
   bool operator==(const Failure&) const = default;
 };
@@ -56,7 +59,7 @@ template <class T>
 using FlowResult = std::expected<T, FlowError>;
 
 inline std::unexpected<FlowError> flow_fail(std::string text, FailureKind kind = FailureKind::Other) {
-  return std::unexpected(FlowError{std::move(text), Failure{kind, std::nullopt, std::nullopt}, {}, std::nullopt});
+  return std::unexpected(FlowError{std::move(text), Failure{.kind = kind}, {}, std::nullopt});
 }
 
 // The same error, its text after `prefix`.

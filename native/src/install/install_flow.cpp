@@ -76,7 +76,7 @@ FlowResult<void> inner_download_app(shell::Window& window, const SharedInstallSt
   state->begin_download_phase(start, version);
   spawn_queued_report_delivery(state->exit_holds(), settings, std::move(start_report));
 
-  auto package = download_package(client, *url, *state, settings.network, clock);
+  auto package = download_package(client, *url, *state, settings.network, clock, settings.applications_dir);
   if (!package) return std::unexpected(std::move(package.error()));
   state->begin_install_step(InstallPhase::Verifying);
 
@@ -100,8 +100,10 @@ FlowResult<void> inner_download_app(shell::Window& window, const SharedInstallSt
     return flow_fail(std::move(unchanged.error()));
   if (auto installed = auto_install(*package, install_options_for(state, settings, with_administrator)); !installed) {
     const FlowError& error = installed.error();
-    // A broken image is fetched anew by "Try again", not used again.
-    if (error.failure.kind == FailureKind::Damaged) state->remember_download({});
+    // A broken or refused package is fetched anew by "Try again", not used again.
+    if (error.failure.kind == FailureKind::Damaged || error.failure.kind == FailureKind::Signature ||
+        error.failure.kind == FailureKind::Publisher)
+      state->remember_download({});
     if (error.failure.kind == FailureKind::LaunchFailed) state->set_installed_app(error.installed_app.native());
     return installed;
   }
@@ -155,11 +157,20 @@ Result<void> open_installed_app(const shell::WindowPtr& window, const SharedInst
   state->end_flow();
   if (!opened) {
     if (const FailureKind kind = failure_kind_at_end(opened.error(), *state); kind != FailureKind::Cancelled)
-      state->record_failure(Failure{.kind = kind});
+      state->record_failure(Failure{.kind = kind, .repeated = kind == FailureKind::LaunchFailed});
     return fail(std::move(opened.error().text));
   }
   state->set_installed_app({});
   if (auto closed = window->close(); !closed) return fail("关闭窗口失败: " + closed.error());
+  return {};
+}
+
+Result<void> show_installed_app(const shell::WindowPtr&, const SharedInstallState& state,
+                                const FlowSettings& settings) {
+  const std::string app = state->installed_app();
+  if (app.empty()) return fail("没有待启动的应用");
+  auto shown = reveal_application(app, install_options_for(state, settings));
+  if (!shown) return fail(std::move(shown.error().text));
   return {};
 }
 

@@ -36,4 +36,10 @@ Result<void> install_with_password(const shell::WindowPtr& window, const SharedI
 Result<void> open_installed_app(const shell::WindowPtr& window, const SharedInstallState& state,
                                 const FlowSettings& settings);
 
+// The page's "Show in Finder" once "Open Vantel" failed again: selects the
+// installed application in a Finder window (`open -R`); the installer stays,
+// its failure view unchanged.
+Result<void> show_installed_app(const shell::WindowPtr& window, const SharedInstallState& state,
+                                const FlowSettings& settings);
+
 }  // namespace vantel::install

@@ -26,6 +26,18 @@ std::string_view phase_name(InstallPhase phase) {
   return "failed";
 }
 
+std::string_view retry_reason_name(RetryReason reason) {
+  switch (reason) {
+    case RetryReason::NameLookup:
+      return "name_lookup";
+    case RetryReason::Break:
+      return "break";
+    case RetryReason::Other:
+      break;
+  }
+  return "other";
+}
+
 double share_percent(std::uint64_t bytes, std::uint64_t total) {
   return total > 0 ? static_cast<double>(bytes) / static_cast<double>(total) * 100.0 : 0.0;
 }
@@ -51,6 +63,7 @@ nlohmann::ordered_json to_json(const InstallStatus& status) {
     retry["seconds_left"] = status.retry->seconds_left;
     retry["resume_from"] = status.retry->resume_from;
     retry["kind"] = failure_kind_name(status.retry->kind);
+    retry["reason"] = retry_reason_name(status.retry->reason);
     json["retry"] = std::move(retry);
   } else {
     json["retry"] = nullptr;
@@ -60,6 +73,7 @@ nlohmann::ordered_json to_json(const InstallStatus& status) {
     failure["kind"] = failure_kind_name(status.failure->kind);
     failure["needed_bytes"] = optional_count(status.failure->needed_bytes);
     failure["free_bytes"] = optional_count(status.failure->free_bytes);
+    failure["repeated"] = status.failure->repeated;
     json["failure"] = std::move(failure);
   } else {
     json["failure"] = nullptr;

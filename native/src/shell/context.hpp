@@ -20,6 +20,8 @@ struct AppIdentity {
 struct WindowConfig {
   std::string label;
   std::string title;
+  // What assistive technology calls the window, whatever its title bar shows; none when empty.
+  std::string accessible_name;
   std::string url = "index.html";  // a path in the asset table
   double width = 800;
   double height = 600;

@@ -23,13 +23,16 @@ struct DevRun {
   std::string output;  // the progress and the summary
 };
 
-// run.sh with `args`, its run directory in `run_dir`, as `user` (empty: as is).
-DevRun dev_run(const fs::path& run_dir, const std::vector<std::string>& args, const std::vector<std::string>& user) {
+// run.sh with `args`, its run directory in `run_dir`, as `user` (empty: as is),
+// with `env` ("NAME=value") added to its environment.
+DevRun dev_run(const fs::path& run_dir, const std::vector<std::string>& args, const std::vector<std::string>& user,
+               const std::vector<std::string>& env = {}) {
   std::vector<std::string> argv = user;
   argv.insert(argv.end(),
-              {"/usr/bin/env", "VANTEL_RUN_BUILD_DIR=" + binary_dir().string(), "VANTEL_RUN_DIR=" + run_dir.string(),
-               (source_dir() / "tools/vendor-standin/run.sh").string(), "--speed", "0", "--timeout",
-               std::to_string(kRunTimeoutSeconds)});
+              {"/usr/bin/env", "VANTEL_RUN_BUILD_DIR=" + binary_dir().string(), "VANTEL_RUN_DIR=" + run_dir.string()});
+  argv.insert(argv.end(), env.begin(), env.end());
+  argv.insert(argv.end(), {(source_dir() / "tools/vendor-standin/run.sh").string(), "--speed", "0", "--timeout",
+                           std::to_string(kRunTimeoutSeconds)});
   argv.insert(argv.end(), args.begin(), args.end());
   const fs::path output = run_dir.parent_path() / (run_dir.filename().string() + ".out");
   DevRun run;
@@ -55,6 +58,7 @@ struct Case {
   std::vector<std::string> args;
   int status;
   std::string outcome;
+  std::vector<std::string> env = {};
 };
 
 void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
@@ -74,7 +78,7 @@ TEST_P(DevRunOutcome, ExitsWithTheOutcomeAndRunsWithoutRoot) {
     ASSERT_EQ(::chown(run_dir.c_str(), kNobody, kNobody), 0);
     user = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--reset-env"};
   }
-  const DevRun run = dev_run(run_dir, c.args, user);
+  const DevRun run = dev_run(run_dir, c.args, user, c.env);
   ASSERT_EQ(run.status, c.status) << run.output << run_logs(run_dir);
   EXPECT_NE(run.output.find(c.outcome), std::string::npos) << run.output;
   // The log went to its file; the terminal got the bar's phases, not the log.
@@ -87,8 +91,37 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, DevRunOutcome,
     testing::Values(
         Case{"AsTheUserNobody", true, {}, 0, "outcome:       installed and launched"},
-        Case{"TheVersionEndpointFails", false, {"--", "--version-fail"}, 1, "outcome:       failed (kind: server)"}),
+        Case{"TheVersionEndpointFails", false, {"--", "--version-fail"}, 1, "outcome:       failed (kind: server)"},
+        Case{"TheLaunchFails",
+             false,
+             {},
+             1,
+             "missing:       the application was installed but did not open (the launch failed)",
+             {"FAKE_OPEN_EXIT=1"}}),
     [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+// An option run.sh or the stand-in refuses ends the run with 2 and the
+// refusal's own words before anything is built or started.
+TEST(DevRunOptions, ARefusedOptionExitsTwoWithItsMessageBeforeAnythingStarts) {
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"--speed", "fast"}, "vendor_standin: --speed needs a number, got \"fast\""},
+      {{"--reset-at", "150"}, "vendor_standin: --reset-at needs a percentage from 0 to 100, got \"150\""},
+      {{"--", "--no-such-option"}, "vendor_standin: unknown option --no-such-option"},
+      {{"--stall-at"}, "--stall-at needs a value"},
+      {{"--lang"}, "--lang needs a value"},
+      {{"--timeout", "soon"}, "--timeout needs a whole number of seconds, got \"soon\""},
+      {{"--colour"}, "unknown option --colour"},
+  };
+  for (const auto& [args, message] : cases) {
+    test::ScratchDir scratch("vantel-dev-run-options");
+    const fs::path run_dir = scratch / "run";
+    const DevRun run = dev_run(run_dir, args, {});
+    EXPECT_EQ(run.status, 2) << "case: " << message << "\n" << run.output;
+    EXPECT_NE(run.output.find(message), std::string::npos) << "case: " << message << "\n" << run.output;
+    EXPECT_EQ(run.output.find("unbound variable"), std::string::npos) << "case: " << message;
+    EXPECT_FALSE(fs::exists(run_dir)) << "case: " << message << ": the run began";
+  }
+}
 
 }  // namespace
 }  // namespace vantel::e2e

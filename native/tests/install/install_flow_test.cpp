@@ -169,8 +169,9 @@ TEST_F(InstallFlow, FailedLookupShowsAFailureAndASecondRunStartsAfresh) {
   record_statuses();
   auto failed = run_download_app();
   ASSERT_FALSE(failed.result);
-  EXPECT_EQ(to_json(m_state->status()).dump(), R"({"phase":"failed","percent":0.0,"bytes":0,"total":null,"retry":null,)"
-                                               R"("failure":{"kind":"server","needed_bytes":null,"free_bytes":null}})");
+  EXPECT_EQ(to_json(m_state->status()).dump(),
+            R"({"phase":"failed","percent":0.0,"bytes":0,"total":null,"retry":null,)"
+            R"("failure":{"kind":"server","needed_bytes":null,"free_bytes":null,"repeated":false}})");
 
   set_version_reply(200, "");
   auto second = run_download_app();
@@ -345,6 +346,50 @@ TEST_F(InstallFlow, DamagedImageIsFetchedAnewByTheNextRun) {
   EXPECT_THAT(second.lines, testing::Not(testing::Contains(testing::StartsWith("使用已下载的安装包: "))));
   EXPECT_EQ(test::read_file(tmpdir() / "Vantel-2.4.1.dmg"), test::read_file(built_package("Vantel-2.4.1.dmg")));
   EXPECT_EQ(test::read_file(open_log()), "/Applications/Vantel.app\n");
+}
+
+// A refused signature is not used again either: "Try again" (or a new run
+// after the publisher's fix) makes a new package request.
+TEST_F(InstallFlow, RefusedSignatureIsFetchedAnewByTheNextRun) {
+  publish("Vantel-2.4.1.dmg", /*signed_app=*/false);
+  auto first = run_download_app();
+  ASSERT_FALSE(first.result);
+  EXPECT_TRUE(first.result.error().starts_with("代码签名校验失败 ")) << first.result.error();
+  ASSERT_TRUE(m_state->status().failure);
+  EXPECT_EQ(m_state->status().failure->kind, FailureKind::Publisher);
+  EXPECT_THAT(first.lines, testing::Contains("[RUST] 失败类型: publisher"));
+
+  publish("Vantel-2.4.1.dmg");
+  auto second = run_download_app();
+  ASSERT_TRUE(second.result) << second.result.error();
+  EXPECT_THAT(second.lines, testing::Not(testing::Contains(testing::StartsWith("使用已下载的安装包: "))));
+  EXPECT_EQ(test::read_file(tmpdir() / "Vantel-2.4.1.dmg"), test::read_file(built_package("Vantel-2.4.1.dmg")));
+  EXPECT_EQ(test::read_file(open_log()), "/Applications/Vantel.app\n");
+}
+
+// "Open Vantel" after a failed launch: when it fails again the page is told
+// it is a repeat, and "Show in Finder" selects the installed application.
+TEST_F(InstallFlow, OpenVantelFailingAgainSaysSoAndTheAppCanBeShownInTheFinder) {
+  publish("Vantel-2.4.1.dmg");
+  m_env.set("FAKE_OPEN_EXIT", "1");
+  auto first = run_download_app();
+  ASSERT_FALSE(first.result);
+  ASSERT_TRUE(m_state->status().failure);
+  EXPECT_EQ(m_state->status().failure->kind, FailureKind::LaunchFailed);
+  EXPECT_FALSE(m_state->status().failure->repeated);
+
+  auto again = open_installed_app(m_window, m_state, m_settings);
+  ASSERT_FALSE(again);
+  EXPECT_TRUE(again.error().starts_with("启动应用失败: ")) << again.error();
+  ASSERT_TRUE(m_state->status().failure);
+  EXPECT_EQ(m_state->status().failure->kind, FailureKind::LaunchFailed);
+  EXPECT_TRUE(m_state->status().failure->repeated);
+
+  auto shown = show_installed_app(m_window, m_state, m_settings);
+  ASSERT_TRUE(shown) << shown.error();
+  EXPECT_EQ(test::read_file(open_log()), "-R /Applications/Vantel.app\n");
+  EXPECT_EQ(m_window->close_requests(), 0);
+  EXPECT_EQ(m_state->status().phase, InstallPhase::Failed);
 }
 
 TEST_F(InstallFlow, UndeliverableSuccessReportIsQueuedAndInstallationGoesOn) {

@@ -6,7 +6,7 @@ import { formatBytes, formatTimeLeft } from '../transfer_text';
 import { chooseLanguage, kLanguages } from './languages';
 import { en } from './tables/en';
 import { kTables, type MessageId } from './tables';
-import { textsFor } from './texts';
+import { numberLocale, textsFor } from './texts';
 
 const kIds = Object.keys(en) as MessageId[];
 
@@ -126,9 +126,34 @@ describe('texts', () => {
     })!;
     expect(phaseLabel(status, textsFor('zh-Hans'))).toBe('连接已断开，10 秒后重试（第 2/5 次）');
     expect(phaseLabel(status, textsFor('ru'))).toBe('Нет соединения, повтор через 10 с (попытка 2 из 5)');
-    const space = { kind: 'space', needed_bytes: 480_000_000, free_bytes: 120_000_000 } as const;
+    const space = { kind: 'space', needed_bytes: 480_000_000, free_bytes: 120_000_000, repeated: false } as const;
     expect(failureText(space, textsFor('de')).help).toBe(
       'Vantel benötigt 480 MB, frei sind 120 MB. Geben Sie Speicherplatz frei und versuchen Sie es erneut.',
     );
+    // A name that did not resolve, and a break part-way, say so in every language's own words.
+    const retrying = (reason: string) =>
+      statusFromPayload({ phase: 'retrying', retry: { attempt: 2, max_attempts: 5, seconds_left: 10, reason } })!;
+    expect(phaseLabel(retrying('name_lookup'), textsFor('ja'))).toBe(
+      'Vantel のサーバーのアドレスが見つかりません。10 秒後に再試行します',
+    );
+    expect(phaseLabel(retrying('break'), textsFor('de'))).toBe('Neue Verbindung in 10 s …');
+    expect(phaseLabel(retrying('break'), textsFor('en'))).toBe('Reconnecting in 10 s…');
+  });
+
+  it('write numbers for the locale and texts for the language', () => {
+    const cases = [
+      { tag: 'es-MX', language: 'es', locale: 'es-MX', percent: '15.36%' },
+      { tag: 'es_ES.UTF-8', language: 'es', locale: 'es-ES', percent: '15,36 %' },
+      { tag: 'de-CH', language: 'de', locale: 'de-CH', percent: '15.36%' },
+      { tag: 'en-DE', language: 'en', locale: 'en-DE', percent: '15,36 %' },
+      { tag: 'fr-CA', language: 'fr', locale: 'fr-CA', percent: '15,36 %' },
+      { tag: 'not a tag', language: 'en', locale: 'en', percent: '15.36%' },
+    ] as const;
+    for (const c of cases) {
+      const plain = (text: string) => text.replace(/[\u00a0\u202f]/g, ' ');
+      const locale = numberLocale(c.tag, c.language);
+      expect(locale, `case: ${c.tag}`).toBe(c.locale);
+      expect(plain(textsFor(c.language, locale).percent(15.36)), `case: ${c.tag}`).toBe(c.percent);
+    }
   });
 });

@@ -28,9 +28,15 @@ function languageOf(tag: string): Language | undefined {
 
 // The first of the user's preferred languages that the page has, else English.
 export function chooseLanguage(preferred: readonly string[]): Language {
+  return chooseLanguageTag(preferred).language;
+}
+
+// The same choice, with the preferred tag that made it (its region sets the
+// numbers); no tag when English was taken for want of another.
+export function chooseLanguageTag(preferred: readonly string[]): { language: Language; tag?: string } {
   for (const tag of preferred) {
     const language = languageOf(tag);
-    if (language) return language;
+    if (language) return { language, tag };
   }
-  return kFallbackLanguage;
+  return { language: kFallbackLanguage };
 }

@@ -4,9 +4,12 @@ import { kTables, type Message, type MessageId, type Table } from './tables';
 
 export type Params = Readonly<Record<string, string | number>>;
 
-// Every text of one language, with its numbers written the way the language writes them.
+// Every text of one language, with its numbers written the way the user's
+// locale (language and region) writes them.
 export interface Texts {
   readonly language: Language;
+  // The BCP 47 tag numbers follow: "es-MX" for Spanish texts with Mexican numbers.
+  readonly locale: string;
   // The message with its `{name}` values filled in; a number value is written
   // with the language's digits and separators, and `count` picks the plural form.
   text(id: MessageId, params?: Params): string;
@@ -22,9 +25,9 @@ function pluralForm(message: Message, rules: Intl.PluralRules, count: number | u
   return message[category] ?? message.other;
 }
 
-// Where the language puts the number and the sign: "{}%", "{} %", "%{}".
-function percentPattern(language: Language): string {
-  const parts = new Intl.NumberFormat(language, { style: 'percent' }).formatToParts(0);
+// Where the locale puts the number and the sign: "{}%", "{} %", "%{}".
+function percentPattern(locale: string): string {
+  const parts = new Intl.NumberFormat(locale, { style: 'percent' }).formatToParts(0);
   let pattern = '';
   let numberPlaced = false;
   for (const part of parts) {
@@ -38,17 +41,33 @@ function percentPattern(language: Language): string {
   return pattern;
 }
 
-export function textsFor(language: Language): Texts {
+// The system's tag as Intl takes it ("es_MX.UTF-8" reads as "es-MX"); the
+// language itself when the tag is not one Intl knows, or is of another language.
+export function numberLocale(tag: string | undefined, language: Language): string {
+  if (!tag) return language;
+  const cleaned = tag.split(/[.@]/)[0]!.replace(/_/g, '-');
+  try {
+    const [canonical] = Intl.getCanonicalLocales(cleaned);
+    if (!canonical) return language;
+    const base = new Intl.Locale(canonical).language;
+    return base === new Intl.Locale(language).language ? canonical : language;
+  } catch {
+    return language;
+  }
+}
+
+export function textsFor(language: Language, locale: string = language): Texts {
   const table: Table = kTables[language];
   const rules = new Intl.PluralRules(language);
   // Rounded as toFixed rounds, so English reads exactly as the bar's width;
   // Intl's own rounding differs at halves ("1.005").
-  const separator = new Intl.NumberFormat(language).formatToParts(1.5).find((p) => p.type === 'decimal')?.value ?? '.';
+  const separator = new Intl.NumberFormat(locale).formatToParts(1.5).find((p) => p.type === 'decimal')?.value ?? '.';
   const decimal = (value: number, digits: number) => value.toFixed(digits).replace('.', separator);
-  const integers = new Intl.NumberFormat(language, { maximumFractionDigits: 0, useGrouping: false });
-  const pattern = percentPattern(language);
+  const integers = new Intl.NumberFormat(locale, { maximumFractionDigits: 0, useGrouping: false });
+  const pattern = percentPattern(locale);
   return {
     language,
+    locale,
     text(id, params = {}) {
       const message = table[id] ?? en[id];
       const count = typeof params['count'] === 'number' ? params['count'] : undefined;

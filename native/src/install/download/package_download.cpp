@@ -4,6 +4,7 @@
 #include <charconv>
 #include <chrono>
 #include <optional>
+#include <sys/stat.h>
 
 #include "install/download/package_file.hpp"
 #include "install/download/progress_events.hpp"
@@ -50,28 +51,61 @@ struct AttemptEnd {
   How how = How::Done;
   FlowError error;
   std::optional<std::chrono::seconds> retry_after;
+  RetryReason reason = RetryReason::Other;
 };
 
 AttemptEnd ended(AttemptEnd::How how, std::string text, FailureKind kind) {
-  return {how, flow_fail(std::move(text), kind).error(), std::nullopt};
+  return {how, flow_fail(std::move(text), kind).error(), std::nullopt, RetryReason::Other};
+}
+
+AttemptEnd no_room(std::string_view what, std::uint64_t needed, std::uint64_t available) {
+  AttemptEnd end = ended(AttemptEnd::How::Fail,
+                         std::string(what) + "空间不足: 需要 " + megabytes_text(needed, true) + ", 可用 " +
+                             megabytes_text(available, false),
+                         FailureKind::Space);
+  end.error.failure.needed_bytes = needed;
+  end.error.failure.free_bytes = available;
+  return end;
+}
+
+bool same_volume(const std::filesystem::path& a, const std::filesystem::path& b) {
+  struct stat first {};
+  struct stat second {};
+  return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev;
+}
+
+// The destination is told it is full before the download rather than after
+// it. The bundle's size is not known yet: the package's declared size stands
+// in (the exact check comes before the copy). On the download's own volume the
+// rest of the download needs its room as well.
+std::optional<AttemptEnd> destination_too_full(const std::filesystem::path& destination,
+                                               const std::filesystem::path& download_dir, std::uint64_t package_size,
+                                               std::uint64_t download_rest) {
+  if (destination.empty()) return std::nullopt;
+  const auto free = free_bytes_in(destination);
+  if (!free) return std::nullopt;
+  const std::uint64_t needed = package_size + (same_volume(destination, download_dir) ? download_rest : 0);
+  if (needed <= *free) return std::nullopt;
+  return no_room("目标磁盘", needed, *free);
 }
 
 // A file operation that failed: its text after `prefix`.
 AttemptEnd file_failure(FlowError fault, std::string_view prefix = {}) {
-  return {AttemptEnd::How::Fail, prefixed(prefix, std::move(fault)).error(), std::nullopt};
+  return {AttemptEnd::How::Fail, prefixed(prefix, std::move(fault)).error(), std::nullopt, RetryReason::Other};
 }
 
 // One download across its attempts.
 class Download {
  public:
   Download(platform::HttpClient& client, const std::string& url, InstallState& state, const NetworkLimits& limits,
-           platform::Clock& clock)
+           platform::Clock& clock, const std::filesystem::path& destination)
       : m_client(client),
         m_url(url),
         m_state(state),
         m_limits(limits),
         m_clock(clock),
         m_directory(temporary_directory()),
+        m_destination(destination),
         m_file(state.package_file(m_directory / package_file_name(url))) {}
 
   FlowResult<std::filesystem::path> run() {
@@ -129,7 +163,7 @@ class Download {
       platform::log_line("重新从头下载: 响应没有可用于续传的校验值 (强 ETag 或 Last-Modified)");
       if (auto restarted = start_again(); !restarted) return restarted;
     }
-    const RetryWait wait{pause.next, max_attempts, 0, m_point.offset, end.error.failure.kind};
+    const RetryWait wait{pause.next, max_attempts, 0, m_point.offset, end.error.failure.kind, end.reason};
     platform::log_line(retry_line("下载", wait, pause.length, true, end.error.text));
     // The value held back when the attempt ended goes before the wait.
     auto waited = m_progress.send_within(pause.length);
@@ -200,13 +234,17 @@ class Download {
       // A request failure is the client's text alone; our own sink's texts are in m_end.
       std::string text =
           error.stage == platform::HttpError::Stage::Body ? "读取流失败: " + error.description : error.description;
-      return ended(is_transient(error) ? AttemptEnd::How::Retry : AttemptEnd::How::Fail, std::move(text),
-                   failure_kind_of(error));
+      AttemptEnd end = ended(is_transient(error) ? AttemptEnd::How::Retry : AttemptEnd::How::Fail, std::move(text),
+                             failure_kind_of(error));
+      end.reason = retry_reason_of(error);
+      return end;
     }
     if (m_complete || m_downloaded == m_total) return {};
     // A partial reply for less than the rest: ask again for what is missing.
-    return ended(AttemptEnd::How::Retry, "读取流失败: 响应在第 " + std::to_string(m_downloaded) + " 字节处结束",
-                 FailureKind::Server);
+    AttemptEnd end = ended(AttemptEnd::How::Retry,
+                           "读取流失败: 响应在第 " + std::to_string(m_downloaded) + " 字节处结束", FailureKind::Server);
+    end.reason = RetryReason::Break;
+    return end;
   }
 
   Result<void> stop(AttemptEnd end) {
@@ -243,16 +281,10 @@ class Download {
     if (const auto free = free_bytes_in(m_directory)) {
       const std::uint64_t available = *free + (from_start ? m_file.bytes_freed_by_start() : 0);
       const std::uint64_t needed = verdict.total - offset;
-      if (needed > available) {
-        AttemptEnd end = ended(
-            AttemptEnd::How::Fail,
-            "下载目录空间不足: 需要 " + megabytes_text(needed, true) + ", 可用 " + megabytes_text(available, false),
-            FailureKind::Space);
-        end.error.failure.needed_bytes = needed;
-        end.error.failure.free_bytes = available;
-        return stop(std::move(end));
-      }
+      if (needed > available) return stop(no_room("下载目录", needed, available));
     }
+    if (auto full = destination_too_full(m_destination, m_directory, verdict.total, verdict.total - offset))
+      return stop(std::move(*full));
 
     if (from_start) {
       if (m_point.offset > 0)
@@ -282,7 +314,8 @@ class Download {
         m_file.remove();
         m_writing = false;
         m_point = {};
-        end.error.failure.needed_bytes = m_total - m_downloaded;
+        // Nothing is left in the file: the next attempt needs room for the whole package.
+        end.error.failure.needed_bytes = m_total;
         end.error.failure.free_bytes = free_bytes_in(m_directory);
       }
       return stop(std::move(end));
@@ -301,7 +334,8 @@ class Download {
   const NetworkLimits& m_limits;
   platform::Clock& m_clock;
   const std::filesystem::path m_directory;
-  PackageFile& m_file;  // kept by `state` for later runs
+  const std::filesystem::path m_destination;  // empty: not checked
+  PackageFile& m_file;                        // kept by `state` for later runs
   ResumePoint m_point;
   std::uint64_t m_downloaded = 0;  // bytes of the package in the file
   std::uint64_t m_total = 0;
@@ -337,9 +371,9 @@ std::string package_file_name(std::string_view url) {
 
 FlowResult<std::filesystem::path> download_package(platform::HttpClient& client, const std::string& url,
                                                    InstallState& state, const NetworkLimits& limits,
-                                                   platform::Clock& clock) {
+                                                   platform::Clock& clock, const std::filesystem::path& destination) {
   if (auto checked = check_download_address(url); !checked) return flow_fail(checked.error());
-  return Download(client, url, state, limits, clock).run();
+  return Download(client, url, state, limits, clock, destination).run();
 }
 
 }  // namespace vantel::install

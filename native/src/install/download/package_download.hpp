@@ -26,13 +26,16 @@ namespace vantel::install {
 // the response it came from had a strong ETag or a Last-Modified date; without
 // one the file is emptied and fetched again from byte 0. A response other than 2xx fails before anything
 // is written. Once the response gives the length, a package that does not fit
-// in the directory's free space fails before the first write. On failure the
+// in the directory's free space fails before the first write, and so does
+// one whose declared size does not fit in `destination`'s volume (where the
+// application will go; not checked when empty). On failure the
 // bytes already written stay in the file, except after a full disk, where the
-// partial file is removed; the error's package_share is then the share of the
-// package in the file.
+// partial file is removed (the room needed is then the whole package); the
+// error's package_share is the share of the package in the file.
 FlowResult<std::filesystem::path> download_package(platform::HttpClient& client, const std::string& url,
                                                    InstallState& state, const NetworkLimits& limits,
-                                                   platform::Clock& clock);
+                                                   platform::Clock& clock,
+                                                   const std::filesystem::path& destination = {});
 
 // An address is refused when it holds a control character (NUL included), or
 // one percent-encoded in its path, which would name another file than the

@@ -54,6 +54,18 @@ FailureKind failure_kind_of(const platform::HttpError& error) {
   return FailureKind::Other;
 }
 
+RetryReason retry_reason_of(const platform::HttpError& error) {
+  switch (error.cause) {
+    case Cause::Unresolved:
+      return RetryReason::NameLookup;
+    case Cause::Stalled:
+    case Cause::Broken:
+      return RetryReason::Break;
+    default:
+      return RetryReason::Other;
+  }
+}
+
 std::optional<std::chrono::seconds> retry_after_of(std::optional<std::string_view> value) {
   if (!value) return std::nullopt;
   return platform::retry_after_delay(*value, std::time(nullptr));

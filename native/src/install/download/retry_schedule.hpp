@@ -24,6 +24,9 @@ bool is_transient_status(int status);
 // reached (refused, the overall limit passed, stalled, broken off, TLS); Other
 // for an address that cannot be parsed and any other fault.
 FailureKind failure_kind_of(const platform::HttpError& error);
+// NameLookup for a name that did not resolve, Break for a connection reset,
+// closed or silent part-way, else Other.
+RetryReason retry_reason_of(const platform::HttpError& error);
 
 // The wait a Retry-After header asks for, when it was sent and is usable.
 std::optional<std::chrono::seconds> retry_after_of(std::optional<std::string_view> value);

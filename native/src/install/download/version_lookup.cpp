@@ -25,6 +25,7 @@ struct AttemptOutcome {
   FlowResult<std::string> address;
   bool transient = false;
   std::optional<std::chrono::seconds> retry_after;
+  RetryReason reason = RetryReason::Other;
 };
 
 AttemptOutcome ask_once(platform::HttpClient& client, const std::string& address,
@@ -35,7 +36,8 @@ AttemptOutcome ask_once(platform::HttpClient& client, const std::string& address
     std::string text = error.stage == platform::HttpError::Stage::Request
                            ? "请求版本接口失败: " + error.description
                            : "读取版本接口响应失败: " + error.description;
-    return {flow_fail(std::move(text), failure_kind_of(error)), is_transient(error), std::nullopt};
+    return {flow_fail(std::move(text), failure_kind_of(error)), is_transient(error), std::nullopt,
+            retry_reason_of(error)};
   }
   const std::string& body = response->text;
   platform::log_line("响应体内容: " + platform::escape_controls(platform::quote_at_most(body, kMaxLoggedReply)));
@@ -77,7 +79,7 @@ FlowResult<std::string> lookup_download_url(platform::HttpClient& client, std::s
       },
       [&](const platform::RetryPause& pause) {
         const FlowError& error = outcome->address.error();
-        const RetryWait wait{pause.next, policy.attempts, 0, 0, error.failure.kind};
+        const RetryWait wait{pause.next, policy.attempts, 0, 0, error.failure.kind, outcome->reason};
         platform::log_line(retry_line("版本接口", wait, pause.length, false, error.text));
         wait_for_next_attempt(pause.length, wait, state, clock);
         return true;

@@ -27,4 +27,14 @@ FlowResult<void> launch_application(const std::filesystem::path& app, const Inst
   return {};
 }
 
+FlowResult<void> reveal_application(const std::filesystem::path& app, const InstallOptions& options) {
+  auto shown = run_tool("open", {"-R", app.native()}, options.tool_limits.launch);
+  if (!shown) return flow_fail("显示应用失败: " + std::move(shown.error().text), FailureKind::LaunchFailed);
+  if (!shown->status.success())
+    return flow_fail("显示应用失败: " + tool_failure_text(shown->status, shown->standard_error),
+                     FailureKind::LaunchFailed);
+  platform::log_line("已在访达中显示应用");
+  return {};
+}
+
 }  // namespace vantel::install

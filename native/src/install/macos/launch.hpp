@@ -11,4 +11,8 @@ namespace vantel::install {
 // a failed `open` is LaunchFailed, with the application in installed_app.
 FlowResult<void> launch_application(const std::filesystem::path& app, const InstallOptions& options);
 
+// Shows the application selected in a Finder window: `open -R <app>`, within
+// the same limit. Fails with "显示应用失败: " and the tool's failure.
+FlowResult<void> reveal_application(const std::filesystem::path& app, const InstallOptions& options);
+
 }  // namespace vantel::install

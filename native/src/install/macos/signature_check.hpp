@@ -13,7 +13,9 @@ namespace vantel::install {
 // the check and the path when a tool rejects the item, ends abnormally, runs
 // past its limit (then it is ended) or cannot be started. With an
 // empty `team_id` any valid signature passes; otherwise the publisher must be
-// that team. Every error has the kind Signature.
+// that team. A refusal that a fresh download cannot mend (unsigned, another
+// team or publisher) has the kind Publisher; every other error (the item was
+// changed after signing, a tool failed) has the kind Signature.
 
 // The application bundle and all code nested in it carry a valid, intact code
 // signature: `codesign --verify --deep --strict [-R=<requirement>] <app>`, the

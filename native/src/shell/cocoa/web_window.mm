@@ -94,6 +94,9 @@ Result<void> CocoaWindow::build(const NativeWindowSpec& spec, VantelAssetSchemeH
   [window setReleasedWhenClosed:NO];
   [window setBackgroundColor:colour_of(config.background_rgb)];
   [window setTitle:ns_string(config.title)];
+  // NSAccessibility's label (macOS 10.10); GNUstep's NSWindow has none.
+  if (!config.accessible_name.empty() && [window respondsToSelector:@selector(setAccessibilityLabel:)])
+    [window setAccessibilityLabel:ns_string(config.accessible_name)];
   [window setContentView:m_view.get()];
   // Keys reach the page from the start, not only after a first click.
   [window makeFirstResponder:m_view.get()];

@@ -88,6 +88,8 @@ Result<void> WebWindow::build(WebKitWebContext* context, const NativeWindowSpec&
   m_window = GTK_WINDOW(window_widget);
   paint_background(window_widget, m_config.background_rgb);
   gtk_window_set_title(m_window, m_config.title.c_str());
+  if (!m_config.accessible_name.empty())
+    atk_object_set_name(gtk_widget_get_accessible(window_widget), m_config.accessible_name.c_str());
   gtk_window_set_decorated(m_window, m_config.decorations);
   gtk_window_set_deletable(m_window, m_config.closable);
   gtk_window_set_keep_above(m_window, m_config.always_on_top);

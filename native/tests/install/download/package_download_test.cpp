@@ -59,10 +59,10 @@ class DownloadFixture {
     FlowResult<std::filesystem::path> result;
     std::vector<std::string> log;
   };
-  Outcome download(const std::string& url) {
+  Outcome download(const std::string& url, const std::filesystem::path& destination = {}) {
     platform::HttpClient client;
     test::OutputCapture capture;
-    auto result = download_package(client, url, m_state, m_limits, *m_clock);
+    auto result = download_package(client, url, m_state, m_limits, *m_clock, destination);
     return {std::move(result), test::complete_lines(capture.finish())};
   }
   NetworkLimits& limits() { return m_limits; }
@@ -677,6 +677,12 @@ TEST(DownloadPackage, RetriesTransientFaultsAndResumesThePartialFile) {
     std::optional<RetryWait> before;
     for (const auto& wait : waits) {
       if (wait && !before) {
+        // A connection broken off or silent part-way is a break (the page's
+        // "Reconnecting"); a status the host sent is not.
+        const Fault fault = c.script.at(attempts.size()).fault;
+        const bool broke = fault == Fault::ResetAt || fault == Fault::StallAt;
+        EXPECT_EQ(wait->reason, broke ? RetryReason::Break : RetryReason::Other)
+            << "case: " << c.name << ": retry " << attempts.size() + 1;
         attempts.push_back(wait->attempt);
         EXPECT_EQ(wait->max_attempts, 5) << "case: " << c.name;
         EXPECT_GE(wait->seconds_left, 1) << "case: " << c.name;
@@ -1007,20 +1013,23 @@ TEST(RetrySchedule, TheCountdownShowsEachWholeSecondLeftOnTheClock) {
 TEST(RetrySchedule, FaultsOnceTheHostWasReachedAreTheServers) {
   using Cause = platform::HttpError::Cause;
   using Stage = platform::HttpError::Stage;
-  const std::tuple<const char*, Cause, Stage, FailureKind> cases[] = {
-      {"name lookup failed", Cause::Unresolved, Stage::Request, FailureKind::Network},
-      {"network unreachable", Cause::Unreachable, Stage::Request, FailureKind::Network},
-      {"connect time-out", Cause::ConnectTimeout, Stage::Request, FailureKind::Network},
-      {"connection refused", Cause::Refused, Stage::Request, FailureKind::Server},
-      {"broken before the reply", Cause::Broken, Stage::Request, FailureKind::Server},
-      {"broken after the reply began", Cause::Broken, Stage::Body, FailureKind::Server},
-      {"stalled mid-body", Cause::Stalled, Stage::Body, FailureKind::Server},
-      {"no reply within the limit", Cause::TotalTimeout, Stage::Request, FailureKind::Server},
-      {"certificate refused", Cause::Tls, Stage::Request, FailureKind::Server},
-      {"bad address", Cause::BadAddress, Stage::Request, FailureKind::Other},
+  // The reason picks the page's words: "can't be found", "Reconnecting", or the kind's own.
+  using Reason = RetryReason;
+  const std::tuple<const char*, Cause, Stage, FailureKind, RetryReason> cases[] = {
+      {"name lookup failed", Cause::Unresolved, Stage::Request, FailureKind::Network, Reason::NameLookup},
+      {"network unreachable", Cause::Unreachable, Stage::Request, FailureKind::Network, Reason::Other},
+      {"connect time-out", Cause::ConnectTimeout, Stage::Request, FailureKind::Network, Reason::Other},
+      {"connection refused", Cause::Refused, Stage::Request, FailureKind::Server, Reason::Other},
+      {"broken before the reply", Cause::Broken, Stage::Request, FailureKind::Server, Reason::Break},
+      {"broken after the reply began", Cause::Broken, Stage::Body, FailureKind::Server, Reason::Break},
+      {"stalled mid-body", Cause::Stalled, Stage::Body, FailureKind::Server, Reason::Break},
+      {"no reply within the limit", Cause::TotalTimeout, Stage::Request, FailureKind::Server, Reason::Other},
+      {"certificate refused", Cause::Tls, Stage::Request, FailureKind::Server, Reason::Other},
+      {"bad address", Cause::BadAddress, Stage::Request, FailureKind::Other, Reason::Other},
   };
-  for (const auto& [name, cause, stage, kind] : cases) {
+  for (const auto& [name, cause, stage, kind, reason] : cases) {
     EXPECT_EQ(failure_kind_of(platform::HttpError{stage, "x", cause}), kind) << "case: " << name;
+    EXPECT_EQ(retry_reason_of(platform::HttpError{stage, "x", cause}), reason) << "case: " << name;
   }
 }
 
@@ -1085,8 +1094,59 @@ TEST(DownloadPackage, ADiskThatFillsUpMidwayFailsAndRemovesThePartialFile) {
   ASSERT_FALSE(outcome.result.has_value());
   EXPECT_EQ(outcome.result.error().text, "写入文件失败: No space left on device (os error 28)");
   EXPECT_EQ(outcome.result.error().failure.kind, FailureKind::Space);
+  // The file is gone: the room needed is the whole package, and more than is free.
+  EXPECT_EQ(outcome.result.error().failure.needed_bytes, 1'500'000u);
+  ASSERT_TRUE(outcome.result.error().failure.free_bytes);
+  EXPECT_LT(*outcome.result.error().failure.free_bytes, 1'500'000u);
   EXPECT_EQ(retry_lines(outcome.log), 0u);
   EXPECT_FALSE(std::filesystem::exists(package));
+}
+
+// The destination's volume is checked before the first write, with the
+// package's declared size standing in for the application; on the download's
+// own volume the download's room counts too.
+TEST(DownloadPackage, ADestinationWithoutRoomForThePackageFailsBeforeTheFirstWrite) {
+  struct Case {
+    const char* name;
+    bool own_volume;  // the destination shares the download's volume
+    std::uint64_t volume_size;
+    std::uint64_t package_size;
+    std::string error;  // empty: the download goes ahead
+    std::uint64_t needed;
+  };
+  const Case cases[] = {
+      {"separate volume too small", false, 1 << 20, 3'000'000, "目标磁盘空间不足: 需要 3.0 MB, 可用 1.0 MB", 3'000'000},
+      {"separate volume large enough", false, 4 << 20, 3'000'000, "", 0},
+      {"shared volume holds the download but not both", true, 4 << 20, 3'000'000,
+       "目标磁盘空间不足: 需要 6.0 MB, 可用 4.1 MB", 6'000'000},
+  };
+  for (const auto& c : cases) {
+    DownloadFixture fixture;
+    const auto destination = c.own_volume ? fixture.tmpdir() : fixture.tmpdir() / "Applications";
+    auto download_room = test::PrivateTmpfs::mount(fixture.tmpdir(), c.own_volume ? c.volume_size : 8 << 20);
+    if (!download_room) GTEST_SKIP() << "needs root for a private tmpfs: " << download_room.error();
+    std::optional<test::PrivateTmpfs> destination_room;
+    if (!c.own_volume) {
+      std::filesystem::create_directory(destination);
+      auto mounted = test::PrivateTmpfs::mount(destination, c.volume_size);
+      ASSERT_TRUE(mounted) << mounted.error();
+      destination_room.emplace(std::move(*mounted));
+    }
+    LoopbackHttpServer server(package_routes(c.package_size));
+
+    auto outcome = fixture.download(server.url("/Vantel.dmg"), destination);
+    if (c.error.empty()) {
+      ASSERT_TRUE(outcome.result) << "case: " << c.name << ": " << outcome.result.error().text;
+      continue;
+    }
+    ASSERT_FALSE(outcome.result) << "case: " << c.name;
+    const FlowError& error = outcome.result.error();
+    EXPECT_EQ(error.text, c.error) << "case: " << c.name;
+    EXPECT_EQ(error.failure.kind, FailureKind::Space) << "case: " << c.name;
+    EXPECT_EQ(error.failure.needed_bytes, c.needed) << "case: " << c.name;
+    EXPECT_EQ(error.failure.free_bytes, c.volume_size) << "case: " << c.name;
+    EXPECT_FALSE(std::filesystem::exists(fixture.tmpdir() / "Vantel.dmg")) << "case: " << c.name;
+  }
 }
 
 TEST(CheckDownloadAddress, RefusesControlCharactersRawOrEncodedInThePath) {

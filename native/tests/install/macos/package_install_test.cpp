@@ -499,13 +499,18 @@ TEST_F(PackageInstall, AppFailingSignatureCheckIsNeitherCopiedNorLaunched) {
   struct Case {
     const char* name;
     void (*spoil)(const fs::path& app);
+    FailureKind kind;  // unsigned is the publisher's; a change after signing may be the way's
   };
   const Case cases[] = {
-      {"unsigned", [](const fs::path& app) { fs::remove(app / "Contents/_CodeSignature/CodeResources"); }},
+      {"unsigned", [](const fs::path& app) { fs::remove(app / "Contents/_CodeSignature/CodeResources"); },
+       FailureKind::Publisher},
       {"changed file",
-       [](const fs::path& app) { test::write_bytes(app / "Contents/MacOS/Vantel", "#!/bin/sh\necho evil\n"); }},
-      {"added file", [](const fs::path& app) { test::write_bytes(app / "Contents/MacOS/helper", "extra"); }},
-      {"removed file", [](const fs::path& app) { fs::remove(app / "Contents/Resources/version.txt"); }},
+       [](const fs::path& app) { test::write_bytes(app / "Contents/MacOS/Vantel", "#!/bin/sh\necho evil\n"); },
+       FailureKind::Signature},
+      {"added file", [](const fs::path& app) { test::write_bytes(app / "Contents/MacOS/helper", "extra"); },
+       FailureKind::Signature},
+      {"removed file", [](const fs::path& app) { fs::remove(app / "Contents/Resources/version.txt"); },
+       FailureKind::Signature},
   };
   for (const auto& c : cases) {
     reset_machine();
@@ -517,7 +522,7 @@ TEST_F(PackageInstall, AppFailingSignatureCheckIsNeitherCopiedNorLaunched) {
     ASSERT_FALSE(outcome.result) << "case: " << c.name;
     EXPECT_EQ(outcome.error(), kAppCheck + "\"/Volumes/Vantel 2.4.1/Vantel.app\": exit status: 1")
         << "case: " << c.name;
-    EXPECT_EQ(outcome.result.error().failure.kind, FailureKind::Signature) << "case: " << c.name;
+    EXPECT_EQ(outcome.result.error().failure.kind, c.kind) << "case: " << c.name;
     EXPECT_TRUE(applications_empty()) << "case: " << c.name;
     EXPECT_FALSE(attached("Vantel 2.4.1")) << "case: " << c.name << ": the unverified image stays attached";
     EXPECT_TRUE(outcome.has_line("已卸载镜像")) << "case: " << c.name;
@@ -569,7 +574,8 @@ TEST_F(PackageInstall, PinnedPublisherIsRequiredOfBundlesAndPackages) {
                                    : kPublisherCheck + platform::debug_quoted(package.native()) + ": ";
     ASSERT_FALSE(outcome.result) << "case: " << c.name;
     EXPECT_EQ(outcome.error(), prefix + c.error) << "case: " << c.name;
-    EXPECT_EQ(outcome.result.error().failure.kind, FailureKind::Signature) << "case: " << c.name;
+    // None of these is mended by a fresh download.
+    EXPECT_EQ(outcome.result.error().failure.kind, FailureKind::Publisher) << "case: " << c.name;
     EXPECT_TRUE(applications_empty()) << "case: " << c.name;
     EXPECT_FALSE(fs::exists(installer_log())) << "case: " << c.name << ": the privileged installer never ran";
     EXPECT_FALSE(fs::exists(open_log())) << "case: " << c.name;
@@ -693,11 +699,14 @@ TEST_F(PackageInstall, PackageFailingSignatureCheckNeverReachesThePrompt) {
   auto repack = test::run_tool("tar", {"-czf", tampered.string(), "-C", unpacked.string(), "Payload", "Signature"});
   ASSERT_TRUE(repack) << repack.error();
 
-  for (const fs::path& package : {unsigned_package, tampered}) {
+  const std::pair<fs::path, FailureKind> cases[] = {{unsigned_package, FailureKind::Publisher},
+                                                    {tampered, FailureKind::Signature}};
+  for (const auto& [package, kind] : cases) {
     const Outcome outcome = install(package);
     ASSERT_FALSE(outcome.result) << "case: " << package;
     EXPECT_EQ(outcome.error(), kPackageCheck + platform::debug_quoted(package.native()) + ": exit status: 3")
         << "case: " << package;
+    EXPECT_EQ(outcome.result.error().failure.kind, kind) << "case: " << package;
     EXPECT_EQ(outcome.phases, std::vector<std::string_view>{"verifying"}) << "case: " << package;
     EXPECT_FALSE(fs::exists(installer_log())) << "case: " << package;
     EXPECT_FALSE(fs::exists(prompt_log())) << "case: " << package;

@@ -16,6 +16,8 @@ static const NSWindowCollectionBehavior NSWindowCollectionBehaviorFullScreenNone
 
 @interface NSWindow (VantelMacOSAdditions)
 - (void)toggleFullScreen:(id)sender;
+// NSAccessibility's settable label (macOS 10.10).
+- (void)setAccessibilityLabel:(NSString*)accessibilityLabel;
 @end
 
 @interface NSApplication (VantelMacOSAdditions)

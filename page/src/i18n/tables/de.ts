@@ -3,6 +3,8 @@ import type { Table } from '.';
 export const de: Table = {
   'document.title': 'Vantel-Installationsprogramm',
   'carousel.loading': 'Wird geladen …',
+  'carousel.pause': 'Folien anhalten',
+  'carousel.play': 'Folien abspielen',
 
   'slide.default.1': 'Videos und Audio von vielen Plattformen laden',
   'slide.default.2': 'Videos und Audio in hoher Qualität laden',
@@ -15,6 +17,8 @@ export const de: Table = {
   'phase.retrying': 'Keine Verbindung, neuer Versuch …',
   'phase.retrying_in': 'Keine Verbindung – neuer Versuch in {seconds} s ({attempt} von {max})',
   'phase.retrying_server_in': 'Der Server von Vantel antwortet nicht – neuer Versuch in {seconds} s',
+  'phase.address_not_found_in': 'Adresse des Vantel-Servers nicht gefunden – neuer Versuch in {seconds} s',
+  'phase.reconnecting_in': 'Neue Verbindung in {seconds} s …',
   'phase.verifying': 'Vantel wird überprüft …',
   'phase.installing': 'Vantel wird installiert …',
   'phase.waiting_for_password': 'Warten auf Ihr Passwort …',
@@ -24,6 +28,8 @@ export const de: Table = {
   'announce.retrying': 'Keine Verbindung, neuer Versuch',
   'announce.retrying_attempt': 'Keine Verbindung, neuer Versuch ({attempt} von {max})',
   'announce.retrying_server_attempt': 'Der Server von Vantel antwortet nicht, neuer Versuch ({attempt} von {max})',
+  'announce.address_not_found': 'Adresse des Vantel-Servers nicht gefunden, neuer Versuch',
+  'announce.reconnecting': 'Verbindung wird wiederhergestellt',
   'progress.complete': 'Download abgeschlossen',
 
   'size.bytes': '{count} Byte',
@@ -33,7 +39,8 @@ export const de: Table = {
   'size.TB': '{value} TB',
   'transfer.of': '{done} von {total}',
   'transfer.join': '{size} · {after}',
-  'transfer.stalled': 'Download läuft noch …',
+  'transfer.stalled': 'Warten auf den Server von Vantel …',
+  'transfer.rate': '{size}/s',
   'time.seconds_few': 'noch wenige Sekunden',
   'time.seconds': 'noch etwa {count} s',
   'time.minutes': 'noch etwa {count} min',
@@ -51,7 +58,10 @@ export const de: Table = {
     'Vantel benötigt {needed}, frei sind {free}. Geben Sie Speicherplatz frei und versuchen Sie es erneut.',
   'failure.signature.headline': 'Der Download konnte nicht überprüft werden',
   'failure.signature.help':
-    'Die Datei wurde unterwegs möglicherweise beschädigt. Versuchen Sie es erneut oder laden Sie Vantel von der Website.',
+    'Die Datei wurde unterwegs möglicherweise beschädigt. Versuchen Sie es erneut, um sie noch einmal zu laden, oder laden Sie Vantel von der Website.',
+  'failure.publisher.headline': 'Dieser Download stammt nicht vom Herausgeber von Vantel',
+  'failure.publisher.help':
+    'Er ist nicht vom Herausgeber von Vantel signiert und wurde daher nicht installiert. Laden Sie Vantel von der Website.',
   'failure.permission.headline': 'Vantel konnte nicht zum Ordner „Programme“ hinzugefügt werden',
   'failure.permission.help':
     'Dieser Benutzer darf keine Apps installieren. Fragen Sie einen Administrator oder laden Sie Vantel von der Website.',
@@ -62,6 +72,9 @@ export const de: Table = {
   'failure.damaged.help': 'Versuchen Sie es erneut, um Vantel noch einmal zu laden, oder laden Sie es von der Website.',
   'failure.launch_failed.headline': 'Vantel ist installiert, konnte aber nicht geöffnet werden',
   'failure.launch_failed.help': 'Vantel ist im Ordner „Programme“. Versuchen Sie, es erneut zu öffnen.',
+  'failure.launch_failed_again.headline': 'Vantel konnte wieder nicht geöffnet werden',
+  'failure.launch_failed_again.help':
+    'Vantel ist im Ordner „Programme“. Zeigen Sie es im Finder an und öffnen Sie es dort.',
   'failure.other.headline': 'Vantel konnte nicht installiert werden',
   'failure.other.help': 'Etwas ist schiefgelaufen. Versuchen Sie es erneut oder laden Sie Vantel von der Website.',
   'failure.read_only.headline': 'Der Ordner „Programme“ ist schreibgeschützt',
@@ -73,6 +86,7 @@ export const de: Table = {
 
   'button.try_again': 'Erneut versuchen',
   'button.open_app': 'Vantel öffnen',
+  'button.show_in_finder': 'Im Finder zeigen',
   'button.download_from_website': 'Von der Website laden',
   'button.quit': 'Beenden',
   'button.quit_app': 'Vantel beenden',

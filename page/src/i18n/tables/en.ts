@@ -5,6 +5,8 @@
 export const en = {
   'document.title': 'Vantel Installer',
   'carousel.loading': 'Loading...',
+  'carousel.pause': 'Pause slides',
+  'carousel.play': 'Play slides',
 
   'slide.default.1': 'Download video & audio from multi-platform',
   'slide.default.2': 'Download high quality video & audio',
@@ -17,6 +19,8 @@ export const en = {
   'phase.retrying': 'Connection lost, retrying…',
   'phase.retrying_in': 'Connection lost, retrying in {seconds} s (attempt {attempt} of {max})',
   'phase.retrying_server_in': "Vantel's server isn't responding, retrying in {seconds} s",
+  'phase.address_not_found_in': "Vantel's server address can't be found, retrying in {seconds} s",
+  'phase.reconnecting_in': 'Reconnecting in {seconds} s…',
   'phase.verifying': 'Verifying Vantel…',
   'phase.installing': 'Installing Vantel…',
   'phase.waiting_for_password': 'Waiting for your password…',
@@ -26,6 +30,8 @@ export const en = {
   'announce.retrying': 'Connection lost, retrying',
   'announce.retrying_attempt': 'Connection lost, retrying (attempt {attempt} of {max})',
   'announce.retrying_server_attempt': "Vantel's server isn't responding, retrying (attempt {attempt} of {max})",
+  'announce.address_not_found': "Vantel's server address can't be found, retrying",
+  'announce.reconnecting': 'Reconnecting',
   'progress.complete': 'Download complete',
 
   'size.bytes': '{count} bytes',
@@ -35,7 +41,8 @@ export const en = {
   'size.TB': '{value} TB',
   'transfer.of': '{done} of {total}',
   'transfer.join': '{size} · {after}',
-  'transfer.stalled': 'Still downloading…',
+  'transfer.stalled': "Waiting for Vantel's server…",
+  'transfer.rate': '{size}/s',
   'time.seconds_few': 'a few seconds left',
   'time.seconds': 'about {count} s left',
   'time.minutes': 'about {count} min left',
@@ -52,7 +59,10 @@ export const en = {
   'failure.space.help_sizes': 'Vantel needs {needed}, {free} free; free up some space, then try again.',
   'failure.signature.headline': "The download couldn't be verified",
   'failure.signature.help':
-    'The file may have been damaged on the way; try again, or download Vantel from the website.',
+    'The file may have been damaged on the way; try again to download it once more, or download Vantel from the website.',
+  'failure.publisher.headline': "This download isn't from Vantel's publisher",
+  'failure.publisher.help':
+    "It isn't signed by Vantel's publisher, so it wasn't installed; download Vantel from the website.",
   'failure.permission.headline': "Vantel couldn't be added to your Applications folder",
   'failure.permission.help':
     "This account isn't allowed to install apps; ask an administrator, or download Vantel from the website.",
@@ -62,6 +72,9 @@ export const en = {
   'failure.damaged.help': 'Try again to download Vantel once more, or download it from the website.',
   'failure.launch_failed.headline': "Vantel is installed, but couldn't be opened",
   'failure.launch_failed.help': 'Vantel is in your Applications folder; try opening it again.',
+  'failure.launch_failed_again.headline': "Vantel still couldn't be opened",
+  'failure.launch_failed_again.help':
+    'Vantel is in your Applications folder; show it in the Finder and open it from there.',
   'failure.other.headline': "Vantel couldn't be installed",
   'failure.other.help': 'Something went wrong; try again, or download Vantel from the website.',
   'failure.read_only.headline': 'Your Applications folder is read-only',
@@ -73,6 +86,7 @@ export const en = {
 
   'button.try_again': 'Try again',
   'button.open_app': 'Open Vantel',
+  'button.show_in_finder': 'Show in Finder',
   'button.download_from_website': 'Download from website',
   'button.quit': 'Quit',
   'button.quit_app': 'Quit Vantel',

@@ -3,6 +3,8 @@ import type { Table } from '.';
 export const es: Table = {
   'document.title': 'Instalador de Vantel',
   'carousel.loading': 'Cargando...',
+  'carousel.pause': 'Pausar diapositivas',
+  'carousel.play': 'Reproducir diapositivas',
 
   'slide.default.1': 'Descarga vídeo y audio de varias plataformas',
   'slide.default.2': 'Descarga vídeo y audio en alta calidad',
@@ -15,6 +17,8 @@ export const es: Table = {
   'phase.retrying': 'Conexión perdida, reintentando…',
   'phase.retrying_in': 'Conexión perdida, reintentando en {seconds} s (intento {attempt} de {max})',
   'phase.retrying_server_in': 'El servidor de Vantel no responde, reintentando en {seconds} s',
+  'phase.address_not_found_in': 'No se encuentra la dirección del servidor de Vantel, reintentando en {seconds} s',
+  'phase.reconnecting_in': 'Reconectando en {seconds} s…',
   'phase.verifying': 'Verificando Vantel…',
   'phase.installing': 'Instalando Vantel…',
   'phase.waiting_for_password': 'Esperando tu contraseña…',
@@ -24,6 +28,8 @@ export const es: Table = {
   'announce.retrying': 'Conexión perdida, reintentando',
   'announce.retrying_attempt': 'Conexión perdida, reintentando (intento {attempt} de {max})',
   'announce.retrying_server_attempt': 'El servidor de Vantel no responde, reintentando (intento {attempt} de {max})',
+  'announce.address_not_found': 'No se encuentra la dirección del servidor de Vantel, reintentando',
+  'announce.reconnecting': 'Reconectando',
   'progress.complete': 'Descarga completada',
 
   'size.bytes': { one: '{count} byte', many: '{count} bytes', other: '{count} bytes' },
@@ -33,7 +39,8 @@ export const es: Table = {
   'size.TB': '{value} TB',
   'transfer.of': '{done} de {total}',
   'transfer.join': '{size} · {after}',
-  'transfer.stalled': 'Aún descargando…',
+  'transfer.stalled': 'Esperando al servidor de Vantel…',
+  'transfer.rate': '{size}/s',
   'time.seconds_few': 'quedan unos segundos',
   'time.seconds': 'quedan unos {count} s',
   'time.minutes': { one: 'queda alrededor de {count} min', many: 'quedan unos {count} min', other: 'quedan unos {count} min' },
@@ -50,7 +57,10 @@ export const es: Table = {
   'failure.space.help_sizes': 'Vantel necesita {needed} y hay {free} libres; libera espacio y vuelve a intentarlo.',
   'failure.signature.headline': 'No se pudo verificar la descarga',
   'failure.signature.help':
-    'Puede que el archivo se dañara por el camino; vuelve a intentarlo o descarga Vantel desde el sitio web.',
+    'Puede que el archivo se dañara por el camino; vuelve a intentarlo para descargarlo de nuevo, o descarga Vantel desde el sitio web.',
+  'failure.publisher.headline': 'Esta descarga no es del editor de Vantel',
+  'failure.publisher.help':
+    'No está firmada por el editor de Vantel, así que no se instaló; descarga Vantel desde el sitio web.',
   'failure.permission.headline': 'No se pudo añadir Vantel a la carpeta Aplicaciones',
   'failure.permission.help':
     'Esta cuenta no tiene permiso para instalar apps; pídeselo a un administrador o descarga Vantel desde el sitio web.',
@@ -61,6 +71,9 @@ export const es: Table = {
   'failure.damaged.help': 'Vuelve a intentarlo para descargar Vantel de nuevo o descárgalo desde el sitio web.',
   'failure.launch_failed.headline': 'Vantel está instalado, pero no se pudo abrir',
   'failure.launch_failed.help': 'Vantel está en la carpeta Aplicaciones; intenta abrirlo de nuevo.',
+  'failure.launch_failed_again.headline': 'Vantel sigue sin poder abrirse',
+  'failure.launch_failed_again.help':
+    'Vantel está en la carpeta Aplicaciones; muéstralo en el Finder y ábrelo desde allí.',
   'failure.other.headline': 'No se pudo instalar Vantel',
   'failure.other.help': 'Algo salió mal; vuelve a intentarlo o descarga Vantel desde el sitio web.',
   'failure.read_only.headline': 'La carpeta Aplicaciones es de solo lectura',
@@ -72,6 +85,7 @@ export const es: Table = {
 
   'button.try_again': 'Reintentar',
   'button.open_app': 'Abrir Vantel',
+  'button.show_in_finder': 'Mostrar en el Finder',
   'button.download_from_website': 'Descargar del sitio web',
   'button.quit': 'Salir',
   'button.quit_app': 'Salir de Vantel',

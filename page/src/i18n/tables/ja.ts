@@ -4,6 +4,8 @@ import type { Table } from '.';
 export const ja: Table = {
   'document.title': 'Vantel インストーラ',
   'carousel.loading': '読み込み中…',
+  'carousel.pause': 'スライドを一時停止',
+  'carousel.play': 'スライドを再生',
 
   'slide.default.1': 'さまざまな\u200bサイトから\u200b動画と音声を\u200bダウンロード',
   'slide.default.2': '高画質の\u200b動画と音声を\u200bダウンロード',
@@ -16,6 +18,8 @@ export const ja: Table = {
   'phase.retrying': '接続が切れました。再試行しています…',
   'phase.retrying_in': '接続が切れました。{seconds} 秒後に再試行します（{attempt}/{max} 回目）',
   'phase.retrying_server_in': 'Vantel のサーバーが応答しません。{seconds} 秒後に再試行します',
+  'phase.address_not_found_in': 'Vantel のサーバーのアドレスが見つかりません。{seconds} 秒後に再試行します',
+  'phase.reconnecting_in': '{seconds} 秒後に再接続します…',
   'phase.verifying': 'Vantel を検証しています…',
   'phase.installing': 'Vantel をインストールしています…',
   'phase.waiting_for_password': 'パスワードの入力を待っています…',
@@ -25,6 +29,8 @@ export const ja: Table = {
   'announce.retrying': '接続が切れました。再試行しています',
   'announce.retrying_attempt': '接続が切れました。再試行しています（{attempt}/{max} 回目）',
   'announce.retrying_server_attempt': 'Vantel のサーバーが応答しません。再試行しています（{attempt}/{max} 回目）',
+  'announce.address_not_found': 'Vantel のサーバーのアドレスが見つかりません。再試行しています',
+  'announce.reconnecting': '再接続しています',
   'progress.complete': 'ダウンロード完了',
 
   'size.bytes': '{count} バイト',
@@ -34,7 +40,8 @@ export const ja: Table = {
   'size.TB': '{value} TB',
   'transfer.of': '{done} / {total}',
   'transfer.join': '{size} · {after}',
-  'transfer.stalled': 'ダウンロードを続けています…',
+  'transfer.stalled': 'Vantel のサーバーを待っています…',
+  'transfer.rate': '{size}/秒',
   'time.seconds_few': '残り数秒',
   'time.seconds': '残り約 {count} 秒',
   'time.minutes': '残り約 {count} 分',
@@ -51,8 +58,9 @@ export const ja: Table = {
   'failure.space.help_sizes':
     'Vantel には {needed} 必要ですが、空き容量は {free} です。空き容量を増やしてから、もう一度お試しください。',
   'failure.signature.headline': 'ダウンロードしたファイルを検証できませんでした',
-  'failure.signature.help':
-    '転送中にファイルが破損した可能性があります。もう一度お試しいただくか、Web サイトから Vantel をダウンロードしてください。',
+  'failure.signature.help': '転送中にファイルが破損した可能性があります。もう一度お試しいただくと再ダウンロードします。Web サイトから Vantel をダウンロードすることもできます。',
+  'failure.publisher.headline': 'このファイルは Vantel の発行元のものではありません',
+  'failure.publisher.help': 'Vantel の発行元による署名がないため、インストールしませんでした。Web サイトから Vantel をダウンロードしてください。',
   'failure.permission.headline': 'Vantel を「アプリケーション」フォルダに追加できませんでした',
   'failure.permission.help':
     'このアカウントにはアプリをインストールする権限がありません。管理者に依頼するか、Web サイトから Vantel をダウンロードしてください。',
@@ -63,6 +71,8 @@ export const ja: Table = {
   'failure.damaged.help': 'もう一度お試しいただき Vantel をダウンロードし直すか、Web サイトからダウンロードしてください。',
   'failure.launch_failed.headline': 'Vantel はインストールされましたが、開けませんでした',
   'failure.launch_failed.help': 'Vantel は「アプリケーション」フォルダにあります。もう一度開いてみてください。',
+  'failure.launch_failed_again.headline': 'Vantel をまだ開けません',
+  'failure.launch_failed_again.help': 'Vantel は「アプリケーション」フォルダにあります。Finder で表示して、そこから開いてください。',
   'failure.other.headline': 'Vantel をインストールできませんでした',
   'failure.other.help': '問題が発生しました。もう一度お試しいただくか、Web サイトから Vantel をダウンロードしてください。',
   'failure.read_only.headline': '“アプリケーション”フォルダは読み出し専用です',
@@ -73,6 +83,7 @@ export const ja: Table = {
 
   'button.try_again': 'もう一度試す',
   'button.open_app': 'Vantel を開く',
+  'button.show_in_finder': 'Finder で表示',
   'button.download_from_website': 'Web サイトからダウンロード',
   'button.quit': '終了',
   'button.quit_app': 'Vantel を終了',

@@ -3,6 +3,8 @@ import type { Table } from '.';
 export const ptBR: Table = {
   'document.title': 'Instalador do Vantel',
   'carousel.loading': 'Carregando...',
+  'carousel.pause': 'Pausar slides',
+  'carousel.play': 'Reproduzir slides',
 
   'slide.default.1': 'Baixe vídeo e áudio de várias plataformas',
   'slide.default.2': 'Baixe vídeo e áudio em alta qualidade',
@@ -15,6 +17,8 @@ export const ptBR: Table = {
   'phase.retrying': 'Sem conexão, tentando de novo…',
   'phase.retrying_in': 'Sem conexão, tentando de novo em {seconds} s (tentativa {attempt} de {max})',
   'phase.retrying_server_in': 'O servidor do Vantel não está respondendo, tentando de novo em {seconds} s',
+  'phase.address_not_found_in': 'O endereço do servidor do Vantel não foi encontrado, tentando de novo em {seconds} s',
+  'phase.reconnecting_in': 'Reconectando em {seconds} s…',
   'phase.verifying': 'Verificando o Vantel…',
   'phase.installing': 'Instalando o Vantel…',
   'phase.waiting_for_password': 'Aguardando sua senha…',
@@ -24,6 +28,8 @@ export const ptBR: Table = {
   'announce.retrying': 'Sem conexão, tentando de novo',
   'announce.retrying_attempt': 'Sem conexão, tentando de novo (tentativa {attempt} de {max})',
   'announce.retrying_server_attempt': 'O servidor do Vantel não está respondendo, tentando de novo (tentativa {attempt} de {max})',
+  'announce.address_not_found': 'O endereço do servidor do Vantel não foi encontrado, tentando de novo',
+  'announce.reconnecting': 'Reconectando',
   'progress.complete': 'Download concluído',
 
   'size.bytes': { one: '{count} byte', many: '{count} bytes', other: '{count} bytes' },
@@ -33,7 +39,8 @@ export const ptBR: Table = {
   'size.TB': '{value} TB',
   'transfer.of': '{done} de {total}',
   'transfer.join': '{size} · {after}',
-  'transfer.stalled': 'Ainda baixando…',
+  'transfer.stalled': 'Aguardando o servidor do Vantel…',
+  'transfer.rate': '{size}/s',
   'time.seconds_few': 'faltam alguns segundos',
   'time.seconds': 'faltam cerca de {count} s',
   'time.minutes': { one: 'falta cerca de {count} min', many: 'faltam cerca de {count} min', other: 'faltam cerca de {count} min' },
@@ -49,7 +56,11 @@ export const ptBR: Table = {
   'failure.space.help': 'Libere espaço no disco e tente de novo.',
   'failure.space.help_sizes': 'O Vantel precisa de {needed} e há {free} livres; libere espaço e tente de novo.',
   'failure.signature.headline': 'Não foi possível verificar o download',
-  'failure.signature.help': 'O arquivo pode ter sido danificado no caminho; tente de novo ou baixe o Vantel no site.',
+  'failure.signature.help':
+    'O arquivo pode ter sido danificado no caminho; tente de novo para baixá-lo outra vez, ou baixe o Vantel no site.',
+  'failure.publisher.headline': 'Este download não é do editor do Vantel',
+  'failure.publisher.help':
+    'Ele não foi assinado pelo editor do Vantel, por isso não foi instalado; baixe o Vantel no site.',
   'failure.permission.headline': 'Não foi possível adicionar o Vantel à pasta Aplicativos',
   'failure.permission.help':
     'Esta conta não tem permissão para instalar apps; peça a um administrador ou baixe o Vantel no site.',
@@ -60,6 +71,8 @@ export const ptBR: Table = {
   'failure.damaged.help': 'Tente de novo para baixar o Vantel outra vez ou baixe-o no site.',
   'failure.launch_failed.headline': 'O Vantel foi instalado, mas não pôde ser aberto',
   'failure.launch_failed.help': 'O Vantel está na pasta Aplicativos; tente abri-lo de novo.',
+  'failure.launch_failed_again.headline': 'Ainda não foi possível abrir o Vantel',
+  'failure.launch_failed_again.help': 'O Vantel está na pasta Aplicativos; mostre-o no Finder e abra-o de lá.',
   'failure.other.headline': 'Não foi possível instalar o Vantel',
   'failure.other.help': 'Algo deu errado; tente de novo ou baixe o Vantel no site.',
   'failure.read_only.headline': 'A pasta Aplicativos é somente leitura',
@@ -71,6 +84,7 @@ export const ptBR: Table = {
 
   'button.try_again': 'Tentar de novo',
   'button.open_app': 'Abrir o Vantel',
+  'button.show_in_finder': 'Mostrar no Finder',
   'button.download_from_website': 'Baixar do site',
   'button.quit': 'Sair',
   'button.quit_app': 'Encerrar o Vantel',

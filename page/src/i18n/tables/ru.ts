@@ -3,6 +3,8 @@ import type { Table } from '.';
 export const ru: Table = {
   'document.title': 'Установщик Vantel',
   'carousel.loading': 'Загрузка…',
+  'carousel.pause': 'Приостановить слайды',
+  'carousel.play': 'Показывать слайды',
 
   'slide.default.1': 'Скачивайте видео и аудио с разных платформ',
   'slide.default.2': 'Видео и аудио в высоком качестве',
@@ -15,6 +17,8 @@ export const ru: Table = {
   'phase.retrying': 'Нет соединения, повторная попытка…',
   'phase.retrying_in': 'Нет соединения, повтор через {seconds} с (попытка {attempt} из {max})',
   'phase.retrying_server_in': 'Сервер Vantel не отвечает, повтор через {seconds} с',
+  'phase.address_not_found_in': 'Адрес сервера Vantel не найден, повтор через {seconds} с',
+  'phase.reconnecting_in': 'Повторное подключение через {seconds} с…',
   'phase.verifying': 'Проверка Vantel…',
   'phase.installing': 'Установка Vantel…',
   'phase.waiting_for_password': 'Ожидание ввода пароля…',
@@ -24,6 +28,8 @@ export const ru: Table = {
   'announce.retrying': 'Нет соединения, повторная попытка',
   'announce.retrying_attempt': 'Нет соединения, повторная попытка ({attempt} из {max})',
   'announce.retrying_server_attempt': 'Сервер Vantel не отвечает, повторная попытка ({attempt} из {max})',
+  'announce.address_not_found': 'Адрес сервера Vantel не найден, повторная попытка',
+  'announce.reconnecting': 'Повторное подключение',
   'progress.complete': 'Загрузка завершена',
 
   'size.bytes': { one: '{count} байт', few: '{count} байта', many: '{count} байт', other: '{count} байта' },
@@ -33,7 +39,8 @@ export const ru: Table = {
   'size.TB': '{value} ТБ',
   'transfer.of': '{done} из {total}',
   'transfer.join': '{size} · {after}',
-  'transfer.stalled': 'Загрузка продолжается…',
+  'transfer.stalled': 'Ожидание сервера Vantel…',
+  'transfer.rate': '{size}/с',
   'time.seconds_few': 'осталось несколько секунд',
   'time.seconds': 'осталось около {count} с',
   'time.minutes': 'осталось около {count} мин',
@@ -49,7 +56,10 @@ export const ru: Table = {
   'failure.space.help': 'Освободите место на диске и повторите попытку.',
   'failure.space.help_sizes': 'Для Vantel нужно {needed}, свободно {free}. Освободите место и повторите попытку.',
   'failure.signature.headline': 'Не удалось проверить загруженный файл',
-  'failure.signature.help': 'Возможно, файл повредился при загрузке. Повторите попытку или скачайте Vantel с сайта.',
+  'failure.signature.help':
+    'Возможно, файл повредился при загрузке. Повторите попытку, чтобы скачать его заново, или скачайте Vantel с сайта.',
+  'failure.publisher.headline': 'Этот файл не от издателя Vantel',
+  'failure.publisher.help': 'Он не подписан издателем Vantel, поэтому не был установлен. Скачайте Vantel с сайта.',
   'failure.permission.headline': 'Не удалось добавить Vantel в папку «Программы»',
   'failure.permission.help':
     'У этой учетной записи нет прав на установку программ. Обратитесь к администратору или скачайте Vantel с сайта.',
@@ -60,6 +70,8 @@ export const ru: Table = {
   'failure.damaged.help': 'Повторите попытку, чтобы скачать Vantel заново, или скачайте его с сайта.',
   'failure.launch_failed.headline': 'Vantel установлен, но открыть его не удалось',
   'failure.launch_failed.help': 'Vantel находится в папке «Программы». Попробуйте открыть его ещё раз.',
+  'failure.launch_failed_again.headline': 'Vantel по-прежнему не открывается',
+  'failure.launch_failed_again.help': 'Vantel находится в папке «Программы». Покажите его в Finder и откройте оттуда.',
   'failure.other.headline': 'Не удалось установить Vantel',
   'failure.other.help': 'Что-то пошло не так. Повторите попытку или скачайте Vantel с сайта.',
   'failure.read_only.headline': 'Папка «Программы» доступна только для чтения',
@@ -70,6 +82,7 @@ export const ru: Table = {
 
   'button.try_again': 'Повторить',
   'button.open_app': 'Открыть Vantel',
+  'button.show_in_finder': 'Показать в Finder',
   'button.download_from_website': 'Скачать с сайта',
   'button.quit': 'Выйти',
   'button.quit_app': 'Закрыть Vantel',
