@@ -402,9 +402,10 @@ TEST_F(InstallFlow, AnotherUsersFileAtThePackagePathIsNeitherWrittenNorInstalled
     EXPECT_TRUE(fs::exists(attempts)) << "case: " << c.name << ": the rewrite never ran";
     EXPECT_EQ(test::read_file("/Applications/Vantel.app/Contents/Resources/version.txt"), "2.4.1\n")
         << "case: " << c.name << ": not what was verified";
-    EXPECT_EQ(test::read_file(m_scratch / "installer.log"),
-              std::string("-pkg\0", 5) + package.string() + std::string("\0-target\0/\0", 11))
-        << "case: " << c.name;
+    const std::string args = test::read_file(m_scratch / "installer.log");
+    EXPECT_TRUE(args.starts_with(std::string("-pkg\0", 5) + "/tmp/vantel-pkg.") &&
+                args.ends_with(std::string("/package.pkg\0-target\0/\0", 23)))
+        << "case: " << c.name << ": " << args;
     char bytes[16] = {};
     EXPECT_EQ(std::string(bytes, static_cast<size_t>(::pread(theirs.get(), bytes, sizeof bytes, 0))), "theirs")
         << "case: " << c.name << ": their file was written";

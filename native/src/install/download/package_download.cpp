@@ -65,13 +65,13 @@ AttemptEnd file_failure(FlowError fault, std::string_view prefix = {}) {
 class Download {
  public:
   Download(platform::HttpClient& client, const std::string& url, InstallState& state, const NetworkLimits& limits,
-           platform::Clock& clock)
+           platform::Clock& clock, std::filesystem::path directory)
       : m_client(client),
         m_url(url),
         m_state(state),
         m_limits(limits),
         m_clock(clock),
-        m_directory(temporary_directory()),
+        m_directory(std::move(directory)),
         m_file(state.package_file(m_directory / package_file_name(url))) {}
 
   FlowResult<std::filesystem::path> run() {
@@ -337,9 +337,11 @@ std::string package_file_name(std::string_view url) {
 
 FlowResult<std::filesystem::path> download_package(platform::HttpClient& client, const std::string& url,
                                                    InstallState& state, const NetworkLimits& limits,
-                                                   platform::Clock& clock) {
+                                                   platform::Clock& clock, const std::filesystem::path& state_dir) {
   if (auto checked = check_download_address(url); !checked) return flow_fail(checked.error());
-  return Download(client, url, state, limits, clock).run();
+  auto directory = package_directory(state_dir);
+  if (!directory) return std::unexpected(std::move(directory.error()));
+  return Download(client, url, state, limits, clock, std::move(*directory)).run();
 }
 
 }  // namespace vantel::install

@@ -12,8 +12,8 @@
 
 namespace vantel::install {
 
-// Streams the package at `url` into temporary_directory() / package_file_name(url),
-// writing each chunk through as it arrives. Shows the percentage through
+// Streams the package at `url` into package_directory(state_dir) /
+// package_file_name(url) (TMPDIR when no one else controls it), writing each chunk through as it arrives. Shows the percentage through
 // `state` (show_download_progress) at most once per 200 ms plus once for the
 // last byte, and a value held back by that rule once its 200 ms are up. Logs a
 // line per chunk and one at the end.
@@ -32,7 +32,7 @@ namespace vantel::install {
 // package in the file.
 FlowResult<std::filesystem::path> download_package(platform::HttpClient& client, const std::string& url,
                                                    InstallState& state, const NetworkLimits& limits,
-                                                   platform::Clock& clock);
+                                                   platform::Clock& clock, const std::filesystem::path& state_dir);
 
 // An address is refused when it holds a control character (NUL included), or
 // one percent-encoded in its path, which would name another file than the
