@@ -1,3 +1,4 @@
+// Linux only: the harness's namespaces, and /proc for a tool's state.
 // The real installer, end to end, against the vendor stand-in: a successful
 // installation of each package kind, a failing version endpoint, a close during
 // a slow download, a slow copy or a hanging signature check, a second installer
@@ -619,15 +620,16 @@ TEST_F(InstallerEndToEnd, SecondInstallerOfTheUserEndsWithoutTouchingAnything) {
   EXPECT_TRUE(second->has_line("另一个安装程序正在运行 (pid " + std::to_string(*first_pid) + ")，本次不再安装"))
       << second->diagnostics();
   EXPECT_FALSE(second->has_line(std::string(kFlowStartLine))) << second->diagnostics();
-  EXPECT_FALSE(std::ranges::any_of(second->standin_lines(),
-                                   [](const std::string& line) { return line.starts_with("GET /"); }))
-      << second->diagnostics();
+  EXPECT_FALSE(std::ranges::any_of(second->standin_lines(), [](const std::string& line) {
+    return line.starts_with("GET /");
+  })) << second->diagnostics();
   EXPECT_TRUE(fs::is_empty(second->applications()));
 
   const auto before = fs::file_size(partial);
   EXPECT_TRUE(first->running()) << first->diagnostics();
   EXPECT_TRUE(eventually([&] { return fs::exists(partial) && fs::file_size(partial) > before; }, kRunGuard))
-      << "the first installer's download stopped\n" << first->diagnostics();
+      << "the first installer's download stopped\n"
+      << first->diagnostics();
   ASSERT_TRUE(first->close_window(m_xvfb->display())) << first->diagnostics();
   EXPECT_TRUE(first->wait_exit()) << first->diagnostics();
 }

@@ -461,15 +461,15 @@ TEST_F(InstallFlow, TemporaryDirectoryAnotherUserControlsIsNotUsed) {
     test::ScopedEnv env;
     env.set("FAKE_OSASCRIPT_DURING_PROMPT",
             "setpriv --reuid=65534 --regid=65534 --clear-groups sh -c 'cp \"$1\" \"$2.new\" && mv -f \"$2.new\" "
-            "\"$2\"' sh \"" + evil.string() + "\" \"" + planted.string() + "\" 2>/dev/null");
+            "\"$2\"' sh \"" +
+                evil.string() + "\" \"" + planted.string() + "\" 2>/dev/null");
 
     auto run = run_download_app();
     fs::permissions(m_scratch.path(), fs::perms(0700));
     ASSERT_TRUE(run.result) << "case: " << c.name << ": " << run.result.error();
     const fs::path own = m_state_dir.installer_dir() / "packages";
     const fs::path package = own / c.package;
-    EXPECT_THAT(run.lines, testing::Contains(testing::StartsWith("临时目录不安全 (")))
-        << "case: " << c.name;
+    EXPECT_THAT(run.lines, testing::Contains(testing::StartsWith("临时目录不安全 ("))) << "case: " << c.name;
     EXPECT_THAT(run.lines, testing::Contains("下载完成: " + platform::debug_quoted(package.native())))
         << "case: " << c.name;
     EXPECT_EQ(test::read_file("/Applications/Vantel.app/Contents/Resources/version.txt"), "2.4.1\n")

@@ -13,10 +13,11 @@
 namespace vantel::install {
 
 // Streams the package at `url` into package_directory(state_dir) /
-// package_file_name(url) (TMPDIR when no one else controls it), writing each chunk through as it arrives. Shows the percentage through
-// `state` (show_download_progress) at most once per 200 ms plus once for the
-// last byte, and a value held back by that rule once its 200 ms are up. Logs a
-// line per chunk and one at the end.
+// package_file_name(url) (TMPDIR when no one else controls it), writing each
+// chunk through as it arrives. Shows the percentage through `state`
+// (show_download_progress) at most once per 200 ms plus once for the last
+// byte, and a value held back by that rule once its 200 ms are up. Logs a line
+// per chunk and one at the end.
 //
 // A transient fault (see retry_schedule.hpp) is retried as
 // limits.download_retry says: until its attempts in a row have added no byte

@@ -23,8 +23,7 @@ Result<void> check_one_directory(const std::filesystem::path& directory) {
   }
   if (!S_ISDIR(info.st_mode)) return fail(platform::debug_quoted(directory.native()) + " 不是目录");
   if (info.st_uid != 0 && info.st_uid != ::geteuid()) {
-    return fail(platform::debug_quoted(directory.native()) + " 属于其他用户 (uid " + std::to_string(info.st_uid) +
-                ")");
+    return fail(platform::debug_quoted(directory.native()) + " 属于其他用户 (uid " + std::to_string(info.st_uid) + ")");
   }
   const bool others_write = (info.st_mode & (S_IWGRP | S_IWOTH)) != 0;
   if (others_write && !((info.st_mode & S_ISVTX) != 0 && info.st_uid == 0)) {

@@ -609,7 +609,8 @@ TEST(DownloadPackage, PackageGoesWhereNoOtherUserCanSwapIt) {
       {"ours, private", [&](const fs::path& s) { return directory(s / "t", fs::perms(0700)); }, Where::Tmpdir, ""},
       {"root's, sticky and writable by all", [&](const fs::path& s) { return directory(s / "t", fs::perms(01777)); },
        Where::Tmpdir, ""},
-      {"a link to a safe directory", [&](const fs::path& s) {
+      {"a link to a safe directory",
+       [&](const fs::path& s) {
          directory(s / "real", fs::perms(0700));
          fs::create_symlink(s / "real", s / "link");
          return s / "link";
@@ -617,18 +618,20 @@ TEST(DownloadPackage, PackageGoesWhereNoOtherUserCanSwapIt) {
        Where::Tmpdir, ""},
       {"writable by all, not sticky", [&](const fs::path& s) { return directory(s / "t", fs::perms(0777)); },
        Where::Private, " 其他用户可写"},
-      {"writable by its group", [&](const fs::path& s) { return directory(s / "t", fs::perms(0770)); },
-       Where::Private, " 其他用户可写"},
+      {"writable by its group", [&](const fs::path& s) { return directory(s / "t", fs::perms(0770)); }, Where::Private,
+       " 其他用户可写"},
       {"another user's", [&](const fs::path& s) { return directory(s / "t", fs::perms(0700), 65534); }, Where::Private,
        " 属于其他用户 (uid 65534)"},
       {"another user's, sticky", [&](const fs::path& s) { return directory(s / "t", fs::perms(01777), 65534); },
        Where::Private, " 属于其他用户 (uid 65534)"},
-      {"parent of another user's", [&](const fs::path& s) {
+      {"parent of another user's",
+       [&](const fs::path& s) {
          directory(s / "p", fs::perms(0755), 65534);
          return directory(s / "p/t", fs::perms(01777));
        },
        Where::Private, " 属于其他用户 (uid 65534)"},
-      {"parent writable by all", [&](const fs::path& s) {
+      {"parent writable by all",
+       [&](const fs::path& s) {
          directory(s / "p", fs::perms(0777));
          return directory(s / "p/t", fs::perms(0700));
        },
@@ -647,8 +650,8 @@ TEST(DownloadPackage, PackageGoesWhereNoOtherUserCanSwapIt) {
     const fs::path expected = (in_tmpdir ? fs::canonical(tmpdir) : own) / "Vantel-2.4.1.dmg";
     EXPECT_EQ(*outcome.result, expected) << "case: " << c.name;
     EXPECT_EQ(test::read_file(expected), std::string(5000, 'p')) << "case: " << c.name;
-    const auto fallback = std::ranges::find_if(
-        outcome.log, [](const std::string& line) { return line.starts_with("临时目录不安全 ("); });
+    const auto fallback =
+        std::ranges::find_if(outcome.log, [](const std::string& line) { return line.starts_with("临时目录不安全 ("); });
     if (in_tmpdir) {
       EXPECT_EQ(fallback, outcome.log.end()) << "case: " << c.name;
       continue;

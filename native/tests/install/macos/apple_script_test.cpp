@@ -42,8 +42,9 @@ TEST(AppleScript, PrivilegedInstallScriptIsOneStatement) {
   for (const std::string path : {"/tmp/Vantel 2.4.1.pkg", "/tmp/a'b\"c.pkg"}) {
     const std::string script = privileged_install_script(path, digest);
     EXPECT_TRUE(script.starts_with("do shell script \"")) << "case: " << path;
-    EXPECT_TRUE(script.ends_with("\" with prompt \"Vantel Installer needs your password to install Vantel.\""
-                                 " with administrator privileges"))
+    EXPECT_TRUE(
+        script.ends_with("\" with prompt \"Vantel Installer needs your password to install Vantel.\""
+                         " with administrator privileges"))
         << "case: " << path;
     // The path and the digest only as shell words, inside the one string literal.
     const std::string literal = apple_script_string_literal(shell_single_quoted(path));

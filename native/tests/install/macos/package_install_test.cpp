@@ -678,8 +678,8 @@ TEST_F(PackageInstall, PackageChangedDuringThePromptIsNeverInstalled) {
     const fs::path package = make_pkg(m_scratch / "Vantel-2.4.1.pkg", "2.4.1");
     const fs::path other = make_pkg(m_scratch / "other.pkg", "6.6.6", {"--unsigned"});
     test::ScopedEnv env;
-    env.set("FAKE_OSASCRIPT_DURING_PROMPT", "sh -c '" + std::string(c.change) + "' sh \"" + package.string() +
-                                                "\" \"" + other.string() + "\"");
+    env.set("FAKE_OSASCRIPT_DURING_PROMPT",
+            "sh -c '" + std::string(c.change) + "' sh \"" + package.string() + "\" \"" + other.string() + "\"");
     const Outcome outcome = install(package);
     ASSERT_FALSE(outcome.result) << "case: " << c.name;
     EXPECT_EQ(outcome.error(), "pkg 安装失败: 复制的安装包与已验证的安装包不一致") << "case: " << c.name;
