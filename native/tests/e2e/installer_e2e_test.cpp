@@ -285,8 +285,10 @@ TEST_P(SuccessfulRun, InstallsLaunchesReportsStartThenSuccessAndExits) {
   EXPECT_EQ(read_file(run->opened_log()), "/Applications/Vantel.app\n") << "case: " << c.name;
   if (c.kind == PackageKind::installer_package) {
     using namespace std::string_literals;
-    EXPECT_EQ(read_file(run->dir() / "installer-args"), "-pkg\0"s + saved + "\0-target\0/\0"s)
-        << "case: " << c.name << ": the arguments the privileged installer received";
+    // Root's own copy of the verified package, never the user's file.
+    const std::string args = read_file(run->dir() / "installer-args");
+    EXPECT_TRUE(args.starts_with("-pkg\0/tmp/vantel-pkg."s) && args.ends_with("/package.pkg\0-target\0/\0"s))
+        << "case: " << c.name << ": the arguments the privileged installer received: " << args;
   }
   EXPECT_FALSE(fs::exists(run->volumes() / (std::string("Vantel ") + kVersion)))
       << "case: " << c.name << ": the image is still attached";

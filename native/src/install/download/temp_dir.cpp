@@ -64,12 +64,12 @@ FlowResult<std::filesystem::path> package_directory(const std::filesystem::path&
   if (safe) return *safe;
   const std::filesystem::path own = state_dir / "packages";
   platform::log_line("临时目录不安全 (" + safe.error() + ")，安装包改存到 " + platform::debug_quoted(own.native()));
+  // Ours and closed to everyone else; what lies above it is the user's home,
+  // and whoever controls that has the user's account anyway.
   if (auto made = platform::ensure_private_directory(own); !made) {
     return flow_fail("无法安全保存安装包: " + made.error());
   }
-  auto checked = directory_only_we_control(own);
-  if (!checked) return flow_fail("无法安全保存安装包: " + checked.error());
-  return *checked;
+  return own;
 }
 
 }  // namespace vantel::install

@@ -18,7 +18,8 @@ Result<std::filesystem::path> directory_only_we_control(const std::filesystem::p
 
 // Where the package goes: temporary_directory() when no one else controls it
 // (see directory_only_we_control); else `state_dir`/packages, made private
-// (0700), after a log line that says why. Fails when neither is safe.
+// (0700), after a log line that says why. Fails when that directory cannot be
+// made ours.
 FlowResult<std::filesystem::path> package_directory(const std::filesystem::path& state_dir);
 
 }  // namespace vantel::install
