@@ -16,6 +16,7 @@
 #include <sys/resource.h>
 
 #include "install/download/package_download.hpp"
+#include "tracking/state_dir.hpp"
 
 namespace {
 
@@ -70,8 +71,9 @@ int fetch(const std::string& url) {
     return {};
   }});
   const auto start = std::chrono::steady_clock::now();
-  auto saved = vantel::install::download_package(client, url, state, vantel::install::NetworkLimits{},
-                                                 *vantel::platform::real_clock());
+  auto saved =
+      vantel::install::download_package(client, url, state, vantel::install::NetworkLimits{},
+                                        *vantel::platform::real_clock(), vantel::tracking::installer_state_dir());
   const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
   if (!saved) {
     std::fprintf(stderr, "download failed: %s\n", saved.error().text.c_str());

@@ -3,11 +3,12 @@
 # libraries already leave out on macOS).
 if(APPLE)
   # The platform layer: the system's proxy settings and trusted roots for
-  # libcurl instead of the default that leaves libcurl's own choices, and the
-  # user's preferred languages.
+  # libcurl instead of the default that leaves libcurl's own choices, the
+  # user's preferred languages, and bringing the running installer forward.
   function(vantel_macos_platform target)
     set(sources ${VANTEL_SRC}/platform/system_network_macos.mm ${VANTEL_SRC}/platform/preferred_languages_macos.mm
-      ${VANTEL_SRC}/platform/running_apps_macos.mm)
+      ${VANTEL_SRC}/platform/running_apps_macos.mm
+      ${VANTEL_SRC}/platform/bring_forward_macos.mm)
     target_sources(${target} PRIVATE ${sources})
     set_source_files_properties(${sources} PROPERTIES COMPILE_OPTIONS "-fno-objc-arc")
     target_link_libraries(${target} PUBLIC "-framework Foundation" "-framework AppKit" "-framework CFNetwork" "-framework Security")

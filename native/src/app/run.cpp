@@ -9,7 +9,10 @@
 #include "app/fatal.hpp"
 #include "app/flow_settings_from_build.hpp"
 #include "app/setup.hpp"
+#include "app/single_instance.hpp"
 #include "install/install_state.hpp"
+#include "platform/bring_forward.hpp"
+#include "platform/log.hpp"
 #include "shell/application.hpp"
 
 namespace vantel {
@@ -22,11 +25,28 @@ bool paint_probe_requested() {
   return wanted != nullptr && *wanted != '\0';
 }
 
+// A second installer of the same user would download into the same file and
+// copy into the same bundle as the first: it hands over to that one and ends
+// before it touches either. A lock that cannot be taken does not stop the install.
+void hand_over_to_a_running_installer(const std::filesystem::path& state_dir) {
+  auto claim = app::claim_single_instance(state_dir);
+  if (!claim) {
+    platform::log_line("无法确认是否已有安装程序在运行: " + claim.error());
+    return;
+  }
+  if (claim->first) return;
+  const std::string holder = claim->holder > 0 ? " (pid " + std::to_string(claim->holder) + ")" : "";
+  platform::log_line("另一个安装程序正在运行" + holder + "，本次不再安装");
+  if (claim->holder > 0) platform::bring_application_forward(claim->holder);
+  std::exit(0);
+}
+
 }  // namespace
 
 void run() {
   auto settings = app::flow_settings_from_build();
   if (!settings) app::exit_fatal(settings.error());
+  hand_over_to_a_running_installer((*settings)->tracking.state_dir);
   auto state = std::make_shared<install::InstallState>();
   auto setup_state = state;
   shell::AppBuilder builder;

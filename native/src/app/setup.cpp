@@ -8,6 +8,7 @@
 #include "install/install_status.hpp"
 #include "install/lifecycle_reports.hpp"
 #include "platform/log.hpp"
+#include "platform/process.hpp"
 #include "platform/termination_signals.hpp"
 
 namespace vantel::app {
@@ -56,6 +57,9 @@ Result<void> set_up_main_window(shell::App& app, install::SharedInstallState sta
   app.set_before_exit([reports = std::move(reports), changes = std::move(changes)] {
     changes.wait(kSystemChangeLimitAtExit);
     reports.wait(kReportGraceAtExit);
+    // What is still running is no step that changes the system (a signature
+    // check, say): it would outlive the installer for its whole time limit.
+    platform::end_running_children();
   });
   // A log-out or a kill asks for the same close as the window's close button,
   // so the cancel report and the exit's grace apply alike.

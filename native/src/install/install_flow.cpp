@@ -76,7 +76,8 @@ FlowResult<void> inner_download_app(shell::Window& window, const SharedInstallSt
   state->begin_download_phase(start, version);
   spawn_queued_report_delivery(state->exit_holds(), settings, std::move(start_report));
 
-  auto package = download_package(client, *url, *state, settings.network, clock, settings.applications_dir);
+  auto package = download_package(client, *url, *state, settings.network, clock, settings.tracking.state_dir,
+                                  settings.applications_dir);
   if (!package) return std::unexpected(std::move(package.error()));
   state->begin_install_step(InstallPhase::Verifying);
 

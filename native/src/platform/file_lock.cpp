@@ -16,4 +16,13 @@ Result<FileLock> FileLock::acquire(UniqueFd fd) {
   return FileLock(std::move(fd));
 }
 
+Result<std::optional<FileLock>> FileLock::try_acquire(UniqueFd fd) {
+  while (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+    if (errno == EINTR) continue;
+    if (errno == EWOULDBLOCK) return std::optional<FileLock>();
+    return fail(last_os_error_text());
+  }
+  return std::optional<FileLock>(FileLock(std::move(fd)));
+}
+
 }  // namespace vantel::platform

@@ -1,5 +1,6 @@
 #pragma once
 #include <filesystem>
+#include <optional>
 #include <utility>
 
 #include "platform/result.hpp"
@@ -17,6 +18,10 @@ class FileLock {
   // Locks the lock file the caller opened (read-write); blocks until the lock
   // is held. The error is the OS description.
   static Result<FileLock> acquire(UniqueFd fd);
+  // Locks it only when no one else holds it; nullopt when someone does.
+  static Result<std::optional<FileLock>> try_acquire(UniqueFd fd);
+
+  int fd() const { return m_fd.get(); }
 
   // Moving hands the lock over; closing the descriptor releases it.
   FileLock(FileLock&&) noexcept = default;

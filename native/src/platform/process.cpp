@@ -5,7 +5,9 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <poll.h>
+#include <set>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
@@ -112,6 +114,36 @@ class DefaultSignals {
   int m_error = 0;
 };
 
+// Every child from its start until it is reaped, so that the exit can end the
+// ones still running. A child's pid stays its own until it is reaped, and both
+// the reaping and the ending happen under the lock: a signal never reaches a
+// process that took over a reaped child's number.
+struct RunningChildren {
+  std::mutex mutex;
+  std::set<pid_t> pids;
+  bool ended = false;  // the exit has begun: no new child
+};
+
+RunningChildren& running_children() {
+  // Never destroyed: the exit may come while other threads still run children.
+  static auto* children = new RunningChildren;
+  return *children;
+}
+
+ExitStatus status_of(int status) {
+  if (WIFSIGNALED(status)) return ExitStatus{.exited = false, .code = WTERMSIG(status)};
+  return ExitStatus{.exited = true, .code = WEXITSTATUS(status)};
+}
+
+// waitpid with WNOHANG that forgets the child in the same step as it reaps it.
+pid_t reap_if_ended(pid_t pid, int& status) {
+  RunningChildren& children = running_children();
+  std::lock_guard lock(children.mutex);
+  const pid_t ended = ::waitpid(pid, &status, WNOHANG);
+  if (ended == pid) children.pids.erase(pid);
+  return ended;
+}
+
 Result<pid_t> spawn(const std::string& program, const std::vector<std::string>& args, const FileActions& actions) {
   if (actions.error() != 0) return fail(os_error_text(actions.error()));
   DefaultSignals attributes;
@@ -122,22 +154,28 @@ Result<pid_t> spawn(const std::string& program, const std::vector<std::string>& 
   for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
   pid_t pid = 0;
+  RunningChildren& children = running_children();
+  // Started and listed in one step, so the exit's ending misses none.
+  std::lock_guard lock(children.mutex);
+  if (children.ended) return fail(os_error_text(ECANCELED));
   const int error = ::posix_spawnp(&pid, program.c_str(), actions.get(), attributes.get(), argv.data(), environ);
   if (error != 0) return fail(os_error_text(error));
+  children.pids.insert(pid);
   return pid;
 }
 
-ExitStatus status_of(int status) {
-  if (WIFSIGNALED(status)) return ExitStatus{.exited = false, .code = WTERMSIG(status)};
-  return ExitStatus{.exited = true, .code = WEXITSTATUS(status)};
-}
-
 Result<ExitStatus> wait_for(pid_t pid) {
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0) {
+  // Waited for without reaping, then reaped under the registry's lock.
+  siginfo_t info{};
+  while (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) < 0) {
     if (errno != EINTR) return fail(last_os_error_text());
   }
-  return status_of(status);
+  for (;;) {
+    int status = 0;
+    const pid_t ended = reap_if_ended(pid, status);
+    if (ended == pid) return status_of(status);
+    if (ended < 0 && errno != EINTR) return fail(last_os_error_text());
+  }
 }
 
 // Ends the child and everything in its process group, then reaps it.
@@ -154,7 +192,7 @@ using Clock = std::chrono::steady_clock;
 Result<ExitStatus> wait_until(pid_t pid, Clock::time_point deadline, bool& timed_out) {
   for (;;) {
     int status = 0;
-    const pid_t ended = ::waitpid(pid, &status, WNOHANG);
+    const pid_t ended = reap_if_ended(pid, status);
     if (ended == pid) return status_of(status);
     if (ended < 0 && errno != EINTR) return fail(last_os_error_text());
     if (Clock::now() >= deadline) {
@@ -203,6 +241,16 @@ Result<bool> drain(int out_fd, std::string& out, int err_fd, std::string& err, C
 }
 
 }  // namespace
+
+void end_running_children() {
+  RunningChildren& children = running_children();
+  std::lock_guard lock(children.mutex);
+  children.ended = true;
+  for (const pid_t pid : children.pids) {
+    ::kill(-pid, SIGKILL);
+    ::kill(pid, SIGKILL);  // in case it left its group
+  }
+}
 
 std::string describe_exit_status(const ExitStatus& status) {
   if (status.exited) return "exit status: " + std::to_string(status.code);
@@ -290,7 +338,7 @@ Result<WatchedRun> run_watched(const std::string& program, const std::vector<std
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     int status = 0;
-    const pid_t ended = ::waitpid(*pid, &status, WNOHANG);
+    const pid_t ended = reap_if_ended(*pid, status);
     if (ended == *pid) {
       // What is already in the pipe, without waiting for writers left behind.
       for (int rounds = 0; open && rounds < 64; ++rounds) {

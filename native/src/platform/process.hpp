@@ -17,6 +17,12 @@ namespace vantel::platform {
 // A child that cannot be started is an error holding the OS error text ("No
 // such file or directory (os error 2)").
 
+// Every child started here is listed from its start until it is reaped.
+// For the exit: ends the process group of each child still listed with SIGKILL
+// (a tool's children go with it), and from then on no child starts (the error
+// is ECANCELED's text). Any thread; the threads that wait for them still reap them.
+void end_running_children();
+
 // How a child that was waited for ended.
 struct ExitStatus {
   bool exited = true;  // false: ended by a signal

@@ -1,7 +1,9 @@
-// Linux only: the real installer, end to end, in Linux namespaces, against the
-// vendor stand-in: a successful installation of each package kind, a failing
-// version endpoint, a close during a slow download or a slow copy, a running
-// Vantel quit through the page, reports queued while the collector is down, and a copy of the
+// Linux only: the harness's namespaces, and /proc for a tool's state.
+// The real installer, end to end, against the vendor stand-in: a successful
+// installation of each package kind, a failing version endpoint, a close during
+// a slow download, a slow copy or a hanging signature check, a running Vantel
+// quit through the page, a second installer started beside the first, reports
+// queued while the collector is down, and a copy of the
 // executable inside an application bundle that carries its own channel marker.
 #include <algorithm>
 #include <csignal>
@@ -286,8 +288,10 @@ TEST_P(SuccessfulRun, InstallsLaunchesReportsStartThenSuccessAndExits) {
   EXPECT_EQ(read_file(run->opened_log()), "/Applications/Vantel.app\n") << "case: " << c.name;
   if (c.kind == PackageKind::installer_package) {
     using namespace std::string_literals;
-    EXPECT_EQ(read_file(run->dir() / "installer-args"), "-pkg\0"s + saved + "\0-target\0/\0"s)
-        << "case: " << c.name << ": the arguments the privileged installer received";
+    // Root's own copy of the verified package, never the user's file.
+    const std::string args = read_file(run->dir() / "installer-args");
+    EXPECT_TRUE(args.starts_with("-pkg\0/tmp/vantel-pkg."s) && args.ends_with("/package.pkg\0-target\0/\0"s))
+        << "case: " << c.name << ": the arguments the privileged installer received: " << args;
   }
   EXPECT_FALSE(fs::exists(run->volumes() / (std::string("Vantel ") + kVersion)))
       << "case: " << c.name << ": the image is still attached";
@@ -648,6 +652,68 @@ TEST_F(InstallerEndToEnd, RunningVantelIsQuitThroughThePageAndTheInstallGoesOn) 
   std::vector<std::string> applications;
   for (const auto& entry : fs::directory_iterator(run->applications())) applications.push_back(entry.path().filename());
   EXPECT_EQ(applications, std::vector<std::string>{"Vantel.app"});
+}
+
+// False once `pid` is gone or a zombie nobody has reaped yet.
+bool process_running(pid_t pid) {
+  const std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
+  const size_t close = stat.rfind(')');
+  return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
+}
+
+// A second installer of the same user, started while the first downloads into
+// the shared temporary directory, ends by itself: no version lookup, no
+// download, nothing in /Applications, and the first one's file goes on growing.
+TEST_F(InstallerEndToEnd, SecondInstallerOfTheUserEndsWithoutTouchingAnything) {
+  auto first = start_run("first", {.slow = true});
+  VANTEL_EXPECT_FLOW_STARTS(*first);
+  const fs::path partial = package_in_tmp(PackageKind::disk_image);
+  ASSERT_TRUE(eventually([&] { return fs::exists(partial) && fs::file_size(partial) > 0; }, kRunGuard))
+      << first->diagnostics();
+  const auto first_pid = first->installer_pid();
+  ASSERT_TRUE(first_pid);
+
+  auto second = start_run("second", {});
+  auto status = second->wait_exit();
+  ASSERT_TRUE(status) << "the second installer did not end\n" << second->diagnostics();
+  EXPECT_EQ(*status, 0) << second->diagnostics();
+  EXPECT_TRUE(second->has_line("另一个安装程序正在运行 (pid " + std::to_string(*first_pid) + ")，本次不再安装"))
+      << second->diagnostics();
+  EXPECT_FALSE(second->has_line(std::string(kFlowStartLine))) << second->diagnostics();
+  EXPECT_FALSE(std::ranges::any_of(second->standin_lines(), [](const std::string& line) {
+    return line.starts_with("GET /");
+  })) << second->diagnostics();
+  EXPECT_TRUE(fs::is_empty(second->applications()));
+
+  const auto before = fs::file_size(partial);
+  EXPECT_TRUE(first->running()) << first->diagnostics();
+  EXPECT_TRUE(eventually([&] { return fs::exists(partial) && fs::file_size(partial) > before; }, kRunGuard))
+      << "the first installer's download stopped\n"
+      << first->diagnostics();
+  ASSERT_TRUE(first->close_window(m_xvfb->display())) << first->diagnostics();
+  EXPECT_TRUE(first->wait_exit()) << first->diagnostics();
+}
+
+// The window closes while the package's signature check hangs: the installer
+// ends within its grace for reports and takes the check (and its group) with it.
+TEST_F(InstallerEndToEnd, ClosingDuringAHangingSignatureCheckLeavesNoToolRunning) {
+  const fs::path tools = m_work / "hanging-spctl";
+  const fs::path spctl_pid = m_work / "spctl.pid";
+  write_bytes(tools / "spctl", "#!/bin/sh\necho $$ > '" + spctl_pid.string() + "'\nexec sleep 600\n");
+  fs::permissions(tools / "spctl", fs::perms::owner_all);
+
+  auto run = start_run("run", {.kind = PackageKind::installer_package, .tools_first = tools});
+  VANTEL_EXPECT_FLOW_STARTS(*run);
+  ASSERT_TRUE(eventually([&] { return !read_file(spctl_pid).empty(); }, kRunGuard)) << run->diagnostics();
+  const pid_t check = static_cast<pid_t>(std::stol(read_file(spctl_pid)));
+  ASSERT_TRUE(process_running(check));
+  ASSERT_TRUE(run->close_window(m_xvfb->display())) << run->diagnostics();
+  auto status = run->wait_exit();
+  ASSERT_TRUE(status) << "the installer did not end after its window closed\n" << run->diagnostics();
+  EXPECT_EQ(*status, 0) << run->diagnostics();
+  EXPECT_TRUE(eventually([&] { return !process_running(check); }, 30s)) << "spctl outlived the installer";
+  EXPECT_FALSE(fs::exists(run->opened_log()) && !read_file(run->opened_log()).empty());
+  EXPECT_FALSE(fs::exists(run->dir() / "installer-args")) << "the installer ran";
 }
 
 TEST_F(InstallerEndToEnd, ReportsQueuedWhileCollectorFailsGoOutFirstOnTheNextRun) {

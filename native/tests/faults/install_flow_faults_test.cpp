@@ -315,12 +315,6 @@ TEST_F(FlowFaults, PackageFailureReportsTheStartAndTheFailureWithTheShareInTheFi
        "Is a directory (os error 21)",
        "2.4.1.",
        {"Vantel-2.4.1.dmg"}},
-      {"TMPDIR writable by all without the sticky bit",
-       m_server.url("/packages/Vantel-2.4.1.dmg"),
-       [this] { fs::permissions(tmpdir(), fs::perms(0777)); },
-       "临时目录其他用户可写且没有粘滞位，无法安全保存安装包: ",
-       "2.4.1.",
-       {}},
       {"address ending in a slash", m_server.url("/packages/"), {}, "Is a directory (os error 21)", "", {}},
   };
   for (const Case& c : cases) {

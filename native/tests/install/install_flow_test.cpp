@@ -508,9 +508,10 @@ TEST_F(InstallFlow, AnotherUsersFileAtThePackagePathIsNeitherWrittenNorInstalled
     EXPECT_TRUE(fs::exists(attempts)) << "case: " << c.name << ": the rewrite never ran";
     EXPECT_EQ(test::read_file("/Applications/Vantel.app/Contents/Resources/version.txt"), "2.4.1\n")
         << "case: " << c.name << ": not what was verified";
-    EXPECT_EQ(test::read_file(m_scratch / "installer.log"),
-              std::string("-pkg\0", 5) + package.string() + std::string("\0-target\0/\0", 11))
-        << "case: " << c.name;
+    const std::string args = test::read_file(m_scratch / "installer.log");
+    EXPECT_TRUE(args.starts_with(std::string("-pkg\0", 5) + "/tmp/vantel-pkg.") &&
+                args.ends_with(std::string("/package.pkg\0-target\0/\0", 23)))
+        << "case: " << c.name << ": " << args;
     char bytes[16] = {};
     EXPECT_EQ(std::string(bytes, static_cast<size_t>(::pread(theirs.get(), bytes, sizeof bytes, 0))), "theirs")
         << "case: " << c.name << ": their file was written";
@@ -520,6 +521,70 @@ TEST_F(InstallFlow, AnotherUsersFileAtThePackagePathIsNeitherWrittenNorInstalled
     EXPECT_EQ(info.st_mode & 07777, 0600u) << "case: " << c.name;
     EXPECT_TRUE(test::read_file(package) == test::read_file(built_package("Vantel-2.5.0.pkg"))) << "case: " << c.name;
     fs::permissions(m_scratch.path(), fs::perms(0700));
+  }
+}
+
+// Another user owns TMPDIR, or the directory above it, and so can rename
+// anything in it: the package goes to the private directory under the state
+// directory instead, so their swaps during the prompt (a package) or before the
+// attach (a disk image) reach nothing that is installed.
+TEST_F(InstallFlow, TemporaryDirectoryAnotherUserControlsIsNotUsed) {
+  enum class Owned { Tmpdir, Parent };
+  struct Case {
+    const char* name;
+    const char* package;
+    Owned owned;
+  };
+  const Case cases[] = {
+      {"package, their TMPDIR", "Vantel-2.5.0.pkg", Owned::Tmpdir},
+      {"package, their parent", "Vantel-2.5.0.pkg", Owned::Parent},
+      {"disk image, their TMPDIR", "Vantel-2.5.0.dmg", Owned::Tmpdir},
+      {"disk image, their parent", "Vantel-2.5.0.dmg", Owned::Parent},
+  };
+  for (const auto& c : cases) {
+    reset_machine();
+    publish(c.package);
+    const fs::path evil_payload = m_scratch / "evil-payload";
+    fs::remove_all(evil_payload);
+    fs::create_directories(evil_payload / "Applications");
+    ASSERT_TRUE(test::run_fixture_script("make-app-bundle", {(evil_payload / "Applications").string(), "6.6.6"}));
+    const fs::path evil = m_scratch / "evil.pkg";
+    ASSERT_TRUE(test::run_fixture_script("make-pkg", {evil_payload.string(), evil.string(), "--unsigned"}));
+    fs::permissions(evil, fs::perms(0644));
+    fs::permissions(m_scratch.path(), fs::perms(0711));
+
+    const fs::path parent = m_scratch / "shared";
+    fs::remove_all(parent);
+    const fs::path theirs = parent / "tmp";
+    fs::create_directories(theirs);
+    fs::permissions(parent, fs::perms(0755));
+    fs::permissions(theirs, fs::perms(01777));
+    ASSERT_EQ(::chown((c.owned == Owned::Parent ? parent : theirs).c_str(), 65534, 65534), 0);
+    m_env.set("TMPDIR", theirs.string());
+    // Their package already stands at the name, and they put it there again while the prompt is up.
+    const fs::path planted = theirs / c.package;
+    ASSERT_TRUE(as_other_user("cp \"$1\" \"$2\"", {evil.string(), planted.string()})) << "case: " << c.name;
+    test::ScopedEnv env;
+    env.set("FAKE_OSASCRIPT_DURING_PROMPT",
+            "setpriv --reuid=65534 --regid=65534 --clear-groups sh -c 'cp \"$1\" \"$2.new\" && mv -f \"$2.new\" "
+            "\"$2\"' sh \"" +
+                evil.string() + "\" \"" + planted.string() + "\" 2>/dev/null");
+
+    auto run = run_download_app();
+    fs::permissions(m_scratch.path(), fs::perms(0700));
+    ASSERT_TRUE(run.result) << "case: " << c.name << ": " << run.result.error();
+    const fs::path own = m_state_dir.installer_dir() / "packages";
+    const fs::path package = own / c.package;
+    EXPECT_THAT(run.lines, testing::Contains(testing::StartsWith("临时目录不安全 ("))) << "case: " << c.name;
+    EXPECT_THAT(run.lines, testing::Contains("下载完成: " + platform::debug_quoted(package.native())))
+        << "case: " << c.name;
+    EXPECT_EQ(test::read_file("/Applications/Vantel.app/Contents/Resources/version.txt"), "2.4.1\n")
+        << "case: " << c.name << ": not what was verified";
+    EXPECT_TRUE(test::read_file(package) == test::read_file(built_package(c.package))) << "case: " << c.name;
+    EXPECT_TRUE(test::read_file(planted) == test::read_file(evil)) << "case: " << c.name << ": their file was written";
+    struct stat info {};
+    ASSERT_EQ(::lstat(own.c_str(), &info), 0) << "case: " << c.name;
+    EXPECT_EQ(info.st_mode & 07777, 0700u) << "case: " << c.name;
   }
 }
 

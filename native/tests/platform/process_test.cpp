@@ -234,5 +234,33 @@ TEST(Process, StartFailureCarriesTheOsErrorText) {
   }
 }
 
+// The exit's ending: a child still running (and what it started in its
+// group) is ended at once, its waiting thread still reaps it, and no child
+// starts afterwards. In a forked copy of the test, since the ending is for good.
+TEST(Process, EndingTheRunningChildrenEndsTheirGroupsAndStartsNoMore) {
+  const test::ScratchDir dir("vantel-end-children");
+  const fs::path grandchild = dir / "grandchild.pid";
+  const pid_t copy = ::fork();
+  ASSERT_GE(copy, 0);
+  if (copy == 0) {
+    std::optional<Result<WatchedRun>> run;
+    std::thread waiter([&] {
+      run = run_watched("sh", {"-c", "sleep 300 & echo $! > \"$1\"; wait", "sh", grandchild.string()}, kNoHang);
+    });
+    if (!eventually([&] { return !test::read_file(grandchild).empty(); })) ::_exit(10);
+    end_running_children();
+    waiter.join();
+    if (!*run || (*run)->status.exited || (*run)->status.code != SIGKILL) ::_exit(11);
+    if (run_to_completion("true", {})) ::_exit(12);
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(copy, &status, 0), copy);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "10: no grandchild, 11: the child was not ended, 12: a child started after";
+  const int sleeper = std::stoi(test::read_file(grandchild));
+  EXPECT_TRUE(eventually([&] { return !running(sleeper); })) << "the grandchild outlived the ending";
+}
+
 }  // namespace
 }  // namespace vantel::platform

@@ -98,13 +98,13 @@ AttemptEnd file_failure(FlowError fault, std::string_view prefix = {}) {
 class Download {
  public:
   Download(platform::HttpClient& client, const std::string& url, InstallState& state, const NetworkLimits& limits,
-           platform::Clock& clock, const std::filesystem::path& destination)
+           platform::Clock& clock, std::filesystem::path directory, const std::filesystem::path& destination)
       : m_client(client),
         m_url(url),
         m_state(state),
         m_limits(limits),
         m_clock(clock),
-        m_directory(temporary_directory()),
+        m_directory(std::move(directory)),
         m_destination(destination),
         m_file(state.package_file(m_directory / package_file_name(url))) {}
 
@@ -371,9 +371,12 @@ std::string package_file_name(std::string_view url) {
 
 FlowResult<std::filesystem::path> download_package(platform::HttpClient& client, const std::string& url,
                                                    InstallState& state, const NetworkLimits& limits,
-                                                   platform::Clock& clock, const std::filesystem::path& destination) {
+                                                   platform::Clock& clock, const std::filesystem::path& state_dir,
+                                                   const std::filesystem::path& destination) {
   if (auto checked = check_download_address(url); !checked) return flow_fail(checked.error());
-  return Download(client, url, state, limits, clock, destination).run();
+  auto directory = package_directory(state_dir);
+  if (!directory) return std::unexpected(std::move(directory.error()));
+  return Download(client, url, state, limits, clock, std::move(*directory), destination).run();
 }
 
 }  // namespace vantel::install

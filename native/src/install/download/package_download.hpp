@@ -12,11 +12,12 @@
 
 namespace vantel::install {
 
-// Streams the package at `url` into temporary_directory() / package_file_name(url),
-// writing each chunk through as it arrives. Shows the percentage through
-// `state` (show_download_progress) at most once per 200 ms plus once for the
-// last byte, and a value held back by that rule once its 200 ms are up. Logs a
-// line per chunk and one at the end.
+// Streams the package at `url` into package_directory(state_dir) /
+// package_file_name(url) (TMPDIR when no one else controls it), writing each
+// chunk through as it arrives. Shows the percentage through `state`
+// (show_download_progress) at most once per 200 ms plus once for the last
+// byte, and a value held back by that rule once its 200 ms are up. Logs a line
+// per chunk and one at the end.
 //
 // A transient fault (see retry_schedule.hpp) is retried as
 // limits.download_retry says: until its attempts in a row have added no byte
@@ -34,7 +35,7 @@ namespace vantel::install {
 // error's package_share is the share of the package in the file.
 FlowResult<std::filesystem::path> download_package(platform::HttpClient& client, const std::string& url,
                                                    InstallState& state, const NetworkLimits& limits,
-                                                   platform::Clock& clock,
+                                                   platform::Clock& clock, const std::filesystem::path& state_dir,
                                                    const std::filesystem::path& destination = {});
 
 // An address is refused when it holds a control character (NUL included), or

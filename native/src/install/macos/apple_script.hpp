@@ -18,10 +18,18 @@ std::string apple_script_string_literal(std::string_view text);
 // What the administrator prompt says, so the user sees who asks and why.
 inline constexpr std::string_view kAdministratorPrompt = "Vantel Installer needs your password to install Vantel.";
 
-// The one statement that runs `installer -pkg <package> -target /` with
-// administrator privileges, under kAdministratorPrompt. No character of
-// `package_path` can end the AppleScript string or the shell word.
-std::string privileged_install_script(std::string_view package_path);
+// What the privileged step writes to standard error when the copy it made is
+// not the package that was verified.
+inline constexpr std::string_view kCopyMismatchMarker = "vantel-copy-mismatch";
+
+// The one statement that, with administrator privileges and under
+// kAdministratorPrompt, copies the package into a fresh directory only root
+// can write (mktemp -d under /tmp), checks the copy's SHA-256 against
+// `sha256_hex` (reporting kCopyMismatchMarker when it differs), runs
+// `installer -pkg <copy> -target /` on it and removes the copy. Whoever can
+// still reach the user's file cannot change what root installs. No character
+// of `package_path` can end the AppleScript string or the shell word.
+std::string privileged_install_script(std::string_view package_path, std::string_view sha256_hex);
 
 // The one statement that runs `program` with `args`, each as one shell word,
 // with administrator privileges under kAdministratorPrompt.

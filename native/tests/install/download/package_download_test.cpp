@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <fstream>
+#include <functional>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <mutex>
@@ -62,7 +63,7 @@ class DownloadFixture {
   Outcome download(const std::string& url, const std::filesystem::path& destination = {}) {
     platform::HttpClient client;
     test::OutputCapture capture;
-    auto result = download_package(client, url, m_state, m_limits, *m_clock, destination);
+    auto result = download_package(client, url, m_state, m_limits, *m_clock, m_state_dir.path(), destination);
     return {std::move(result), test::complete_lines(capture.finish())};
   }
   NetworkLimits& limits() { return m_limits; }
@@ -71,6 +72,8 @@ class DownloadFixture {
   InstallState& state() { return m_state; }
 
   const std::filesystem::path& tmpdir() const { return m_dir.path(); }
+  // The per-user state directory, under which the package goes when TMPDIR is not safe.
+  const std::filesystem::path& state_dir() const { return m_state_dir.path(); }
   test::RecordingWindow& window() { return *m_window; }
   // The download_progress values shown so far.
   std::vector<double> events() const {
@@ -86,6 +89,7 @@ class DownloadFixture {
 
  private:
   test::ScratchDir m_dir{"vantel-download"};
+  test::ScratchDir m_state_dir{"vantel-download-state"};
   test::ScopedEnv m_tmpdir;
   std::shared_ptr<test::RecordingWindow> m_window = std::make_shared<test::RecordingWindow>();
   InstallState m_state;
@@ -308,9 +312,6 @@ TEST(DownloadPackage, FailsWithTheTextOfEachFault) {
        std::nullopt,
        FailureKind::Server,
        4},
-      {"temporary directory missing", server.url("/m.dmg"),
-       [](DownloadFixture& f) { std::filesystem::remove_all(f.tmpdir()); }, "No such file or directory (os error 2)",
-       true, std::nullopt},
       {"address ends with a slash", server.url("/dir/"), {}, "Is a directory (os error 21)", true, std::nullopt},
       {"NUL in the path", server.url("/a%00.dmg"), {}, "下载地址无效: 含有控制字符", true, std::nullopt},
       {"line feed in the path", server.url("/a%0a.dmg"), {}, "下载地址无效: 含有控制字符", true, std::nullopt},
@@ -324,13 +325,6 @@ TEST(DownloadPackage, FailsWithTheTextOfEachFault) {
        std::nullopt},
       {"event cannot be sent", server.url("/e.dmg"), [](DownloadFixture& f) { f.window().fail_emit("window is gone"); },
        "事件发送失败: window is gone", true, std::string(5000, 'p'), FailureKind::Other, 0, 100.0},
-      // Anyone who can write there could swap the file under us.
-      {"temporary directory writable by all, not sticky", server.url("/w.dmg"),
-       [](DownloadFixture& f) { std::filesystem::permissions(f.tmpdir(), std::filesystem::perms(0777)); },
-       "临时目录其他用户可写且没有粘滞位，无法安全保存安装包: "},
-      {"temporary directory writable by its group, not sticky", server.url("/g.dmg"),
-       [](DownloadFixture& f) { std::filesystem::permissions(f.tmpdir(), std::filesystem::perms(0770)); },
-       "临时目录其他用户可写且没有粘滞位，无法安全保存安装包: "},
   };
   for (const Case& c : cases) {
     DownloadFixture fixture;
@@ -587,6 +581,89 @@ TEST(PackageFile, AnotherUsersFileThatCannotBeRemovedFailsWithTheSystemsText) {
   ::waitpid(child, &status, 0);
   EXPECT_EQ(said, "Operation not permitted (os error 1)");
   EXPECT_EQ(test::read_file(path), "theirs");
+}
+
+// TMPDIR is used only when it and every directory above it belong to us or
+// root and no one else can write there (root's sticky directories aside);
+// otherwise the package goes to a private directory under the state directory,
+// after a line that says why. The tests run as root, so "another user" is nobody.
+TEST(DownloadPackage, PackageGoesWhereNoOtherUserCanSwapIt) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to hand directories to another user";
+  namespace fs = std::filesystem;
+  LoopbackHttpServer server(package_routes(5000));
+  enum class Where { Tmpdir, Private };
+  struct Case {
+    const char* name;
+    // Makes the TMPDIR to use under the scratch directory; returns it.
+    std::function<fs::path(const fs::path& scratch)> make;
+    Where where;
+    std::string why;  // after the directory's quoted path in the log line
+  };
+  auto directory = [](const fs::path& path, fs::perms mode, uid_t owner = 0) {
+    fs::create_directories(path);
+    fs::permissions(path, mode);
+    EXPECT_EQ(::chown(path.c_str(), owner, owner), 0);
+    return path;
+  };
+  const Case cases[] = {
+      {"ours, private", [&](const fs::path& s) { return directory(s / "t", fs::perms(0700)); }, Where::Tmpdir, ""},
+      {"root's, sticky and writable by all", [&](const fs::path& s) { return directory(s / "t", fs::perms(01777)); },
+       Where::Tmpdir, ""},
+      {"a link to a safe directory",
+       [&](const fs::path& s) {
+         directory(s / "real", fs::perms(0700));
+         fs::create_symlink(s / "real", s / "link");
+         return s / "link";
+       },
+       Where::Tmpdir, ""},
+      {"writable by all, not sticky", [&](const fs::path& s) { return directory(s / "t", fs::perms(0777)); },
+       Where::Private, " 其他用户可写"},
+      {"writable by its group", [&](const fs::path& s) { return directory(s / "t", fs::perms(0770)); }, Where::Private,
+       " 其他用户可写"},
+      {"another user's", [&](const fs::path& s) { return directory(s / "t", fs::perms(0700), 65534); }, Where::Private,
+       " 属于其他用户 (uid 65534)"},
+      {"another user's, sticky", [&](const fs::path& s) { return directory(s / "t", fs::perms(01777), 65534); },
+       Where::Private, " 属于其他用户 (uid 65534)"},
+      {"parent of another user's",
+       [&](const fs::path& s) {
+         directory(s / "p", fs::perms(0755), 65534);
+         return directory(s / "p/t", fs::perms(01777));
+       },
+       Where::Private, " 属于其他用户 (uid 65534)"},
+      {"parent writable by all",
+       [&](const fs::path& s) {
+         directory(s / "p", fs::perms(0777));
+         return directory(s / "p/t", fs::perms(0700));
+       },
+       Where::Private, " 其他用户可写"},
+      {"missing", [](const fs::path& s) { return s / "gone"; }, Where::Private,
+       ": No such file or directory (os error 2)"},
+  };
+  for (const Case& c : cases) {
+    DownloadFixture fixture;
+    const fs::path tmpdir = c.make(fixture.tmpdir());
+    test::ScopedEnv env("TMPDIR", tmpdir.string());
+    auto outcome = fixture.download(server.url("/Vantel-2.4.1.dmg"));
+    ASSERT_TRUE(outcome.result) << "case: " << c.name << ": " << outcome.result.error().text;
+    const fs::path own = fixture.state_dir() / "packages";
+    const bool in_tmpdir = c.where == Where::Tmpdir;
+    const fs::path expected = (in_tmpdir ? fs::canonical(tmpdir) : own) / "Vantel-2.4.1.dmg";
+    EXPECT_EQ(*outcome.result, expected) << "case: " << c.name;
+    EXPECT_EQ(test::read_file(expected), std::string(5000, 'p')) << "case: " << c.name;
+    const auto fallback =
+        std::ranges::find_if(outcome.log, [](const std::string& line) { return line.starts_with("临时目录不安全 ("); });
+    if (in_tmpdir) {
+      EXPECT_EQ(fallback, outcome.log.end()) << "case: " << c.name;
+      continue;
+    }
+    EXPECT_FALSE(fs::exists(tmpdir / "Vantel-2.4.1.dmg")) << "case: " << c.name;
+    struct stat info {};
+    ASSERT_EQ(::lstat(own.c_str(), &info), 0) << "case: " << c.name;
+    EXPECT_EQ(info.st_mode & 07777, 0700u) << "case: " << c.name;
+    ASSERT_NE(fallback, outcome.log.end()) << "case: " << c.name;
+    EXPECT_TRUE(fallback->ends_with(c.why + ")，安装包改存到 " + platform::debug_quoted(own.native())))
+        << "case: " << c.name << ": " << *fallback;
+  }
 }
 
 // Runs against a loopback package host whose requests break in each way the

@@ -668,8 +668,10 @@ TEST_F(PackageInstall, InstallerPackageRunsAsAdministratorThenLaunches) {
       "Vantel-2.4.1.pkg",
       "it's \"quoted\" \\ $HOME $(id) `id` two words\nnew line.pkg",
   };
+  m_env.set("FAKE_INSTALLER_KEEP", (m_scratch / "kept").string());
   for (const auto& name : names) {
     reset_machine();
+    fs::remove_all(m_scratch / "kept");
     const fs::path package = make_pkg(m_scratch / name, "2.4.1");
     const Outcome outcome = install(package, kPinned);
     ASSERT_TRUE(outcome.result) << "case: " << name << ": " << outcome.error();
@@ -677,13 +679,47 @@ TEST_F(PackageInstall, InstallerPackageRunsAsAdministratorThenLaunches) {
                           name);
     EXPECT_EQ(outcome.phases, (std::vector<std::string_view>{"verifying", "waiting_for_password", "opening"}))
         << "case: " << name;
+    // The installer gets root's own copy of the verified bytes, never the user's file.
     const std::string nul(1, '\0');
-    EXPECT_EQ(read_file(installer_log()), "-pkg" + nul + package.native() + nul + "-target" + nul + "/" + nul)
-        << "case: " << name;
+    const std::string args = read_file(installer_log());
+    EXPECT_TRUE(args.starts_with("-pkg" + nul + "/tmp/vantel-pkg.") &&
+                args.ends_with("/package.pkg" + nul + "-target" + nul + "/" + nul))
+        << "case: " << name << ": " << args;
+    EXPECT_TRUE(read_file(m_scratch / "kept/package") == read_file(package)) << "case: " << name;
     EXPECT_EQ(read_file(prompt_log()), "Vantel Installer needs your password to install Vantel.\n") << "case: " << name;
     EXPECT_EQ(installed_version(), "2.4.1\n") << "case: " << name;
     EXPECT_EQ(read_file(open_log()), "/Applications/Vantel.app\n") << "case: " << name;
     EXPECT_TRUE(fs::exists(package)) << "case: " << name << ": the package file is kept";
+  }
+}
+
+// The package changes after its signature passed, while the prompt is up
+// (whoever could still reach it): root's copy does not match the verified
+// digest, so nothing is installed and nothing launched.
+TEST_F(PackageInstall, PackageChangedDuringThePromptIsNeverInstalled) {
+  struct Case {
+    const char* name;
+    const char* change;  // sh, with $1 the package and $2 the other one
+  };
+  const Case cases[] = {
+      {"rewritten in place", "cat \"$2\" > \"$1\""},
+      {"renamed over", "cp \"$2\" \"$1.new\" && mv -f \"$1.new\" \"$1\""},
+  };
+  for (const auto& c : cases) {
+    reset_machine();
+    const fs::path package = make_pkg(m_scratch / "Vantel-2.4.1.pkg", "2.4.1");
+    const fs::path other = make_pkg(m_scratch / "other.pkg", "6.6.6", {"--unsigned"});
+    test::ScopedEnv env;
+    env.set("FAKE_OSASCRIPT_DURING_PROMPT",
+            "sh -c '" + std::string(c.change) + "' sh \"" + package.string() + "\" \"" + other.string() + "\"");
+    const Outcome outcome = install(package);
+    ASSERT_FALSE(outcome.result) << "case: " << c.name;
+    EXPECT_EQ(outcome.error(), "pkg 安装失败: 复制的安装包与已验证的安装包不一致") << "case: " << c.name;
+    EXPECT_EQ(outcome.result.error().failure.kind, FailureKind::Signature) << "case: " << c.name;
+    EXPECT_TRUE(read_file(package) == read_file(other)) << "case: " << c.name << ": the change never ran";
+    EXPECT_FALSE(fs::exists(installer_log())) << "case: " << c.name;
+    EXPECT_TRUE(applications_empty()) << "case: " << c.name;
+    EXPECT_FALSE(fs::exists(open_log())) << "case: " << c.name;
   }
 }
 
