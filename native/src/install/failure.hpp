@@ -21,12 +21,16 @@ enum class FailureKind {
   PromptCancelled,  // the user closed the administrator prompt
   Damaged,          // the downloaded image does not attach
   LaunchFailed,     // installed, but `open` failed
+  SecureConnection,  // the server's certificate could not be verified: the clock, inspecting software or network
+  Proxy,             // the configured proxy cannot be reached or refuses the connection
+  ProxySignIn,       // the configured proxy asks for a sign-in (407)
   Other,
   Cancelled  // the installer window closed: nothing more was started; never shown as a failure
 };
 
 // "network", "server", "unavailable", "space", "signature", "permission",
-// "prompt_cancelled", "damaged", "launch_failed", "other", "cancelled".
+// "prompt_cancelled", "damaged", "launch_failed", "secure_connection", "proxy",
+// "proxy_sign_in", "other", "cancelled".
 std::string_view failure_kind_name(FailureKind kind);
 
 // Space for ENOSPC and EDQUOT, Permission for EACCES, EPERM and EROFS, else

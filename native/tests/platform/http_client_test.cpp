@@ -188,7 +188,7 @@ TEST(HttpClientFailures, TellRequestFailuresFromBodyFailures) {
   const Case cases[] = {
       {"refused connection", refusing.endpoint() + "/", Stage::Request, "Couldn't connect", Cause::Refused},
       {"redirect loop", loop.url("/loop"), Stage::Request, "redirect", Cause::Other},
-      {"self-signed certificate", tls->url("/"), Stage::Request, "certificate", Cause::Tls},
+      {"self-signed certificate", tls->url("/"), Stage::Request, "certificate", Cause::Certificate},
       {"unsupported scheme", "ftp://127.0.0.1/x", Stage::Request, "ftp", Cause::Other},
       {"malformed address", "http://[::1/x", Stage::Request, "", Cause::BadAddress},
       {"reset before the head", reset_before_head.url("/"), Stage::Request, "", Cause::Broken},
