@@ -21,8 +21,8 @@ std::chrono::milliseconds RetryPolicy::pause_before(int next, std::optional<std:
 
 namespace {
 
-// The attempts that fit between `from` and `end` after the pause before
-// attempt `next`, each taking no time.
+// Attempt `next` at `from` and those whose whole pause fits before `end`
+// after it, each taking no time.
 int attempts_that_fit(const RetryPolicy& policy, int next, Instant from, Instant end) {
   int fit = next;
   for (Instant at = from;; ++fit) {
@@ -57,12 +57,14 @@ void run_with_retries(
       return;
     RetryPause pause{in_a_row + 1, policy.pause_before(in_a_row + 1, verdict.retry_after), policy.attempts};
     if (riding_out) {
-      pause.length = policy.pause_before(in_a_row + 1, verdict.retry_after, policy.longest_pause);
       const Instant outage_end = last_headway + policy.outage;
-      // The break has lasted too long: the next attempt would begin after its end.
-      if (clock.now() + pause.length >= outage_end) return;
-      pause.out_of = std::max(attempts_that_fit(policy, pause.next, clock.now() + pause.length, outage_end),
-                              policy.attempts);
+      const Instant now = clock.now();
+      if (now >= outage_end) return;
+      // The last attempt comes at the end of the outage, not before it.
+      pause.length = std::min(policy.pause_before(in_a_row + 1, verdict.retry_after, policy.longest_pause),
+                              std::chrono::ceil<std::chrono::milliseconds>(outage_end - now));
+      pause.out_of =
+          std::max(attempts_that_fit(policy, pause.next, now + pause.length, outage_end) + 1, policy.attempts);
     }
     // No attempt would have any time left after the pause.
     if (has_deadline && clock.now() + pause.length >= deadline) return;
