@@ -44,6 +44,11 @@ std::map<std::string, InstallStatus> statuses_by_case() {
        InstallStatus{.phase = InstallPhase::Failed, .failure = Failure{.kind = FailureKind::Space}}},
       {"launch failed",
        InstallStatus{.phase = InstallPhase::Failed, .failure = Failure{.kind = FailureKind::LaunchFailed}}},
+      {"certificate not verified",
+       InstallStatus{.phase = InstallPhase::Failed, .failure = Failure{.kind = FailureKind::SecureConnection}}},
+      {"proxy out of reach", InstallStatus{.phase = InstallPhase::Failed, .failure = Failure{.kind = FailureKind::Proxy}}},
+      {"proxy asks for a sign-in",
+       InstallStatus{.phase = InstallPhase::Failed, .failure = Failure{.kind = FailureKind::ProxySignIn}}},
       {"failed, nothing known", InstallStatus{.phase = InstallPhase::Failed, .failure = Failure{}}},
   };
 }

@@ -66,6 +66,12 @@ export const fr: Table = {
   'failure.damaged.help': 'Réessayez pour télécharger Vantel à nouveau, ou téléchargez-le depuis le site web.',
   'failure.launch_failed.headline': 'Vantel est installé, mais n’a pas pu être ouvert',
   'failure.launch_failed.help': 'Vantel se trouve dans le dossier Applications ; essayez de l’ouvrir à nouveau.',
+  'failure.secure_connection.headline': 'La connexion n’a pas pu être vérifiée',
+  'failure.secure_connection.help': 'Vérifiez la date et l’heure\u202f; un logiciel de sécurité ou un réseau qui inspecte le trafic chiffré peut aussi être en cause.',
+  'failure.proxy.headline': 'Impossible de joindre votre serveur proxy',
+  'failure.proxy.help': 'Le proxy de votre réseau ne répond pas ou a refusé la connexion\u202f; vérifiez ses réglages, puis réessayez.',
+  'failure.proxy_sign_in.headline': 'Votre serveur proxy demande une identification',
+  'failure.proxy_sign_in.help': 'Le proxy de votre réseau demande une identification\u202f; contactez votre administrateur ou téléchargez Vantel depuis le site web.',
   'failure.other.headline': 'Vantel n’a pas pu être installé',
   'failure.other.help': 'Un problème est survenu\u202f; réessayez ou téléchargez Vantel depuis le site web.',
 

@@ -63,6 +63,12 @@ export const ja: Table = {
   'failure.damaged.help': 'もう一度お試しいただき Vantel をダウンロードし直すか、Web サイトからダウンロードしてください。',
   'failure.launch_failed.headline': 'Vantel はインストールされましたが、開けませんでした',
   'failure.launch_failed.help': 'Vantel は「アプリケーション」フォルダにあります。もう一度開いてみてください。',
+  'failure.secure_connection.headline': '接続の安全性を確認できませんでした',
+  'failure.secure_connection.help': 'コンピュータの日付と時刻が正しいか確認してください。セキュリティソフトや、暗号化された通信を検査するネットワークが原因の場合もあります。',
+  'failure.proxy.headline': 'プロキシサーバに接続できませんでした',
+  'failure.proxy.help': 'ネットワークに設定されたプロキシサーバが応答しないか、接続を拒否しました。プロキシの設定を確認して、もう一度お試しください。',
+  'failure.proxy_sign_in.headline': 'プロキシサーバへのサインインが必要です',
+  'failure.proxy_sign_in.help': 'ネットワークに設定されたプロキシサーバがユーザ名とパスワードを求めています。ネットワーク管理者に問い合わせるか、Web サイトから Vantel をダウンロードしてください。',
   'failure.other.headline': 'Vantel をインストールできませんでした',
   'failure.other.help': '問題が発生しました。もう一度お試しいただくか、Web サイトから Vantel をダウンロードしてください。',
 

@@ -58,6 +58,12 @@ export const ko: Table = {
   'failure.damaged.help': '다시 시도해 Vantel을 새로 다운로드하거나 웹사이트에서 다운로드하세요.',
   'failure.launch_failed.headline': 'Vantel이 설치되었지만 열 수 없습니다',
   'failure.launch_failed.help': 'Vantel은 응용 프로그램 폴더에 있습니다. 다시 열어 보세요.',
+  'failure.secure_connection.headline': '연결을 확인할 수 없습니다',
+  'failure.secure_connection.help': '컴퓨터의 날짜와 시간이 맞는지 확인하세요. 보안 소프트웨어나 암호화된 트래픽을 검사하는 네트워크 때문일 수도 있습니다.',
+  'failure.proxy.headline': '프록시 서버에 연결할 수 없습니다',
+  'failure.proxy.help': '네트워크에 설정된 프록시 서버가 응답하지 않거나 연결을 거부했습니다. 프록시 설정을 확인한 후 다시 시도하세요.',
+  'failure.proxy_sign_in.headline': '프록시 서버에 로그인해야 합니다',
+  'failure.proxy_sign_in.help': '네트워크에 설정된 프록시 서버가 사용자 이름과 암호를 요구합니다. 네트워크 관리자에게 문의하거나 웹사이트에서 Vantel을 다운로드하세요.',
   'failure.other.headline': 'Vantel을 설치할 수 없습니다',
   'failure.other.help': '문제가 발생했습니다. 다시 시도하거나 웹사이트에서 Vantel을 다운로드하세요.',
 

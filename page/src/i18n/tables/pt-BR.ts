@@ -60,6 +60,12 @@ export const ptBR: Table = {
   'failure.damaged.help': 'Tente de novo para baixar o Vantel outra vez ou baixe-o no site.',
   'failure.launch_failed.headline': 'O Vantel foi instalado, mas não pôde ser aberto',
   'failure.launch_failed.help': 'O Vantel está na pasta Aplicativos; tente abri-lo de novo.',
+  'failure.secure_connection.headline': 'Não foi possível verificar a conexão',
+  'failure.secure_connection.help': 'Verifique a data e a hora; um software de segurança ou uma rede que inspeciona o tráfego criptografado também pode causar isso.',
+  'failure.proxy.headline': 'Não foi possível acessar seu servidor proxy',
+  'failure.proxy.help': 'O proxy da sua rede não responde ou recusou a conexão; confira as configurações de proxy e tente de novo.',
+  'failure.proxy_sign_in.headline': 'Seu servidor proxy pede um login',
+  'failure.proxy_sign_in.help': 'O proxy da sua rede pede usuário e senha; fale com o administrador da rede ou baixe o Vantel no site.',
   'failure.other.headline': 'Não foi possível instalar o Vantel',
   'failure.other.help': 'Algo deu errado; tente de novo ou baixe o Vantel no site.',
 

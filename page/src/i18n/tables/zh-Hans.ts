@@ -59,6 +59,12 @@ export const zhHans: Table = {
   'failure.damaged.help': '请重试以重新下载 Vantel，或从官网下载。',
   'failure.launch_failed.headline': 'Vantel 已安装，但无法打开',
   'failure.launch_failed.help': 'Vantel 已在“应用程序”文件夹中，请再试一次打开它。',
+  'failure.secure_connection.headline': '无法验证连接',
+  'failure.secure_connection.help': '请检查电脑的日期和时间是否正确；安全软件或会检查加密流量的网络也可能导致此问题。',
+  'failure.proxy.headline': '无法连接到代理服务器',
+  'failure.proxy.help': '为你的网络设置的代理服务器没有响应或拒绝了连接，请检查代理设置，然后再试一次。',
+  'failure.proxy_sign_in.headline': '代理服务器要求登录',
+  'failure.proxy_sign_in.help': '为你的网络设置的代理服务器要求输入用户名和密码，请咨询网络管理员，或从网站下载 Vantel。',
   'failure.other.headline': '无法安装 Vantel',
   'failure.other.help': '出了点问题。请重试，或从官网下载 Vantel。',
 

@@ -59,6 +59,12 @@ export const zhHant: Table = {
   'failure.damaged.help': '請再試一次以重新下載 Vantel，或從官方網站下載。',
   'failure.launch_failed.headline': 'Vantel 已安裝，但無法開啟',
   'failure.launch_failed.help': 'Vantel 已在「應用程式」資料夾中，請再試一次開啟它。',
+  'failure.secure_connection.headline': '無法驗證連線',
+  'failure.secure_connection.help': '請檢查電腦的日期和時間是否正確；安全軟體或會檢查加密流量的網路也可能導致此問題。',
+  'failure.proxy.headline': '無法連線到代理伺服器',
+  'failure.proxy.help': '為你的網路設定的代理伺服器沒有回應或拒絕了連線，請檢查代理設定，然後再試一次。',
+  'failure.proxy_sign_in.headline': '代理伺服器要求登入',
+  'failure.proxy_sign_in.help': '為你的網路設定的代理伺服器要求輸入使用者名稱和密碼，請洽詢網路管理員，或從網站下載 Vantel。',
   'failure.other.headline': '無法安裝 Vantel',
   'failure.other.help': '發生錯誤。請再試一次，或從官方網站下載 Vantel。',
 
