@@ -42,6 +42,9 @@ NetworkLimits quick_limits() {
   limits.connect = std::chrono::seconds(5);
   limits.stall = std::chrono::milliseconds(500);
   limits.download_retry.first_pause = std::chrono::milliseconds(1);
+  // The rule before any byte, or without a strong ETag; riding out a break
+  // is tested against nginx (real_peers_test).
+  limits.download_retry.outage = std::chrono::milliseconds(0);
   return limits;
 }
 
