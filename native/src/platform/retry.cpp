@@ -63,8 +63,10 @@ void run_with_retries(
       // The last attempt comes at the end of the outage, not before it.
       pause.length = std::min(policy.pause_before(in_a_row + 1, verdict.retry_after, policy.longest_pause),
                               std::chrono::ceil<std::chrono::milliseconds>(outage_end - now));
-      pause.out_of =
-          std::max(attempts_that_fit(policy, pause.next, now + pause.length, outage_end) + 1, policy.attempts);
+      // The attempt at the end of the outage counts too, unless this one is it.
+      const bool last = now + pause.length >= outage_end;
+      pause.out_of = last ? pause.next : attempts_that_fit(policy, pause.next, now + pause.length, outage_end) + 1;
+      pause.out_of = std::max(pause.out_of, policy.attempts);
     }
     // No attempt would have any time left after the pause.
     if (has_deadline && clock.now() + pause.length >= deadline) return;
