@@ -21,9 +21,13 @@ enum class FailureKind {
   PromptCancelled,  // the user closed the administrator prompt
   Damaged,          // the downloaded image does not attach
   LaunchFailed,     // installed, but `open` failed
-  SecureConnection,  // the server's certificate could not be verified: the clock, inspecting software or network
-  Proxy,             // the configured proxy cannot be reached or refuses the connection
-  ProxySignIn,       // the configured proxy asks for a sign-in (407)
+  // The server's certificate could not be verified: the clock, security
+  // software or a network that inspects encrypted traffic.
+  SecureConnection,
+  // The configured proxy cannot be reached or refuses the connection.
+  Proxy,
+  // The configured proxy asks for a sign-in (407).
+  ProxySignIn,
   Other,
   Cancelled  // the installer window closed: nothing more was started; never shown as a failure
 };

@@ -280,8 +280,7 @@ struct HttpClient::Impl {
     const auto stage = transfer.head_delivered ? HttpError::Stage::Body : HttpError::Stage::Request;
     long connect_code = 0;
     curl_easy_getinfo(handle.get(), CURLINFO_HTTP_CONNECTCODE, &connect_code);
-    if (connect_code == 407)
-      return {stage, describe(code, url, target), HttpError::Cause::ProxySignIn};
+    if (connect_code == 407) return {stage, describe(code, url, target), HttpError::Cause::ProxySignIn};
     // The proxy answered the CONNECT, but would not open the tunnel.
     if (connect_code >= 300) return {stage, describe(code, url, target), HttpError::Cause::ProxyUnreachable};
     if (transfer.stalled)

@@ -30,11 +30,15 @@ struct HttpError {
     Stalled,         // no byte arrived within the stall limit
     Broken,          // the connection was reset or closed part-way
     Tls,             // the TLS handshake failed
-    Certificate,     // the peer's certificate could not be verified (root, dates, name)
-    ProxyUnreachable,  // the proxy could not be resolved or reached, or refused the tunnel
-    ProxySignIn,       // the proxy asks for a sign-in (407)
-    Redirect,          // a redirect to a scheme this request may not follow
     BadAddress,      // the address cannot be parsed
+    // The peer's certificate could not be verified (root, dates, name).
+    Certificate,
+    // The proxy could not be resolved or reached, or would not open the tunnel.
+    ProxyUnreachable,
+    // The proxy asks for a sign-in (407).
+    ProxySignIn,
+    // A redirect to a scheme this request may not follow.
+    Redirect,
     Other,
   };
   Stage stage;

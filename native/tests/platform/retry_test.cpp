@@ -163,7 +163,10 @@ TEST(RunWithRetries, RidesOutABreakUntilTheOutageHasPassedSinceTheLastHeadway) {
       {"no bytes, no riding out", {{.again = true}}, milliseconds(0), milliseconds(15'000), milliseconds(15'000)},
       {"break after headway", {headway, outlasts}, milliseconds(0), std::chrono::minutes(5), std::chrono::minutes(5)},
       // The last headway came at the end of the first attempt.
-      {"slow attempts", {headway, outlasts}, milliseconds(15'000), std::chrono::minutes(5) + milliseconds(15'000),
+      {"slow attempts",
+       {headway, outlasts},
+       milliseconds(15'000),
+       std::chrono::minutes(5) + milliseconds(15'000),
        std::chrono::minutes(5) + milliseconds(30'000)},
   };
   for (const Case& c : cases) {
@@ -180,7 +183,9 @@ TEST(RunWithRetries, RidesOutABreakUntilTheOutageHasPassedSinceTheLastHeadway) {
 // While a break is ridden out, the pause tells how many attempts are still to
 // come at most, and the count shown reaches its end with the last one.
 TEST(RunWithRetries, TheCountWhileRidingOutEndsWithTheLastAttempt) {
-  const RetryPolicy policy{.attempts = 5, .first_pause = milliseconds(1000), .outage = std::chrono::minutes(5),
+  const RetryPolicy policy{.attempts = 5,
+                           .first_pause = milliseconds(1000),
+                           .outage = std::chrono::minutes(5),
                            .longest_pause = seconds(30)};
   test::FakeClock clock;
   std::vector<RetryPause> pauses;

@@ -16,7 +16,7 @@ namespace vantel::test {
 class NginxServer {
  public:
   struct Options {
-    std::filesystem::path root;    // the files served
+    std::filesystem::path root;     // the files served
     std::string server_directives;  // added inside the server block ("max_ranges 0;")
     // When set, TLS with this certificate chain and key.
     std::filesystem::path certificate;

@@ -286,7 +286,8 @@ class Download {
     if (runs_past) chunk = chunk.substr(0, m_reply_end - m_downloaded);
     if (auto kept = write_chunk(chunk); !kept) return kept;
     if (runs_past)
-      return stop(ended(AttemptEnd::How::Retry, "读取流失败: 响应超出了它声明的结尾 (第 " + std::to_string(m_reply_end) + " 字节)",
+      return stop(ended(AttemptEnd::How::Retry,
+                        "读取流失败: 响应超出了它声明的结尾 (第 " + std::to_string(m_reply_end) + " 字节)",
                         FailureKind::Server));
     return {};
   }

@@ -1,12 +1,13 @@
+// Linux only: loopback sockets relayed with MSG_NOSIGNAL, nginx from Debian.
 // The version lookup and the download against peers nobody here wrote:
 // Debian's nginx (plain and TLS, restarted, its file changed, ranges off),
 // certificates made by openssl, and proxies that tunnel or ask for a sign-in.
 #include <algorithm>
+#include <arpa/inet.h>
 #include <atomic>
 #include <future>
 #include <gtest/gtest.h>
 #include <mutex>
-#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <random>
@@ -55,7 +56,8 @@ std::string random_bytes(size_t count, unsigned seed) {
 
 // Every proxy variable libcurl reads, unset, so that only what a case sets counts.
 void clear_proxy_variables(test::ScopedEnv& env) {
-  for (const char* name : {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY", "no_proxy", "NO_PROXY"})
+  for (const char* name :
+       {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY", "no_proxy", "NO_PROXY"})
     env.unset(name);
 }
 
@@ -134,8 +136,7 @@ TEST(RealPeers, NginxDownloadsSurviveARestartAChangedFileAndRangesOff) {
     auto done = std::async(std::launch::async, [&] {
       return download.run((*nginx)->url("/" + std::string(kPackage)), *platform::real_clock());
     });
-    ASSERT_TRUE(eventually([&] { return download.bytes_in(kPackage) >= kPackageSize * 3 / 10; }))
-        << "case: " << c.name;
+    ASSERT_TRUE(eventually([&] { return download.bytes_in(kPackage) >= kPackageSize * 3 / 10; })) << "case: " << c.name;
     (*nginx)->stop();
     const std::uint64_t kept = download.bytes_in(kPackage);
     if (c.change_file) test::write_bytes(root / kPackage, second);
@@ -214,10 +215,9 @@ TEST(RealPeers, AnOutageAfterFortyPercentIsRiddenOutForFiveMinutesSinceTheLastBy
     // The real pauses, capped at 30 s, on the clock that skips them.
     download.limits().download_retry.first_pause = 1s;
     download.limits().download_retry.longest_pause = 30s;
-    auto done = std::async(std::launch::async,
-                           [&] { return download.run((*nginx)->url("/" + std::string(kPackage)), clock); });
-    ASSERT_TRUE(eventually([&] { return download.bytes_in(kPackage) >= kPackageSize * 4 / 10; }))
-        << "case: " << c.name;
+    auto done =
+        std::async(std::launch::async, [&] { return download.run((*nginx)->url("/" + std::string(kPackage)), clock); });
+    ASSERT_TRUE(eventually([&] { return download.bytes_in(kPackage) >= kPackageSize * 4 / 10; })) << "case: " << c.name;
     clock.break_now();
     auto outcome = done.get();
     const auto ended_at = clock.now();
@@ -287,9 +287,10 @@ LoopbackRawServer::Handler tunnel_to(int port) {
 void asks_for_sign_in(RawConnection& c) {
   if (c.read_request_head().empty()) return;
   const std::string page = R"({"success":true,"data":"http://proxy.example/sign-in"})";
-  c.send("HTTP/1.1 407 Proxy Authentication Required\r\nProxy-Authenticate: Basic realm=\"office\"\r\n"
-         "Content-Type: application/json\r\nContent-Length: " +
-         std::to_string(page.size()) + "\r\n\r\n" + page);
+  c.send(
+      "HTTP/1.1 407 Proxy Authentication Required\r\nProxy-Authenticate: Basic realm=\"office\"\r\n"
+      "Content-Type: application/json\r\nContent-Length: " +
+      std::to_string(page.size()) + "\r\n\r\n" + page);
 }
 
 // Each certificate and proxy fault names the user's side, not the vendor's,
@@ -300,8 +301,8 @@ TEST(RealPeers, CertificateAndProxyFaultsShowTheirOwnKind) {
   test::write_bytes(root / kPackage, random_bytes(20'000, 4));
   const std::string reply = R"({"success":true,"data":"https://cdn.example.test/Vantel-2.4.1.dmg"})";
   test::write_bytes(root / "reply.json", reply);
-  const std::string lookup_route = "location /api/new-version { default_type application/json; alias " +
-                                   (root / "reply.json").string() + "; }";
+  const std::string lookup_route =
+      "location /api/new-version { default_type application/json; alias " + (root / "reply.json").string() + "; }";
   auto tls = [&](const std::string& name) {
     auto server = NginxServer::start({.root = root.path(),
                                       .server_directives = lookup_route,
@@ -332,14 +333,30 @@ TEST(RealPeers, CertificateAndProxyFaultsShowTheirOwnKind) {
       {"untrusted root", good->url(), {}, {}, FailureKind::SecureConnection, false},
       {"expired", expired->url(), trusting, {}, FailureKind::SecureConnection, false},
       {"wrong name", wrong_name->url(), trusting, {}, FailureKind::SecureConnection, false},
-      {"inspecting proxy", "https://vantel.test", trusting, {{"https_proxy", inspecting_proxy.url()}},
-       FailureKind::SecureConnection, false},
-      {"proxy down", "https://vantel.test", trusting, {{"https_proxy", proxy_down.endpoint()}}, FailureKind::Proxy,
+      {"inspecting proxy",
+       "https://vantel.test",
+       trusting,
+       {{"https_proxy", inspecting_proxy.url()}},
+       FailureKind::SecureConnection,
+       false},
+      {"proxy down",
+       "https://vantel.test",
+       trusting,
+       {{"https_proxy", proxy_down.endpoint()}},
+       FailureKind::Proxy,
        true},
-      {"407 on CONNECT", "https://vantel.test", trusting, {{"https_proxy", sign_in_proxy.url()}},
-       FailureKind::ProxySignIn, false},
-      {"407 on plain http", "http://vantel.test", trusting, {{"http_proxy", sign_in_proxy.url()}},
-       FailureKind::ProxySignIn, false},
+      {"407 on CONNECT",
+       "https://vantel.test",
+       trusting,
+       {{"https_proxy", sign_in_proxy.url()}},
+       FailureKind::ProxySignIn,
+       false},
+      {"407 on plain http",
+       "http://vantel.test",
+       trusting,
+       {{"http_proxy", sign_in_proxy.url()}},
+       FailureKind::ProxySignIn,
+       false},
   };
   for (const Case& c : cases) {
     test::ScopedEnv env;
@@ -362,7 +379,8 @@ TEST(RealPeers, CertificateAndProxyFaultsShowTheirOwnKind) {
     }
     ASSERT_FALSE(lookup.has_value()) << "case: " << c.name;
     EXPECT_EQ(lookup.error().failure.kind, *c.kind) << "case: " << c.name << ": " << lookup.error().text;
-    EXPECT_TRUE(lookup.error().text.starts_with("请求版本接口失败: ")) << "case: " << c.name << ": " << lookup.error().text;
+    EXPECT_TRUE(lookup.error().text.starts_with("请求版本接口失败: "))
+        << "case: " << c.name << ": " << lookup.error().text;
     EXPECT_EQ(lookup_log.find("版本接口重试: ") != std::string::npos, c.retried) << "case: " << c.name;
     // A proxy's page is never read as the reply.
     EXPECT_EQ(lookup_log.find("响应体内容"), std::string::npos) << "case: " << c.name << ": " << lookup_log;
@@ -432,8 +450,8 @@ TEST(RealPeers, RedirectsNeverDowngradeAndNameTheRefusedTarget) {
       EXPECT_TRUE(streamed.has_value()) << "case: " << c.name;
       continue;
     }
-    for (const auto* error : {posted ? nullptr : &posted.error(), text ? nullptr : &text.error(),
-                              streamed ? nullptr : &streamed.error()}) {
+    for (const auto* error :
+         {posted ? nullptr : &posted.error(), text ? nullptr : &text.error(), streamed ? nullptr : &streamed.error()}) {
       ASSERT_NE(error, nullptr) << "case: " << c.name << ": followed";
       EXPECT_EQ(error->cause, platform::HttpError::Cause::Redirect) << "case: " << c.name << ": " << error->description;
       EXPECT_TRUE(error->description.starts_with("拒绝重定向: ")) << "case: " << c.name << ": " << error->description;
