@@ -63,6 +63,11 @@ Result<std::unique_ptr<NginxServer>> NginxServer::start(Options options) {
   if (!::mkdtemp(pattern.data())) return fail("no directory for nginx under " + base.string());
   std::unique_ptr<NginxServer> server(new NginxServer(std::move(options), pattern));
   std::filesystem::create_directories(server->m_dir / "temp", error);
+  if (server->m_options.port != 0) {
+    server->m_port = server->m_options.port;
+    if (auto launched = server->launch(); launched) return server;
+    return fail("nginx did not start: " + server->error_log());
+  }
   // A port another test takes between our look and nginx's bind: try another.
   for (int tries = 0; tries < 5; ++tries) {
     const int probe = bind_loopback(false, server->m_port);
@@ -77,14 +82,23 @@ Result<void> NginxServer::launch() {
     std::ofstream conf(m_dir / "nginx.conf", std::ios::trunc);
     conf << configuration(m_options, m_dir, m_port);
   }
-  auto process = ChildProcess::start({.argv = {"/usr/sbin/nginx", "-p", m_dir.string(), "-e",
-                                               (m_dir / "error.log").string(), "-c", (m_dir / "nginx.conf").string()},
-                                      .stdout_file = m_dir / "nginx.out",
-                                      .own_process_group = true});
+  std::vector<std::string> argv = m_options.launcher;
+  argv.insert(argv.end(), {"/usr/sbin/nginx", "-p", m_dir.string(), "-e", (m_dir / "error.log").string(), "-c",
+                           (m_dir / "nginx.conf").string()});
+  std::error_code ignored;
+  std::filesystem::remove(m_dir / "error.log", ignored);
+  const bool elsewhere = !m_options.launcher.empty();
+  auto ready = [&] {
+    // A worker starts once every listening socket is bound.
+    return elsewhere ? read_file(m_dir / "error.log").find("start worker process ") != std::string::npos
+                     : accepts_connections(m_port);
+  };
+  auto process =
+      ChildProcess::start({.argv = std::move(argv), .stdout_file = m_dir / "nginx.out", .own_process_group = true});
   if (!process) return fail(process.error());
   // Bounded: a loaded machine may take a while; nginx that exits has failed.
   const auto deadline = std::chrono::steady_clock::now() + 30s;
-  while (!accepts_connections(m_port)) {
+  while (!ready()) {
     if (!(*process)->running() || std::chrono::steady_clock::now() >= deadline) return fail("nginx did not listen");
     std::this_thread::sleep_for(10ms);
   }

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/result.hpp"
 #include "support/child_process.hpp"
@@ -21,6 +22,10 @@ class NginxServer {
     // When set, TLS with this certificate chain and key.
     std::filesystem::path certificate;
     std::filesystem::path key;
+    // Put before nginx's own command line, e.g. nsenter into another network
+    // namespace; then readiness is read from the log, not by connecting.
+    std::vector<std::string> launcher;
+    int port = 0;  // 0: one picked free here
   };
 
   static Result<std::unique_ptr<NginxServer>> start(Options options);
