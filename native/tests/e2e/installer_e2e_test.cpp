@@ -786,12 +786,11 @@ TEST_F(InstallerEndToEnd, CertificateAndProxyFaultsShowTheirOwnViewInTheWindow) 
   auto tls_run = start_run("tls", {.standin_args = {"--version-fail-first", "3", "--version-body",
                                                     R"({"success":true,"data":")" + package + R"("})"}});
   ASSERT_TRUE(eventually([&] { return tls_run->installer_pid().has_value(); }, kStartGuard)) << tls_run->diagnostics();
-  auto nginx = test::NginxServer::start(
-      {.root = m_work / "packages",
-       .certificate = certificates.certificate("good"),
-       .key = certificates.key("good"),
-       .launcher = {"/usr/bin/nsenter", "--net=/proc/" + std::to_string(*tls_run->installer_pid()) + "/ns/net", "--"},
-       .port = port});
+  auto nginx = test::NginxServer::start({.root = m_work / "packages",
+                                         .certificate = certificates.certificate("good"),
+                                         .key = certificates.key("good"),
+                                         .launcher = in_network_of(*tls_run->installer_pid()),
+                                         .port = port});
   ASSERT_TRUE(nginx) << nginx.error();
   const std::string tls = failed_view(*tls_run, "secure_connection");
   EXPECT_NE((*nginx)->error_log().find("SSL_do_handshake() failed"), std::string::npos)
