@@ -427,6 +427,21 @@ describe('App', () => {
         help: 'Vantel is in your Applications folder; show it in the Finder and open it from there.',
         buttons: ['Show in Finder', 'Open Vantel', 'Quit'],
       },
+      {
+        kind: 'secure_connection',
+        headline: "The connection couldn't be verified",
+        help: "Check your computer's date and time; security software or a network that inspects encrypted traffic can also cause this.",
+      },
+      {
+        kind: 'proxy',
+        headline: "Couldn't reach your proxy server",
+        help: "Your network's proxy server isn't responding or refused the connection; check your proxy settings, then try again.",
+      },
+      {
+        kind: 'proxy_sign_in',
+        headline: 'Your proxy server needs a sign-in',
+        help: "Your network's proxy asks for a user name and password; ask your network administrator or download Vantel from the website.",
+      },
     ];
     for (const c of cases) {
       const shell = fakeShell();

@@ -30,6 +30,9 @@ export const kFailureKinds = [
   'prompt_cancelled',
   'damaged',
   'launch_failed',
+  'secure_connection',
+  'proxy',
+  'proxy_sign_in',
   'other',
   'read_only',
 ] as const;

@@ -465,6 +465,9 @@ describe('install status at 640 x 444', () => {
       ['prompt_cancelled', kUsual],
       ['damaged', kUsual],
       ['launch_failed', ['Open Vantel', 'Quit']],
+      ['secure_connection', kUsual],
+      ['proxy', kUsual],
+      ['proxy_sign_in', kUsual],
       ['other', kUsual],
     ];
     for (const [kind, labels] of kinds) {
@@ -523,6 +526,8 @@ describe('install status at 640 x 444', () => {
       { zoom: 1.5, kind: 'launch_failed' },
       { zoom: 2, kind: 'launch_failed' },
       { zoom: 2, kind: 'space' },
+      { zoom: 1.5, kind: 'secure_connection' },
+      { zoom: 1.5, kind: 'proxy_sign_in' },
     ];
     for (const c of cases) {
       const name = `${c.kind} at ${c.zoom * 100} %`;

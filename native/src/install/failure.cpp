@@ -26,6 +26,12 @@ std::string_view failure_kind_name(FailureKind kind) {
       return "damaged";
     case FailureKind::LaunchFailed:
       return "launch_failed";
+    case FailureKind::SecureConnection:
+      return "secure_connection";
+    case FailureKind::Proxy:
+      return "proxy";
+    case FailureKind::ProxySignIn:
+      return "proxy_sign_in";
     case FailureKind::Cancelled:
       return "cancelled";
     case FailureKind::ReadOnly:

@@ -18,17 +18,25 @@ enum class FailureKind {
   Space,            // the destination's volume has no room
   Signature,        // a code or package signature was refused: the file may have been damaged
   Publisher,        // unsigned, or signed by another team or publisher: a fresh download cannot help
-  Permission,       // the destination cannot be written: no permission, or read-only
+  Permission,       // the destination cannot be written by this account
   PromptCancelled,  // the user closed the administrator prompt
   Damaged,          // the downloaded image does not attach
   LaunchFailed,     // installed, but `open` failed
+  // The server's certificate could not be verified: the clock, security
+  // software or a network that inspects encrypted traffic.
+  SecureConnection,
+  // The configured proxy cannot be reached or refuses the connection.
+  Proxy,
+  // The configured proxy asks for a sign-in (407).
+  ProxySignIn,
   Other,
   Cancelled,  // the installer window closed: nothing more was started; never shown as a failure
   ReadOnly    // the destination's volume is read-only: no password helps
 };
 
 // "network", "server", "unavailable", "space", "signature", "publisher", "permission",
-// "prompt_cancelled", "damaged", "launch_failed", "other", "cancelled", "read_only".
+// "prompt_cancelled", "damaged", "launch_failed", "secure_connection", "proxy",
+// "proxy_sign_in", "other", "cancelled", "read_only".
 std::string_view failure_kind_name(FailureKind kind);
 
 // Space for ENOSPC and EDQUOT, Permission for EACCES, EPERM and EROFS, else

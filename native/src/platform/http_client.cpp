@@ -4,6 +4,7 @@
 #include <array>
 #include <cerrno>
 #include <charconv>
+#include <cstdlib>
 #include <curl/curl.h>
 #include <exception>
 #include <mutex>
@@ -13,6 +14,7 @@
 #include "platform/system_network.hpp"
 #include "platform/text_decode.hpp"
 #include "platform/url_normalize.hpp"
+#include "platform/utf8_text.hpp"
 
 namespace vantel::platform {
 namespace {
@@ -55,8 +57,9 @@ HttpError::Cause cause_of(CURLcode code) {
     case CURLE_COULDNT_CONNECT:
       return Cause::Refused;
     case CURLE_COULDNT_RESOLVE_HOST:
-    case CURLE_COULDNT_RESOLVE_PROXY:
       return Cause::Unresolved;
+    case CURLE_COULDNT_RESOLVE_PROXY:
+      return Cause::ProxyUnreachable;
     case CURLE_RECV_ERROR:
     case CURLE_SEND_ERROR:
     case CURLE_PARTIAL_FILE:
@@ -65,19 +68,70 @@ HttpError::Cause cause_of(CURLcode code) {
     case CURLE_HTTP2_STREAM:
     case CURLE_SSL_CONNECT_ERROR:  // a handshake cut short; a bad certificate has codes of its own
       return Cause::Broken;
+    // Untrusted root, expired or not yet valid, wrong name: also what a
+    // TLS-inspecting proxy with a root of its own looks like.
     case CURLE_PEER_FAILED_VERIFICATION:
-    case CURLE_SSL_CERTPROBLEM:
-    case CURLE_SSL_CIPHER:
-    case CURLE_SSL_CACERT_BADFILE:
     case CURLE_SSL_ISSUER_ERROR:
     case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
     case CURLE_SSL_INVALIDCERTSTATUS:
+      return Cause::Certificate;
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
       return Cause::Tls;
     case CURLE_URL_MALFORMAT:
       return Cause::BadAddress;
     default:
       return Cause::Other;
   }
+}
+
+std::string_view scheme_of(std::string_view url) {
+  const size_t colon = url.find(':');
+  return colon == std::string_view::npos ? std::string_view{} : url.substr(0, colon);
+}
+
+struct UrlDeleter {
+  void operator()(CURLU* url) const { curl_url_cleanup(url); }
+};
+
+// Where a Location value leads from `current`: the absolute target without
+// its credentials, query and fragment (they may carry a secret), and its scheme in lower
+// case; nullopt when it cannot be parsed.
+struct RedirectTarget {
+  std::string shown;
+  std::string scheme;
+};
+std::optional<RedirectTarget> redirect_target(const char* current, const std::string& location) {
+  std::unique_ptr<CURLU, UrlDeleter> url(curl_url());
+  constexpr unsigned kAnyScheme = CURLU_NON_SUPPORT_SCHEME;
+  if (!url || curl_url_set(url.get(), CURLUPART_URL, current, kAnyScheme) != CURLUE_OK ||
+      curl_url_set(url.get(), CURLUPART_URL, location.c_str(), kAnyScheme) != CURLUE_OK)
+    return std::nullopt;
+  for (CURLUPart part : {CURLUPART_USER, CURLUPART_PASSWORD, CURLUPART_QUERY, CURLUPART_FRAGMENT})
+    curl_url_set(url.get(), part, nullptr, 0);
+  char* text = nullptr;
+  char* scheme = nullptr;
+  RedirectTarget target;
+  if (curl_url_get(url.get(), CURLUPART_URL, &text, kAnyScheme) == CURLUE_OK && text) target.shown = text;
+  if (curl_url_get(url.get(), CURLUPART_SCHEME, &scheme, kAnyScheme) == CURLUE_OK && scheme)
+    target.scheme = ascii_lowered(scheme);
+  curl_free(text);
+  curl_free(scheme);
+  if (target.shown.empty()) return std::nullopt;
+  return target;
+}
+
+// Why a redirect from `current` to `location` may not be followed; nullopt
+// when it may. An https request stays on https; an http one may move up.
+std::optional<std::string> refused_redirect(const char* current, const std::string& location) {
+  const auto target = redirect_target(current ? current : "", location);
+  if (!target) return "拒绝重定向: 无法解析的地址 " + escape_controls(location.substr(0, location.find_first_of("?#")));
+  const bool from_https = equals_ignoring_ascii_case(scheme_of(current ? current : ""), "https");
+  if (target->scheme == "https" || (target->scheme == "http" && !from_https)) return std::nullopt;
+  const std::string shown = escape_controls(target->shown);
+  if (target->scheme == "http") return "拒绝重定向: https 请求不能重定向到 http 地址 " + shown;
+  return "拒绝重定向: 只能重定向到 http 或 https 地址, 而不是 " + shown;
 }
 
 // One transfer's bookkeeping, shared with libcurl's callbacks through their
@@ -90,6 +144,9 @@ struct Transfer {
   bool head_delivered = false;
   int head_status = 0;  // of the response head being read
   bool head_has_location = false;
+  std::string location;  // of the response head being read
+  std::optional<std::string> redirect_refusal;
+  bool via_proxy = false;
   ResponseHead head;  // header lines of the response being read
   std::optional<std::string> abort_text;
   std::chrono::milliseconds stall_limit{0};
@@ -142,16 +199,25 @@ size_t on_header(char* data, size_t size, size_t count, void* user) noexcept {
       const size_t space = line.find(' ');
       transfer->head_status = 0;
       transfer->head_has_location = false;
+      transfer->location.clear();
       transfer->head.headers.clear();
       if (space != std::string_view::npos)
         for (size_t i = space + 1; i < line.size() && line[i] >= '0' && line[i] <= '9'; ++i)
           transfer->head_status = transfer->head_status * 10 + (line[i] - '0');
     } else if (starts_with_ignoring_ascii_case(line, "location:")) {
       transfer->head_has_location = true;
+      transfer->location = std::string(trimmed(line.substr(std::string_view("location:").size())));
     } else if (line == "\r\n" || line == "\n") {
       const int status = transfer->head_status;
       const bool interim = status < 200;
       const bool followed = status >= 300 && status < 400 && transfer->head_has_location;
+      if (followed) {
+        // Checked before libcurl follows it: the next request must not go out at all.
+        char* current = nullptr;
+        curl_easy_getinfo(transfer->handle, CURLINFO_EFFECTIVE_URL, &current);
+        transfer->redirect_refusal = refused_redirect(current, transfer->location);
+        if (transfer->redirect_refusal) return 0;
+      }
       if (!interim && !followed && !transfer->deliver_head()) return 0;
     } else if (const size_t colon = line.find(':'); colon != std::string_view::npos && !transfer->head_delivered) {
       transfer->head.headers.emplace_back(std::string(trimmed(line.substr(0, colon))),
@@ -207,10 +273,16 @@ struct HttpClient::Impl {
   // the caller's thread; it also keeps the connections for the next request.
   std::unique_ptr<CURLM, MultiDeleter> multi;
   std::array<char, CURL_ERROR_SIZE> error_buffer{};
+  HttpClientOptions options;
 
   HttpError error_of(CURLcode code, const Transfer& transfer, const HttpTimeouts& timeouts, std::string_view url,
                      std::string_view target) const {
     const auto stage = transfer.head_delivered ? HttpError::Stage::Body : HttpError::Stage::Request;
+    long connect_code = 0;
+    curl_easy_getinfo(handle.get(), CURLINFO_HTTP_CONNECTCODE, &connect_code);
+    if (connect_code == 407) return {stage, describe(code, url, target), HttpError::Cause::ProxySignIn};
+    // The proxy answered the CONNECT, but would not open the tunnel.
+    if (connect_code >= 300) return {stage, describe(code, url, target), HttpError::Cause::ProxyUnreachable};
     if (transfer.stalled)
       return {stage, "Transfer stalled: no data received for " + limit_text(timeouts.stall), HttpError::Cause::Stalled};
     if (code == CURLE_OPERATION_TIMEDOUT) {
@@ -222,7 +294,7 @@ struct HttpClient::Impl {
         return {stage, "Operation timed out: no complete response within " + limit_text(timeouts.total),
                 HttpError::Cause::TotalTimeout};
       return {stage, "Connection timed out: not connected within " + limit_text(timeouts.connect),
-              HttpError::Cause::ConnectTimeout};
+              transfer.via_proxy ? HttpError::Cause::ProxyUnreachable : HttpError::Cause::ConnectTimeout};
     }
     HttpError::Cause cause = cause_of(code);
     if (code == CURLE_COULDNT_CONNECT) {
@@ -231,6 +303,8 @@ struct HttpClient::Impl {
       curl_easy_getinfo(handle.get(), CURLINFO_OS_ERRNO, &os_error);
       if (os_error == ENETUNREACH || os_error == EHOSTUNREACH || os_error == ENETDOWN || os_error == EHOSTDOWN)
         cause = HttpError::Cause::Unreachable;
+      // Through a proxy, the only connection made here is the one to the proxy.
+      if (transfer.via_proxy) cause = HttpError::Cause::ProxyUnreachable;
     }
     return {stage, describe(code, url, target), cause};
   }
@@ -338,7 +412,10 @@ struct HttpClient::Impl {
     // per-chunk work (a file write, a log line).
     curl_easy_setopt(h, CURLOPT_BUFFERSIZE, kReceiveBuffer);
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    // The header callback refuses a downgrade with its target named; this
+    // only backs it up.
+    const bool https = equals_ignoring_ascii_case(scheme_of(target), "https");
+    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, https ? "https" : "http,https");
     curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(h, CURLOPT_MAXREDIRS, kMaxRedirects);
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
@@ -358,7 +435,18 @@ struct HttpClient::Impl {
       curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
     }
     if (header_list) curl_easy_setopt(h, CURLOPT_HTTPHEADER, header_list.get());
-    apply_system_network(h, target);
+    std::string proxy = apply_system_network(h, target);
+    if (proxy.empty()) {
+      // Chosen here as libcurl would, so that a failed connection is known to be the proxy's.
+      proxy = environment_proxy_for(target, [](const char* name) { return std::getenv(name); });
+      curl_easy_setopt(h, CURLOPT_PROXY, proxy.c_str());
+    }
+    transfer.via_proxy = !proxy.empty();
+    if (!options.ca_file.empty()) {
+      curl_easy_setopt(h, CURLOPT_CAINFO, options.ca_file.c_str());
+      curl_easy_setopt(h, CURLOPT_CAPATH, nullptr);
+      curl_easy_setopt(h, CURLOPT_PROXY_CAINFO, options.ca_file.c_str());
+    }
     if (customize) customize(h);
 
     const CURLcode url_code = curl_easy_setopt(h, CURLOPT_URL, target.c_str());
@@ -369,6 +457,9 @@ struct HttpClient::Impl {
     curl_easy_setopt(h, CURLOPT_WRITEDATA, nullptr);
     curl_easy_setopt(h, CURLOPT_XFERINFODATA, nullptr);
 
+    if (transfer.redirect_refusal)
+      return std::unexpected(
+          HttpError{HttpError::Stage::Request, *transfer.redirect_refusal, HttpError::Cause::Redirect});
     if (transfer.abort_text)
       return std::unexpected(HttpError{HttpError::Stage::Aborted, *transfer.abort_text, HttpError::Cause::Other});
     if (code != CURLE_OK) return std::unexpected(error_of(code, transfer, timeouts, url, target));
@@ -378,7 +469,10 @@ struct HttpClient::Impl {
   }
 };
 
-HttpClient::HttpClient() : m_impl(std::make_unique<Impl>()) {
+HttpClient::HttpClient() : HttpClient(HttpClientOptions{}) {}
+
+HttpClient::HttpClient(HttpClientOptions options) : m_impl(std::make_unique<Impl>()) {
+  m_impl->options = std::move(options);
   global_init_once();
   m_impl->handle.reset(curl_easy_init());
   m_impl->multi.reset(curl_multi_init());

@@ -29,8 +29,16 @@ struct HttpError {
     TotalTimeout,    // the overall limit passed
     Stalled,         // no byte arrived within the stall limit
     Broken,          // the connection was reset or closed part-way
-    Tls,             // the peer's certificate or the TLS handshake failed
+    Tls,             // the TLS handshake failed
     BadAddress,      // the address cannot be parsed
+    // The peer's certificate could not be verified (root, dates, name).
+    Certificate,
+    // The proxy could not be resolved or reached, or would not open the tunnel.
+    ProxyUnreachable,
+    // The proxy asks for a sign-in (407).
+    ProxySignIn,
+    // A redirect to a scheme this request may not follow.
+    Redirect,
     Other,
   };
   Stage stage;
@@ -58,12 +66,22 @@ struct ResponseHead {
   std::optional<std::string_view> header(std::string_view name) const;
 };
 
+// Settings of a client that differ from the system's; tests only.
+struct HttpClientOptions {
+  // A PEM file of the only roots trusted, in place of the system's.
+  std::string ca_file;
+};
+
 // One libcurl easy handle, reused for every request of its owner (connection
-// reuse). TLS peers are always verified; redirects are followed up to a limit.
-// Each request carries its own time limits. Not thread-safe: one thread at a time.
+// reuse). TLS peers are always verified; redirects are followed up to a limit,
+// from https only to https and from http to http or https (any other target
+// ends the request with Cause::Redirect naming it). A proxy's 407 on CONNECT
+// ends it with Cause::ProxySignIn. Each request carries its own time limits.
+// Not thread-safe: one thread at a time.
 class HttpClient {
  public:
   HttpClient();
+  explicit HttpClient(HttpClientOptions options);
   ~HttpClient();
   HttpClient(HttpClient&&) noexcept;
   HttpClient& operator=(HttpClient&&) noexcept;

@@ -85,7 +85,43 @@ std::string server_string(std::string_view scheme, const ProxyEntry& entry) {
   return out;
 }
 
+// One entry of no_proxy: "*", a host or domain (a leading dot optional) or an
+// IP address, IPv4 also with a prefix length.
+bool matches_no_proxy_entry(std::string_view host, std::string_view entry) {
+  while (entry.starts_with('.')) entry.remove_prefix(1);
+  if (entry.empty()) return false;
+  if (entry == "*") return true;
+  if (entry.starts_with('[') && entry.ends_with(']')) entry = entry.substr(1, entry.size() - 2);
+  const std::string pattern = ascii_lowered(entry);
+  if (pattern.find_first_not_of("0123456789./") == std::string::npos) return matches_range(host, pattern);
+  return host == pattern || ends_with_label(host, pattern);
+}
+
 }  // namespace
+
+std::string environment_proxy_for(std::string_view url, const std::function<const char*(const char*)>& variable) {
+  auto value = [&](const std::string& name) -> std::string_view {
+    const char* found = variable(name.c_str());
+    return found ? std::string_view(found) : std::string_view{};
+  };
+  std::string host = url_host(url);
+  while (host.ends_with('.')) host.pop_back();
+  std::string_view no_proxy = value("no_proxy");
+  if (no_proxy.empty()) no_proxy = value("NO_PROXY");
+  while (!no_proxy.empty()) {
+    const size_t end = no_proxy.find_first_of(", ");
+    if (matches_no_proxy_entry(host, no_proxy.substr(0, end))) return {};
+    if (end == std::string_view::npos) break;
+    no_proxy.remove_prefix(end + 1);
+  }
+  const std::string scheme = ascii_lowered(scheme_of(url));
+  std::string_view proxy = value(scheme + "_proxy");
+  // Never HTTP_PROXY: a CGI program's environment carries the client's Proxy header under that name.
+  if (proxy.empty() && scheme == "https") proxy = value("HTTPS_PROXY");
+  if (proxy.empty()) proxy = value("all_proxy");
+  if (proxy.empty()) proxy = value("ALL_PROXY");
+  return std::string(proxy);
+}
 
 std::string url_host(std::string_view url) {
   auto start = url.find("://");

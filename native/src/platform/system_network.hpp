@@ -1,5 +1,6 @@
 #pragma once
 #include <curl/curl.h>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -13,8 +14,9 @@ namespace vantel::platform {
 // time) and the roots trusted in the keychains, so that a company's proxy and
 // TLS inspection work as they do in Safari. Elsewhere libcurl's own defaults
 // stay (the environment's proxy variables, the system's CA bundle).
-// Any thread; `url` is the address about to be fetched.
-void apply_system_network(CURL* handle, std::string_view url);
+// Any thread; `url` is the address about to be fetched. The proxy it set
+// (CURLOPT_PROXY), empty when it left libcurl's own choice.
+std::string apply_system_network(CURL* handle, std::string_view url);
 
 // ---- The pure parts, the same on every system ----
 
@@ -58,6 +60,12 @@ std::vector<ProxyEntry> fixed_proxies_for(const SystemProxySettings& settings, s
 // HTTPS proxy (both are reached with CONNECT), "socks5h://host:port" for SOCKS;
 // empty for a direct connection or when no entry is usable.
 std::string curl_proxy_string(std::span<const ProxyEntry> entries);
+
+// The proxy libcurl takes from the environment for `url` (its rules: no_proxy
+// or NO_PROXY first, then the scheme's <scheme>_proxy, for https also
+// HTTPS_PROXY, then all_proxy or ALL_PROXY); empty for a direct connection.
+// `variable` reads one environment variable (nullptr when unset).
+std::string environment_proxy_for(std::string_view url, const std::function<const char*(const char*)>& variable);
 
 // macOS trust settings (SecTrustSettingsCopyTrustSettings) of one certificate
 // in the admin or user domain, reduced to what decides TLS server trust.

@@ -4,6 +4,6 @@
 
 namespace vantel::platform {
 
-void apply_system_network(CURL*, std::string_view) {}
+std::string apply_system_network(CURL*, std::string_view) { return {}; }
 
 }  // namespace vantel::platform

@@ -233,7 +233,7 @@ std::string trusted_roots_pem() {
 
 }  // namespace
 
-void apply_system_network(CURL* handle, std::string_view url) {
+std::string apply_system_network(CURL* handle, std::string_view url) {
   @autoreleasepool {
     CFDictionaryRef raw = CFNetworkCopySystemProxySettings();
     NSDictionary* system = (NSDictionary*)raw;  // toll-free bridged; nil when there are none
@@ -251,7 +251,8 @@ void apply_system_network(CURL* handle, std::string_view url) {
     }
     if (raw != nullptr) CFRelease(raw);
     // With no system proxy, libcurl's own choice (the environment's variables) stays.
-    if (const auto proxy = curl_proxy_string(entries); !proxy.empty()) {
+    const auto proxy = curl_proxy_string(entries);
+    if (!proxy.empty()) {
       curl_easy_setopt(handle, CURLOPT_PROXY, proxy.c_str());
     }
     // The system libcurl's TLS library reads only /etc/ssl/cert.pem, which
@@ -263,6 +264,7 @@ void apply_system_network(CURL* handle, std::string_view url) {
       curl_blob blob{const_cast<char*>(pem.data()), pem.size(), CURL_BLOB_COPY};
       curl_easy_setopt(handle, CURLOPT_CAINFO_BLOB, &blob);
     }
+    return proxy;
   }
 }
 

@@ -239,4 +239,10 @@ class InstallerRun {
   std::unique_ptr<ChildProcess> m_process;
 };
 
+// The command line prefix that runs a program in the network namespace of
+// process `pid` (a sandboxed installer's loopback network).
+inline std::vector<std::string> in_network_of(pid_t pid) {
+  return {"/usr/bin/nsenter", "--net=/proc/" + std::to_string(pid) + "/ns/net", "--"};
+}
+
 }  // namespace vantel::e2e

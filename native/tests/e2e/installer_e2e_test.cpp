@@ -13,8 +13,11 @@
 #include <unistd.h>
 
 #include "e2e/e2e_harness.hpp"
+#include "support/loopback_socket.hpp"
 #include "support/mp_rules.hpp"
+#include "support/nginx_server.hpp"
 #include "support/scratch_dir.hpp"
+#include "support/test_certificates.hpp"
 
 namespace vantel::e2e {
 namespace {
@@ -33,9 +36,11 @@ struct RunSpec {
   PackageKind kind = PackageKind::disk_image;
   std::vector<std::string> standin_args;
   fs::path executable = installer_path();
-  bool slow = false;     // a download that lasts minutes instead of about a second
-  fs::path tools_first;  // a directory put on PATH before the fake tools, if any
-  std::string locale;    // the system's locale (LANG) when set, with the probe lines on
+  bool slow = false;                   // a download that lasts minutes instead of about a second
+  fs::path tools_first;                // a directory put on PATH before the fake tools, if any
+  std::string locale;                  // the system's locale (LANG) when set, with the probe lines on
+  std::vector<std::string> env;        // more of the installer's environment ("NAME=value")
+  std::vector<std::string> unset_env;  // names taken out of it
 };
 
 class InstallerEndToEnd : public ::testing::Test {
@@ -156,6 +161,8 @@ class InstallerEndToEnd : public ::testing::Test {
       env.insert(env.end(), {"LANG=" + spec.locale, "VANTEL_PAINT_PROBE=1"});
       unset.insert(unset.end(), {"LANGUAGE", "LC_ALL", "LC_MESSAGES"});
     }
+    env.insert(env.end(), spec.env.begin(), spec.env.end());
+    unset.insert(unset.end(), spec.unset_env.begin(), spec.unset_env.end());
     for (auto sub : {"home", "config", "cache", "data", "tmp"}) fs::create_directories(m_work / sub);
     auto process = start_process(argv, env, dir / "installer.log", unset);
     EXPECT_TRUE(process) << process.error();
@@ -174,6 +181,8 @@ class InstallerEndToEnd : public ::testing::Test {
         },
         kRunGuard);
   }
+
+  std::string failure_view_pixels(InstallerRun& run, const std::string& name);
 
   // Saves the installer's visible window as the PNG `shot`; false when it has
   // no window yet.
@@ -860,6 +869,80 @@ TEST_F(InstallerEndToEnd, PageSpeaksTheSystemsLanguage) {
   }
   ASSERT_TRUE(run->close_window(m_xvfb->display())) << run->diagnostics();
   EXPECT_EQ(run->wait_exit(), 0) << run->diagnostics();
+}
+
+// The failure view of the installer's window, once it has stopped changing,
+// as raw pixels (the lower part of the 640 x 444 window, where the view sits);
+// the whole window is kept as a test artifact.
+std::string InstallerEndToEnd::failure_view_pixels(InstallerRun& run, const std::string& name) {
+  const auto pid = run.installer_pid();
+  if (!pid) return {};
+  const fs::path shot = binary_dir() / ("test-artifacts/e2e-failure-" + name + ".png");
+  const fs::path raw = m_work / (name + ".rgb");
+  fs::create_directories(shot.parent_path());
+  std::string last;
+  int same = 0;
+  (void)eventually(
+      [&] {
+        std::this_thread::sleep_for(300ms);
+        if (!screenshot(*pid, shot)) return false;
+        run_to_end({"/usr/bin/convert", shot.string(), "-crop", "640x124+0+320", "+repage", "rgb:" + raw.string()},
+                   m_work / "crop.log");
+        const std::string pixels = read_file(raw);
+        same = !pixels.empty() && pixels == last ? same + 1 : 0;
+        last = pixels;
+        return same >= 2;
+      },
+      60s);
+  return same >= 2 ? last : std::string();
+}
+
+// The user's own network at fault shows its own view in the real window, not
+// the vendor's: a certificate nobody trusts (nginx with openssl's certificate,
+// inside the installer's network namespace) and a proxy that is down (the
+// environment's http_proxy). The vendor's failing service is the reference.
+TEST_F(InstallerEndToEnd, CertificateAndProxyFaultsShowTheirOwnViewInTheWindow) {
+  auto failed_view = [&](InstallerRun& run, const std::string& kind) {
+    EXPECT_TRUE(run.wait_for_line("[RUST] 失败类型: " + kind, kRunGuard)) << "case: " << kind << "\n"
+                                                                          << run.diagnostics();
+    std::string pixels = failure_view_pixels(run, kind);
+    EXPECT_FALSE(pixels.empty()) << "case: " << kind << ": the view never settled\n" << run.diagnostics();
+    EXPECT_TRUE(run.close_window(m_xvfb->display())) << "case: " << kind << "\n" << run.diagnostics();
+    EXPECT_EQ(run.wait_exit(), 0) << "case: " << kind << "\n" << run.diagnostics();
+    return pixels;
+  };
+
+  auto server_run = start_run("server", {.standin_args = {"--version-fail"}});
+  const std::string server = failed_view(*server_run, "server");
+
+  // Nothing listens there inside the sandbox.
+  auto proxy_run = start_run("proxy", {.env = {"http_proxy=http://127.0.0.1:9", "https_proxy=http://127.0.0.1:9"},
+                                       .unset_env = {"no_proxy", "NO_PROXY", "all_proxy", "ALL_PROXY"}});
+  const std::string proxy = failed_view(*proxy_run, "proxy");
+
+  test::TestCertificates certificates;
+  int port = 0;
+  ::close(test::bind_loopback(false, port));
+  const std::string package = "https://127.0.0.1:" + std::to_string(port) + "/" + package_name(PackageKind::disk_image);
+  // The first lookups fail, so that nginx is up in the sandbox before the address is handed out.
+  auto tls_run = start_run("tls", {.standin_args = {"--version-fail-first", "3", "--version-body",
+                                                    R"({"success":true,"data":")" + package + R"("})"}});
+  ASSERT_TRUE(eventually([&] { return tls_run->installer_pid().has_value(); }, kStartGuard)) << tls_run->diagnostics();
+  auto nginx = test::NginxServer::start({.root = m_work / "packages",
+                                         .certificate = certificates.certificate("good"),
+                                         .key = certificates.key("good"),
+                                         .launcher = in_network_of(*tls_run->installer_pid()),
+                                         .port = port});
+  ASSERT_TRUE(nginx) << nginx.error();
+  const std::string tls = failed_view(*tls_run, "secure_connection");
+  EXPECT_NE((*nginx)->error_log().find("SSL_do_handshake() failed"), std::string::npos)
+      << "the installer did not refuse nginx's certificate\n"
+      << (*nginx)->error_log();
+
+  // Compared as truth values: the pixels themselves would flood the output.
+  EXPECT_TRUE(proxy != server) << "the proxy's view is the server's";
+  EXPECT_TRUE(tls != server) << "the certificate's view is the server's";
+  EXPECT_TRUE(tls != proxy) << "the certificate's view is the proxy's";
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "support/analytics_collector.hpp"
 #include "support/loopback_http_server.hpp"
 #include "support/loopback_raw_server.hpp"
+#include "support/scoped_env.hpp"
 
 namespace vantel::platform {
 namespace {
@@ -188,7 +189,7 @@ TEST(HttpClientFailures, TellRequestFailuresFromBodyFailures) {
   const Case cases[] = {
       {"refused connection", refusing.endpoint() + "/", Stage::Request, "Couldn't connect", Cause::Refused},
       {"redirect loop", loop.url("/loop"), Stage::Request, "redirect", Cause::Other},
-      {"self-signed certificate", tls->url("/"), Stage::Request, "certificate", Cause::Tls},
+      {"self-signed certificate", tls->url("/"), Stage::Request, "certificate", Cause::Certificate},
       {"unsupported scheme", "ftp://127.0.0.1/x", Stage::Request, "ftp", Cause::Other},
       {"malformed address", "http://[::1/x", Stage::Request, "", Cause::BadAddress},
       {"reset before the head", reset_before_head.url("/"), Stage::Request, "", Cause::Broken},
@@ -212,6 +213,46 @@ TEST(HttpClientFailures, TellRequestFailuresFromBodyFailures) {
     auto text = client.get_text(c.url, kNoLimits);
     ASSERT_FALSE(text.has_value()) << "case: " << c.name << " (text)";
     EXPECT_EQ(text.error().stage, c.stage) << "case: " << c.name << " (text)";
+  }
+}
+
+// Through a proxy (from the environment, as libcurl reads it), a failed
+// connection is the proxy's, and its answer to CONNECT decides the cause: a
+// 407 wants a sign-in, any other refusal keeps the tunnel shut. A plain
+// request's 407 is a status like any other.
+TEST(HttpClientFailures, NameTheProxyWhenItIsTheProxysFault) {
+  test::RefusingPort down;
+  LoopbackRawServer sign_in(
+      raw_reply("HTTP/1.1 407 Proxy Authentication Required\r\n"
+                "Proxy-Authenticate: Basic realm=\"x\"\r\nContent-Length: 0\r\n\r\n"));
+  LoopbackRawServer forbidden(raw_reply("HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\n\r\n"));
+  struct Case {
+    std::string name;
+    std::string variable, proxy, url;
+    std::optional<Cause> cause;  // nullopt: a response with status 407
+  };
+  const Case cases[] = {
+      {"proxy refuses the connection", "https_proxy", down.endpoint(), "https://vantel.test/", Cause::ProxyUnreachable},
+      {"407 on CONNECT", "https_proxy", sign_in.url(), "https://vantel.test/", Cause::ProxySignIn},
+      {"403 on CONNECT", "https_proxy", forbidden.url(), "https://vantel.test/", Cause::ProxyUnreachable},
+      {"407 on plain http", "http_proxy", sign_in.url(), "http://vantel.test/", std::nullopt},
+      {"no_proxy: direct, refused", "http_proxy", sign_in.url(), down.endpoint() + "/", Cause::Refused},
+  };
+  for (const Case& c : cases) {
+    test::ScopedEnv env;
+    for (const char* name : {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY", "NO_PROXY"})
+      env.unset(name);
+    env.set("no_proxy", "127.0.0.1");
+    env.set(c.variable, c.proxy);
+    HttpClient client;
+    auto result = client.get_text(c.url, {.connect = 10s});
+    if (!c.cause) {
+      ASSERT_TRUE(result.has_value()) << "case: " << c.name << ": " << result.error().description;
+      EXPECT_EQ(result->status, 407) << "case: " << c.name;
+      continue;
+    }
+    ASSERT_FALSE(result.has_value()) << "case: " << c.name;
+    EXPECT_EQ(result.error().cause, *c.cause) << "case: " << c.name << ": " << result.error().description;
   }
 }
 

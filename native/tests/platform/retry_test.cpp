@@ -141,5 +141,68 @@ TEST(RunWithRetries, EndsByTheDeadlineAndTellsEachAttemptTheTimeLeft) {
   EXPECT_EQ(trace.elapsed, milliseconds(9'000));
 }
 
+// Riding out a break: once an attempt says the request can go on where it
+// stopped, the attempts in a row no longer end the loop; the pauses grow to
+// their bound, the last attempt comes as the outage ends, and the count shown
+// never falls behind the attempt. Without the word, the old rule holds.
+TEST(RunWithRetries, RidesOutABreakUntilTheOutageHasPassedSinceTheLastHeadway) {
+  const RetryPolicy policy{.attempts = 5,
+                           .most_attempts = 100,
+                           .first_pause = milliseconds(1000),
+                           .outage = std::chrono::minutes(5),
+                           .longest_pause = seconds(30)};
+  const AttemptVerdict outlasts{.again = true, .outlasts = true};
+  const AttemptVerdict headway{.again = true, .headway = true, .outlasts = true};
+  struct Case {
+    const char* name;
+    std::vector<AttemptVerdict> verdicts;
+    milliseconds attempt_takes;
+    milliseconds at_least, at_most;  // on the clock, when the loop gave up
+  };
+  const Case cases[] = {
+      {"no bytes, no riding out", {{.again = true}}, milliseconds(0), milliseconds(15'000), milliseconds(15'000)},
+      {"break after headway", {headway, outlasts}, milliseconds(0), std::chrono::minutes(5), std::chrono::minutes(5)},
+      // The last headway came at the end of the first attempt.
+      {"slow attempts",
+       {headway, outlasts},
+       milliseconds(15'000),
+       std::chrono::minutes(5) + milliseconds(15'000),
+       std::chrono::minutes(5) + milliseconds(30'000)},
+  };
+  for (const Case& c : cases) {
+    const Trace trace = run(policy, c.verdicts, c.attempt_takes);
+    EXPECT_GE(trace.elapsed, c.at_least) << "case: " << c.name;
+    EXPECT_LE(trace.elapsed, c.at_most) << "case: " << c.name;
+    for (const auto& [next, pause] : trace.pauses) EXPECT_LE(pause, seconds(30)) << "case: " << c.name;
+  }
+  // The doubling never overflows, however many attempts come.
+  EXPECT_EQ(policy.pause_before(99, std::nullopt, policy.longest_pause), seconds(30));
+  EXPECT_GT(policy.pause_before(40), seconds(30));
+}
+
+// While a break is ridden out, the pause tells how many attempts are still to
+// come at most, and the count shown reaches its end with the last one.
+TEST(RunWithRetries, TheCountWhileRidingOutEndsWithTheLastAttempt) {
+  const RetryPolicy policy{.attempts = 5,
+                           .first_pause = milliseconds(1000),
+                           .outage = std::chrono::minutes(5),
+                           .longest_pause = seconds(30)};
+  test::FakeClock clock;
+  std::vector<RetryPause> pauses;
+  run_with_retries(
+      policy, clock,
+      [&](int number, std::optional<milliseconds>) {
+        return AttemptVerdict{.again = true, .headway = number == 1, .outlasts = true};
+      },
+      [&](const RetryPause& pause) {
+        pauses.push_back(pause);
+        clock.sleep_for(pause.length);
+        return true;
+      });
+  ASSERT_FALSE(pauses.empty());
+  for (const RetryPause& pause : pauses) EXPECT_LE(pause.next, pause.out_of) << "attempt " << pause.next;
+  EXPECT_EQ(pauses.back().next, pauses.back().out_of);
+}
+
 }  // namespace
 }  // namespace vantel::platform

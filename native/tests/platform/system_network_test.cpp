@@ -1,6 +1,8 @@
 #include "platform/system_network.hpp"
 
 #include <gtest/gtest.h>
+#include <map>
+#include <string>
 
 namespace vantel::platform {
 namespace {
@@ -34,6 +36,42 @@ TEST(BypassesProxy, FollowsTheExceptionListAndKeepsLoopbackDirect) {
   settings.exclude_simple_hostnames = true;
   EXPECT_TRUE(bypasses_proxy(settings, "simple"));
   EXPECT_FALSE(bypasses_proxy(settings, "not.simple"));
+}
+
+// The proxy libcurl would take from the environment, so that a connection
+// that fails is known to be the proxy's.
+TEST(EnvironmentProxy, FollowsLibcurlsVariablesAndNoProxy) {
+  using Env = std::map<std::string, std::string>;
+  struct Case {
+    const char* name;
+    std::string url;
+    Env env;
+    std::string proxy;
+  };
+  const Case cases[] = {
+      {"none", "https://h.test/", {}, ""},
+      {"https_proxy", "https://h.test/", {{"https_proxy", "http://p:3128"}}, "http://p:3128"},
+      {"HTTPS_PROXY", "https://h.test/", {{"HTTPS_PROXY", "http://P:1"}}, "http://P:1"},
+      {"lower case first", "https://h.test/", {{"https_proxy", "http://a"}, {"HTTPS_PROXY", "http://b"}}, "http://a"},
+      {"http_proxy for http", "http://h.test/", {{"http_proxy", "http://p"}}, "http://p"},
+      {"never HTTP_PROXY", "http://h.test/", {{"HTTP_PROXY", "http://p"}}, ""},
+      {"not the other scheme's", "https://h.test/", {{"http_proxy", "http://p"}}, ""},
+      {"all_proxy", "https://h.test/", {{"all_proxy", "socks5h://s"}}, "socks5h://s"},
+      {"ALL_PROXY", "http://h.test/", {{"ALL_PROXY", "http://all"}}, "http://all"},
+      {"no_proxy host", "https://h.test/", {{"https_proxy", "http://p"}, {"no_proxy", "x.test, h.test"}}, ""},
+      {"no_proxy domain", "https://a.h.test/", {{"https_proxy", "http://p"}, {"NO_PROXY", ".h.test"}}, ""},
+      {"no_proxy not a suffix", "https://ah.test/", {{"https_proxy", "http://p"}, {"no_proxy", "h.test"}}, "http://p"},
+      {"no_proxy star", "https://h.test/", {{"https_proxy", "http://p"}, {"no_proxy", "*"}}, ""},
+      {"no_proxy range", "http://10.1.2.3/", {{"http_proxy", "http://p"}, {"no_proxy", "10.0.0.0/8"}}, ""},
+      {"no_proxy case", "https://H.Test./", {{"https_proxy", "http://p"}, {"no_proxy", "h.TEST"}}, ""},
+  };
+  for (const Case& c : cases) {
+    const auto variable = [&](const char* name) -> const char* {
+      const auto found = c.env.find(name);
+      return found == c.env.end() ? nullptr : found->second.c_str();
+    };
+    EXPECT_EQ(environment_proxy_for(c.url, variable), c.proxy) << "case: " << c.name;
+  }
 }
 
 TEST(CurlProxy, FromTheSystemsFixedSettings) {

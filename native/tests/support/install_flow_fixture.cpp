@@ -48,6 +48,8 @@ void InstallFlowFixture::SetUp() {
   m_settings.tracking.state_dir = m_state_dir.installer_dir();
   m_settings.network.lookup_retry.first_pause = 1ms;
   m_settings.network.download_retry.first_pause = 1ms;
+  // Breaks are not ridden out here: that is the download's own test.
+  m_settings.network.download_retry.outage = 0ms;
   m_state->set_listener(page_events_to(m_window));
 }
 

@@ -22,6 +22,8 @@ class RawConnection {
   // Sends nothing more and returns once the peer has closed the connection
   // (or after the hang guard): a server that stalls.
   void hold_until_peer_leaves();
+  // The socket, for a handler that relays it elsewhere.
+  int fd() const { return m_fd; }
 
  private:
   friend class LoopbackRawServer;

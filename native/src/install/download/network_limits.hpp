@@ -22,12 +22,16 @@ struct NetworkLimits {
                                      .deadline = std::chrono::milliseconds(30'000),
                                      .longest_retry_after = std::chrono::milliseconds(30'000)};
   // The download: 5 attempts in a row that add no byte to the file, 100 in
-  // all however many added bytes, pauses as the lookup's, no deadline.
+  // all however many added bytes, pauses as the lookup's, no deadline. Once
+  // bytes are in the file and the reply had a strong ETag, a break is ridden
+  // out for 5 minutes since the last byte, the pauses growing up to 30 s.
   platform::RetryPolicy download_retry{.attempts = 5,
                                        .most_attempts = 100,
                                        .first_pause = std::chrono::milliseconds(1'000),
                                        .growth = platform::PauseGrowth::Doubling,
-                                       .longest_retry_after = std::chrono::milliseconds(30'000)};
+                                       .longest_retry_after = std::chrono::milliseconds(30'000),
+                                       .outage = std::chrono::minutes(5),
+                                       .longest_pause = std::chrono::milliseconds(30'000)};
 };
 
 }  // namespace vantel::install

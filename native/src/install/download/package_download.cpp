@@ -126,8 +126,13 @@ class Download {
           end = run_attempt();
           const bool headway = m_point.offset > most_in_file;
           most_in_file = std::max(most_in_file, m_point.offset);
-          const bool again = end->how == AttemptEnd::How::Retry || end->how == AttemptEnd::How::RetryFromStart;
-          return platform::AttemptVerdict{.again = again, .headway = headway, .retry_after = end->retry_after};
+          const bool again = end->how == AttemptEnd::How::Retry;
+          const bool again_from_start = end->how == AttemptEnd::How::RetryFromStart;
+          return platform::AttemptVerdict{.again = again || again_from_start,
+                                          .headway = headway,
+                                          .retry_after = end->retry_after,
+                                          .outlasts = again && can_outlast_a_break(m_point),
+                                          .headway_at = m_last_byte_at};
         },
         [&](const platform::RetryPause& pause) {
           if (auto ready = ready_for_next_attempt(*end, policy.attempts, pause); !ready) {
@@ -163,7 +168,8 @@ class Download {
       platform::log_line("重新从头下载: 响应没有可用于续传的校验值 (强 ETag 或 Last-Modified)");
       if (auto restarted = start_again(); !restarted) return restarted;
     }
-    const RetryWait wait{pause.next, max_attempts, 0, m_point.offset, end.error.failure.kind, end.reason};
+    const RetryWait wait{pause.next, std::max(max_attempts, pause.out_of), 0, m_point.offset, end.error.failure.kind,
+                         end.reason};
     platform::log_line(retry_line("下载", wait, pause.length, true, end.error.text));
     // The value held back when the attempt ended goes before the wait.
     auto waited = m_progress.send_within(pause.length);
@@ -297,6 +303,7 @@ class Download {
     m_writing = true;
     m_downloaded = offset;
     m_total = verdict.total;
+    m_reply_end = std::min(verdict.end, verdict.total);
     m_state.record_transfer(m_downloaded, m_total);
     m_progress.restart_clock();
     // After a restart from byte 0 the page still shows the bytes from before.
@@ -307,6 +314,19 @@ class Download {
 
   Result<void> on_chunk(std::string_view chunk) {
     if (!m_writing) return {};  // the body of a reply that needs none
+    // Bytes past the reply's own end are never written: the attempt ends there.
+    const bool runs_past = chunk.size() > m_reply_end - m_downloaded;
+    if (runs_past) chunk = chunk.substr(0, m_reply_end - m_downloaded);
+    if (auto kept = write_chunk(chunk); !kept) return kept;
+    if (runs_past)
+      return stop(ended(AttemptEnd::How::Retry,
+                        "读取流失败: 响应超出了它声明的结尾 (第 " + std::to_string(m_reply_end) + " 字节)",
+                        FailureKind::Server));
+    return {};
+  }
+
+  Result<void> write_chunk(std::string_view chunk) {
+    if (chunk.empty()) return {};
     if (auto written = m_file.append(chunk); !written) {
       AttemptEnd end = file_failure(std::move(written.error()), "写入文件失败: ");
       if (end.error.failure.kind == FailureKind::Space) {
@@ -321,6 +341,7 @@ class Download {
       return stop(std::move(end));
     }
     m_downloaded += chunk.size();
+    m_last_byte_at = m_clock.now();
     format_progress_line(m_line, m_downloaded, chunk.size(), share_percent(m_downloaded, m_total));
     platform::log_line(m_line);
     if (auto sent = m_progress.update(m_downloaded, m_total); !sent)
@@ -339,6 +360,8 @@ class Download {
   ResumePoint m_point;
   std::uint64_t m_downloaded = 0;  // bytes of the package in the file
   std::uint64_t m_total = 0;
+  std::uint64_t m_reply_end = 0;  // this attempt's reply carries bytes up to here
+  std::optional<platform::Instant> m_last_byte_at;
   bool m_writing = false;   // this attempt's body goes into the file
   bool m_complete = false;  // the file already held the whole package
   std::optional<AttemptEnd> m_end;

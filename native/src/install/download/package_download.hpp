@@ -25,7 +25,11 @@ namespace vantel::install {
 // them (on `clock`, which also paces the events) and the log has one line per
 // retry. A later attempt continues the partial file with Range / If-Range when
 // the response it came from had a strong ETag or a Last-Modified date; without
-// one the file is emptied and fetched again from byte 0. A response other than 2xx fails before anything
+// one the file is emptied and fetched again from byte 0. Once bytes are in the
+// file and the reply had a strong ETag, a break is ridden out as the policy's
+// outage says (by default five minutes since the last byte). A reply's bytes
+// past its range's end, or past the package's total, are never written: the
+// attempt ends there as the server's fault. A response other than 2xx fails before anything
 // is written. Once the response gives the length, a package that does not fit
 // in the directory's free space fails before the first write, and so does
 // one whose declared size does not fit in `destination`'s volume (where the

@@ -82,6 +82,8 @@ bool validator_changed(std::string_view validator, const platform::ResponseHead&
 
 bool can_resume(const ResumePoint& point) { return point.offset > 0 && !point.validator.empty(); }
 
+bool can_outlast_a_break(const ResumePoint& point) { return point.offset > 0 && is_strong_etag(point.validator); }
+
 std::vector<std::string> resume_headers(const ResumePoint& point) {
   if (!can_resume(point)) return {};
   return {"Range: bytes=" + std::to_string(point.offset) + "-", "If-Range: " + point.validator};
@@ -112,6 +114,7 @@ HeadVerdict judge_head(const ResumePoint& point, const platform::ResponseHead& h
     }
     return verdict(Action::RetryFromStart, failed_request);
   }
+  if (status == 407) return verdict(Action::Fail, failed_request, FailureKind::ProxySignIn);
   if (status < 200 || status > 299) {
     if (is_transient_status(status)) return verdict(Action::Retry, failed_request);
     // The host knows the address and says no: the package is gone, not the server.
@@ -132,6 +135,7 @@ HeadVerdict judge_head(const ResumePoint& point, const platform::ResponseHead& h
     HeadVerdict accepted;
     accepted.action = ranged ? Action::Append : Action::Start;
     accepted.total = *range->total;
+    accepted.end = *range->last + 1;
     accepted.validator = ranged ? point.validator : validator_of(head);
     return accepted;
   }
@@ -143,6 +147,7 @@ HeadVerdict judge_head(const ResumePoint& point, const platform::ResponseHead& h
   HeadVerdict whole;
   whole.action = Action::Start;
   whole.total = *head.declared_length;
+  whole.end = whole.total;
   whole.validator = validator_of(head);
   return whole;
 }

@@ -54,11 +54,16 @@ struct HeadVerdict {
   };
   Action action = Action::Fail;
   std::uint64_t total = 0;  // Start, Append: the package length
+  std::uint64_t end = 0;    // Start, Append: where the reply's bytes end (its range's last byte + 1)
   std::string validator;    // Start: the new validator
   std::string error;        // Retry, RetryFromStart, Fail: the error text
   FailureKind kind = FailureKind::Server;
 };
 HeadVerdict judge_head(const ResumePoint& point, const platform::ResponseHead& head);
+
+// Whether a break is worth riding out from `point`: bytes in the file, and a
+// strong ETag that tells the same file when it comes back.
+bool can_outlast_a_break(const ResumePoint& point);
 
 // The validator of a response: a strong ETag, else Last-Modified, else empty.
 std::string validator_of(const platform::ResponseHead& head);

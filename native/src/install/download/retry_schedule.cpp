@@ -23,7 +23,12 @@ bool is_transient(const platform::HttpError& error) {
     case Cause::TotalTimeout:
     case Cause::Stalled:
     case Cause::Broken:
+    case Cause::ProxyUnreachable:
       return error.stage != platform::HttpError::Stage::Aborted;
+    // Waiting mends none of these: a certificate, a sign-in, a refused redirect.
+    case Cause::Certificate:
+    case Cause::ProxySignIn:
+    case Cause::Redirect:
     case Cause::Tls:
     case Cause::BadAddress:
     case Cause::Other:
@@ -46,7 +51,14 @@ FailureKind failure_kind_of(const platform::HttpError& error) {
     case Cause::Stalled:
     case Cause::Broken:
     case Cause::Tls:
+    case Cause::Redirect:
       return FailureKind::Server;
+    case Cause::Certificate:
+      return FailureKind::SecureConnection;
+    case Cause::ProxyUnreachable:
+      return FailureKind::Proxy;
+    case Cause::ProxySignIn:
+      return FailureKind::ProxySignIn;
     case Cause::BadAddress:
     case Cause::Other:
       break;

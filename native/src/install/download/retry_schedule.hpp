@@ -13,16 +13,19 @@
 namespace vantel::install {
 
 // A fault of the request that may mend by itself: refused, unreachable,
-// unresolved, timed out, stalled or broken part-way; never one that a sink
-// stopped (stage Aborted).
+// unresolved, timed out, stalled or broken part-way, the proxy out of reach;
+// never one that a sink stopped (stage Aborted), a certificate, a proxy's
+// sign-in or a refused redirect.
 bool is_transient(const platform::HttpError& error);
 // 408, 429 and 5xx: the server asks to be tried again.
 bool is_transient_status(int status);
 
 // Network when the user's connection never reached the host (no name lookup,
 // no route, no connection within the connect limit); Server once the host was
-// reached (refused, the overall limit passed, stalled, broken off, TLS); Other
-// for an address that cannot be parsed and any other fault.
+// reached (refused, the overall limit passed, stalled, broken off, TLS, a
+// refused redirect); SecureConnection for a certificate that cannot be
+// verified; Proxy and ProxySignIn for the configured proxy; Other for an
+// address that cannot be parsed and any other fault.
 FailureKind failure_kind_of(const platform::HttpError& error);
 // NameLookup for a name that did not resolve, Break for a connection reset,
 // closed or silent part-way, else Other.

@@ -39,6 +39,10 @@ AttemptOutcome ask_once(platform::HttpClient& client, const std::string& address
     return {flow_fail(std::move(text), failure_kind_of(error)), is_transient(error), std::nullopt,
             retry_reason_of(error)};
   }
+  // A proxy's sign-in page is never read as the reply.
+  if (response->status == 407)
+    return {flow_fail("请求版本接口失败: " + platform::status_line(response->status), FailureKind::ProxySignIn), false,
+            std::nullopt};
   const std::string& body = response->text;
   platform::log_line("响应体内容: " + platform::escape_controls(platform::quote_at_most(body, kMaxLoggedReply)));
 

@@ -43,6 +43,9 @@ NetworkLimits quick_limits() {
   limits.connect = std::chrono::seconds(5);
   limits.stall = std::chrono::milliseconds(500);
   limits.download_retry.first_pause = std::chrono::milliseconds(1);
+  // The rule before any byte, or without a strong ETag; riding out a break
+  // is tested against nginx (real_peers_test).
+  limits.download_retry.outage = std::chrono::milliseconds(0);
   return limits;
 }
 
@@ -1132,6 +1135,57 @@ TEST(RetrySchedule, RetryLineNamesAttemptPauseResumeAndCauseOnOneLine) {
 }
 
 // The space is checked once the length is known, before anything is written.
+// A partial reply that sends more than its range (no Content-Length, so
+// only the connection's end would stop it) is cut at the range's end, never
+// past the package's declared total; the attempt counts as the server's
+// fault and the next one asks for the rest.
+TEST(DownloadPackage, AReplyThatRunsPastItsEndIsCutThereAndNothingPastItIsWritten) {
+  constexpr size_t kTotal = 2000;
+  const std::string package = package_of(kTotal);
+  struct Case {
+    std::string name;
+    size_t range_end;  // the first reply's Content-Range ends before this byte
+  };
+  const Case cases[] = {{"past the total", kTotal}, {"past the range", 800}};
+  for (const Case& c : cases) {
+    std::mutex mutex;
+    std::vector<std::string> ranges;
+    LoopbackRawServer host([&](RawConnection& connection) {
+      const std::string head = connection.read_request_head();
+      if (head.empty()) return;
+      const size_t at = head.find("Range: bytes=");
+      const size_t from = at == std::string::npos ? 0 : std::stoul(head.substr(at + 13));
+      {
+        std::lock_guard lock(mutex);
+        ranges.push_back(at == std::string::npos ? "" : head.substr(at + 7, head.find('\r', at) - at - 7));
+      }
+      if (from >= kTotal) {
+        connection.send("HTTP/1.1 416 Range Not Satisfiable\r\nContent-Range: bytes */" + std::to_string(kTotal) +
+                        "\r\nContent-Length: 0\r\n\r\n");
+        return;
+      }
+      const size_t end = from == 0 ? c.range_end : kTotal;
+      // Then garbage, far past the end, until the client hangs up.
+      connection.send("HTTP/1.1 206 Partial Content\r\nETag: \"v1\"\r\nContent-Range: bytes " + std::to_string(from) +
+                      "-" + std::to_string(end - 1) + "/" + std::to_string(kTotal) + "\r\nConnection: close\r\n\r\n" +
+                      package.substr(from, end - from));
+      for (int i = 0; i < 200 && connection.send(std::string(64 * 1024, 'X')); ++i) {
+      }
+    });
+    DownloadFixture fixture;
+    auto outcome = fixture.download(host.url("/Vantel-2.4.1.dmg"));
+    ASSERT_TRUE(outcome.result.has_value()) << "case: " << c.name << ": " << outcome.result.error().text;
+    EXPECT_TRUE(test::read_file(*outcome.result) == package) << "case: " << c.name << ": nothing past the end";
+    const std::string cut = "读取流失败: 响应超出了它声明的结尾 (第 " + std::to_string(c.range_end) + " 字节)";
+    EXPECT_TRUE(std::ranges::any_of(outcome.log, [&](const std::string& l) { return l.ends_with(cut); }))
+        << "case: " << c.name;
+    for (double value : fixture.events()) EXPECT_LE(value, 100.0) << "case: " << c.name;
+    std::lock_guard lock(mutex);
+    ASSERT_GE(ranges.size(), 2u) << "case: " << c.name;
+    EXPECT_EQ(ranges[1], "bytes=" + std::to_string(c.range_end) + "-") << "case: " << c.name;
+  }
+}
+
 TEST(DownloadPackage, APackageLargerThanTheFreeSpaceFailsBeforeTheFirstWrite) {
   DownloadFixture fixture;
   auto tmpfs = test::PrivateTmpfs::mount(fixture.tmpdir(), 1 << 20);

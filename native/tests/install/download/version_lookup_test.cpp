@@ -307,7 +307,7 @@ TEST(LookupDownloadUrl, PrefixesRequestAndBodyFailures) {
   const Case cases[] = {
       {refusing.endpoint(), "请求版本接口失败: ", FailureKind::Server, 4},
       {loop.url(), "请求版本接口失败: ", FailureKind::Other, 0},
-      {tls->url(), "请求版本接口失败: ", FailureKind::Server, 0},
+      {tls->url(), "请求版本接口失败: ", FailureKind::SecureConnection, 0},
       {"not a url", "请求版本接口失败: ", FailureKind::Other, 0},
       {broken_body.url(), "读取版本接口响应失败: ", FailureKind::Server, 4},
   };

@@ -75,6 +75,12 @@ export const de: Table = {
   'failure.launch_failed_again.headline': 'Vantel konnte wieder nicht geöffnet werden',
   'failure.launch_failed_again.help':
     'Vantel ist im Ordner „Programme“. Zeigen Sie es im Finder an und öffnen Sie es dort.',
+  'failure.secure_connection.headline': 'Die Verbindung konnte nicht überprüft werden',
+  'failure.secure_connection.help': 'Prüfen Sie Datum und Uhrzeit. Ursache kann auch Sicherheitssoftware oder ein Netzwerk sein, das verschlüsselte Daten prüft.',
+  'failure.proxy.headline': 'Ihr Proxyserver ist nicht erreichbar',
+  'failure.proxy.help': 'Der Proxy Ihres Netzwerks antwortet nicht oder lehnt ab. Prüfen Sie die Proxy-Einstellungen und versuchen Sie es erneut.',
+  'failure.proxy_sign_in.headline': 'Ihr Proxyserver verlangt eine Anmeldung',
+  'failure.proxy_sign_in.help': 'Der Proxy Ihres Netzwerks verlangt eine Anmeldung. Fragen Sie Ihren Administrator oder laden Sie Vantel von der Website.',
   'failure.other.headline': 'Vantel konnte nicht installiert werden',
   'failure.other.help': 'Etwas ist schiefgelaufen. Versuchen Sie es erneut oder laden Sie Vantel von der Website.',
   'failure.read_only.headline': 'Der Ordner „Programme“ ist schreibgeschützt',

@@ -75,6 +75,12 @@ export const en = {
   'failure.launch_failed_again.headline': "Vantel still couldn't be opened",
   'failure.launch_failed_again.help':
     'Vantel is in your Applications folder; show it in the Finder and open it from there.',
+  'failure.secure_connection.headline': "The connection couldn't be verified",
+  'failure.secure_connection.help': "Check your computer's date and time; security software or a network that inspects encrypted traffic can also cause this.",
+  'failure.proxy.headline': "Couldn't reach your proxy server",
+  'failure.proxy.help': "Your network's proxy server isn't responding or refused the connection; check your proxy settings, then try again.",
+  'failure.proxy_sign_in.headline': 'Your proxy server needs a sign-in',
+  'failure.proxy_sign_in.help': "Your network's proxy asks for a user name and password; ask your network administrator or download Vantel from the website.",
   'failure.other.headline': "Vantel couldn't be installed",
   'failure.other.help': 'Something went wrong; try again, or download Vantel from the website.',
   'failure.read_only.headline': 'Your Applications folder is read-only',

@@ -74,6 +74,12 @@ export const es: Table = {
   'failure.launch_failed_again.headline': 'Vantel sigue sin poder abrirse',
   'failure.launch_failed_again.help':
     'Vantel está en la carpeta Aplicaciones; muéstralo en el Finder y ábrelo desde allí.',
+  'failure.secure_connection.headline': 'No se pudo verificar la conexión',
+  'failure.secure_connection.help': 'Comprueba la fecha y la hora; también puede causarlo un software de seguridad o una red que inspecciona el tráfico cifrado.',
+  'failure.proxy.headline': 'No se pudo conectar con tu servidor proxy',
+  'failure.proxy.help': 'El proxy de tu red no responde o ha rechazado la conexión; revisa sus ajustes y vuelve a intentarlo.',
+  'failure.proxy_sign_in.headline': 'Tu servidor proxy pide iniciar sesión',
+  'failure.proxy_sign_in.help': 'El proxy de tu red pide usuario y contraseña; consulta al administrador de la red o descarga Vantel desde el sitio web.',
   'failure.other.headline': 'No se pudo instalar Vantel',
   'failure.other.help': 'Algo salió mal; vuelve a intentarlo o descarga Vantel desde el sitio web.',
   'failure.read_only.headline': 'La carpeta Aplicaciones es de solo lectura',

@@ -79,6 +79,12 @@ export const fr: Table = {
   'failure.launch_failed_again.headline': 'Vantel ne s’ouvre toujours pas',
   'failure.launch_failed_again.help':
     'Vantel se trouve dans le dossier Applications\u202f; affichez-le dans le Finder et ouvrez-le depuis là.',
+  'failure.secure_connection.headline': 'La connexion n’a pas pu être vérifiée',
+  'failure.secure_connection.help': 'Vérifiez la date et l’heure\u202f; un logiciel de sécurité ou un réseau qui inspecte le trafic chiffré peut aussi être en cause.',
+  'failure.proxy.headline': 'Impossible de joindre votre serveur proxy',
+  'failure.proxy.help': 'Le proxy de votre réseau ne répond pas ou a refusé la connexion\u202f; vérifiez ses réglages, puis réessayez.',
+  'failure.proxy_sign_in.headline': 'Votre serveur proxy demande une identification',
+  'failure.proxy_sign_in.help': 'Le proxy de votre réseau demande une identification\u202f; contactez votre administrateur ou téléchargez Vantel depuis le site web.',
   'failure.other.headline': 'Vantel n’a pas pu être installé',
   'failure.other.help': 'Un problème est survenu\u202f; réessayez ou téléchargez Vantel depuis le site web.',
   'failure.read_only.headline': 'Le dossier Applications est en lecture seule',
