@@ -3,7 +3,9 @@
 //                                   POST /mp/collect with 204; prints the port.
 //                                   /break-<percent>/<run>/package-<bytes>.dmg breaks the
 //                                   first transfer of each <run> at <percent> %; Range is
-//                                   served (by httplib) on every request
+//                                   served (by httplib) on every request, with a strong
+//                                   ETag; /break-<percent>-bare/... is the same without any
+//                                   validator
 //   download_bench fetch <url>      download_package into $TMPDIR; prints seconds, bytes and peak RSS
 #include <chrono>
 #include <cstdio>
@@ -32,12 +34,16 @@ int serve() {
   });
   static std::mutex broken_mutex;
   static std::set<std::string> broken_runs;
-  server.Get(R"(/break-(\d+)/([^/]+)/package-(\d+)\.dmg)", [](const httplib::Request& req, httplib::Response& res) {
-    const std::size_t size = std::stoull(req.matches[3]);
+  server.Get(R"(/break-(\d+)(-bare)?/([^/]+)/package-(\d+)\.dmg)", [](const httplib::Request& req,
+                                                                         httplib::Response& res) {
+    const std::size_t size = std::stoull(req.matches[4]);
+    // The bytes never change, so one strong validator per size holds; without
+    // one a resume is not allowed and the client must start again.
+    if (req.matches[2].length() == 0) res.set_header("ETag", "\"bench-" + std::to_string(size) + "\"");
     bool break_this = false;
     {
       std::lock_guard lock(broken_mutex);
-      break_this = broken_runs.insert(req.matches[2]).second;
+      break_this = broken_runs.insert(req.matches[3]).second;
     }
     const std::size_t at = break_this ? size / 100 * std::stoull(req.matches[1]) : size;
     // No status set: httplib answers a Range with 206 and the asked bytes.

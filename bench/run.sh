@@ -34,7 +34,10 @@ detail() { printf '%s\n' "$@" >>"$WORK/details.md"; }
 build() {
   if [[ ! -f $BUILD/CMakeCache.txt ]]; then
     log "configuring $BUILD (Release, loopback endpoints)"
-    cmake --preset dev -B "$BUILD" -DCMAKE_BUILD_TYPE=Release >/dev/null
+    cmake --preset dev -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DVANTEL_DEV_CA_FILE="$BUILD/bench-ca/ca.pem" >/dev/null
+  elif [[ $(cache_value VANTEL_DEV_CA_FILE) != "$BUILD/bench-ca/ca.pem" ]]; then
+    # The https rows need the installer to trust the bench's own CA, and only it.
+    cmake -B "$BUILD" -DVANTEL_DEV_CA_FILE="$BUILD/bench-ca/ca.pem" >/dev/null
   fi
   log "building the measured programs"
   cmake --build "$BUILD" --target "$@" >/dev/null
@@ -52,6 +55,83 @@ start_server() {
   [[ -n $PORT ]] || die "the benchmark server did not start"
 }
 
+# A TCP port free on 127.0.0.1 of this network namespace at the moment of asking.
+free_port() { python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
+
+# A package file of BYTES random bytes, made once per build tree.
+package_file() {
+  local bytes=$1 file="$BUILD/bench-files/package-$1.dmg"
+  if [[ ! -f $file || $(stat -c %s "$file") != "$bytes" ]]; then
+    mkdir -p "$BUILD/bench-files"
+    log "making a $((bytes >> 20)) MiB package file"
+    head -c "$bytes" /dev/urandom >"$file.part" && mv "$file.part" "$file"
+  fi
+  printf '%s\n' "$file"
+}
+
+# A fresh test CA and a server certificate for 127.0.0.1 (and ADDRESS) in DIR;
+# only the clients of this run are told to trust it.
+make_test_ca() {
+  local dir=$1 address=${2:-127.0.0.1}
+  rm -rf "$dir"
+  mkdir -p "$dir"
+  (
+    cd "$dir"
+    openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 -subj "/CN=Vantel bench CA" \
+      -addext basicConstraints=critical,CA:TRUE -addext keyUsage=critical,keyCertSign -keyout ca.key -out ca.pem
+    openssl req -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -subj "/CN=$address" -keyout server.key -out server.csr
+    printf 'subjectAltName=IP:127.0.0.1,IP:%s\nbasicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n' "$address" >server.ext
+    openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial -days 2 -extfile server.ext -out server.pem
+  ) >/dev/null 2>"$WORK/openssl.err" || { cat "$WORK/openssl.err" >&2; die "the test CA could not be made"; }
+}
+
+# Debian's nginx with its own configuration, pid file and logs in DIR, serving
+# ROOT over plain HTTP/1.1 on PLAIN_PORT and HTTP/2 + TLS 1.3 on TLS_PORT of
+# ADDRESS; sets NGINX_PID. The access log has one line per request:
+# uri status bytes seconds protocol.
+start_nginx() {
+  local dir=$1 root=$2 address=$3 plain_port=$4 tls_port=$5 ca=$6
+  mkdir -p "$dir/temp"
+  {
+    echo "daemon off; master_process on; worker_processes 1;"
+    # As root the workers would run as nobody, who may not read the build tree.
+    [[ $(id -u) != 0 ]] || echo "user root;"
+    echo "pid $dir/nginx.pid; error_log $dir/error.log warn;"
+    echo "events { worker_connections 64; }"
+    echo "http {"
+    echo "  log_format timing '\$request_uri \$status \$body_bytes_sent \$request_time \$server_protocol';"
+    echo "  access_log $dir/access.log timing;"
+    local kind
+    for kind in client_body proxy fastcgi uwsgi scgi; do echo "  ${kind}_temp_path $dir/temp/$kind;"; done
+    echo "  default_type application/octet-stream; sendfile on; tcp_nopush on; keepalive_requests 100000;"
+    echo "  server { listen $address:$plain_port; root $root; }"
+    echo "  server { listen $address:$tls_port ssl http2; root $root; ssl_protocols TLSv1.3;"
+    echo "           ssl_certificate $ca/server.pem; ssl_certificate_key $ca/server.key; }"
+    echo "}"
+  } >"$dir/nginx.conf"
+  nginx -p "$dir" -c "$dir/nginx.conf" -e "$dir/error.log" >"$dir/nginx.out" 2>&1 &
+  NGINX_PID=$!
+  local _
+  for _ in $(seq 100); do
+    curl -s -o /dev/null "http://$address:$plain_port/" && return 0
+    kill -0 "$NGINX_PID" 2>/dev/null || break
+    sleep 0.1
+  done
+  cat "$dir/error.log" "$dir/nginx.out" >&2 2>/dev/null || true
+  die "nginx did not start"
+}
+
+# nginx's own time for the last request of URI_PATH, in seconds: from reading
+# the request to handing the last byte to the socket, the same for either client.
+nginx_seconds() {
+  local log=$1 path=$2 _
+  for _ in $(seq 50); do
+    awk -v p="$path" '$1 == p && $2 ~ /^20/ { t = $4 } END { if (t != "") print t }' "$log" | grep . && return 0
+    sleep 0.1
+  done
+  die "no nginx log line for $path"
+}
+
 # Runs a command with its output discarded; prints "<wall seconds> <peak RSS KiB>".
 timed() {
   local start end
@@ -65,6 +145,19 @@ timed() {
 }
 
 bench_download() {
+  detail "## Download" "" \
+    "The shipped program first: \`vantel_installer\` as \`./dev run\` starts it (its window under Xvfb," \
+    "the page and its progress events, its log to a file, the fake macOS tools first on PATH, in" \
+    "private mount and network namespaces), its version request answered by the vendor stand-in" \
+    "with an address on Debian's nginx, which the bench starts with its own configuration on free" \
+    "loopback ports. The reference is \`curl -sS -o\` of the same address. The figure is nginx's" \
+    "\`\$request_time\` of the 1 GiB request (request read to last byte handed to the socket)," \
+    "the same clock for both clients and free of either's start-up. HTTP/2 is over TLS 1.3 with a" \
+    "CA made for the run, which only the two clients trust (curl through \`--cacert\`, the" \
+    "installer through the development-only \`VANTEL_DEV_CA_FILE\` the bench build is configured" \
+    "with). $RUNS runs per side and protocol, alternating which goes first. The machine is shared:" \
+    "others build while it runs." ""
+  bench_shipped_download
   build download_bench
   start_server
   local dl="$WORK/dl" url="http://127.0.0.1:$PORT/package-$GIB.dmg" small="http://127.0.0.1:$PORT/package-$((16 << 20)).dmg"
@@ -93,7 +186,7 @@ bench_download() {
   local mibps_ours mibps_curl
   mibps_ours="$(awk -v s="$ours_s" 'BEGIN { printf "%.0f", 1024 / s }')"
   mibps_curl="$(awk -v s="$curl_s" 'BEGIN { printf "%.0f", 1024 / s }')"
-  row "download 1 GiB, MiB/s" "$mibps_ours" "$mibps_curl (curl -o)" "$(ratio "$curl_s" "$ours_s")" "≥ 0.95 (ideally ≥ 1.0)"
+  row "download 1 GiB, headless download_package, MiB/s" "$mibps_ours" "$mibps_curl (curl -o)" "$(ratio "$curl_s" "$ours_s")" "≥ 0.95 (ideally ≥ 1.0)"
 
   local big small_kib curl_kib
   big="$(printf '%s\n' "${rss_ours[@]}" | median)"
@@ -103,8 +196,7 @@ bench_download() {
     "$(fmt "$small_kib" 1 1024) (16 MiB package)" "$(ratio "$big" "$small_kib")" "difference ≤ 1 MiB"
   row "peak RSS, 1 GiB download, MiB" "$(fmt "$big" 1 1024)" "$(fmt "$curl_kib" 1 1024) (curl -o)" "$(ratio "$big" "$curl_kib")" "-"
 
-  detail "## Download" "" \
-    "A 1 GiB package from a loopback server (cpp-httplib, \`download_bench serve\`), saved to a" \
+  detail "" "The headless figure: a 1 GiB package from a loopback server (cpp-httplib, \`download_bench serve\`), saved to a" \
     "disk-backed temporary directory. Our side is \`download_package\` in a headless program" \
     "(\`download_bench fetch\`: per-chunk log lines to /dev/null, events to a counting window);" \
     "the reference is \`curl -s -o\`. Both are timed from outside, process start included, and" \
@@ -113,6 +205,118 @@ bench_download() {
     "- seconds, ours: ${ours[*]}" \
     "- seconds, curl: ${theirs[*]}" \
     "- peak RSS KiB, ours 1 GiB: ${rss_ours[*]}; ours 16 MiB: ${rss_small[*]}; curl 1 GiB: ${rss_curl[*]}" ""
+}
+
+# Runs inside sandbox.sh's private mount and network namespaces (loopback only,
+# a private /Applications): nginx, the vendor stand-in pointing at it, Xvfb, and
+# the shipped installer against curl, alternating. Writes "<protocol> <side>
+# <nginx seconds> <wall seconds>" lines to OUT.
+download_in_namespace() {
+  local out=$1 runs=$2 api_port=$3
+  local xvfb_pid display_number=""
+  Xvfb -displayfd 9 -nolisten tcp -screen 0 1280x800x24 9>"$WORK/display" 2>"$WORK/xvfb.log" &
+  xvfb_pid=$!
+  for _ in $(seq 300); do
+    display_number="$(head -n1 "$WORK/display")"
+    [[ -n $display_number ]] && break
+    sleep 0.1
+  done
+  [[ -n $display_number ]] || die "Xvfb did not start (see $WORK/xvfb.log)"
+  local ca="$BUILD/bench-ca" files="$BUILD/bench-files" ng="$WORK/nginx" plain tls
+  plain="$(free_port)"
+  tls="$(free_port)"
+  while [[ $tls == "$plain" ]]; do tls="$(free_port)"; done
+  start_nginx "$ng" "$files" 127.0.0.1 "$plain" "$tls" "$ca"
+  local dl="$WORK/dl" home="$WORK/home" path="/package-$GIB.dmg"
+  mkdir -p "$dl"
+  local proto url standin_pid run side start end seconds pid log="$WORK/installer.log"
+  for proto in http1 http2; do
+    if [[ $proto == http1 ]]; then url="http://127.0.0.1:$plain$path"; else url="https://127.0.0.1:$tls$path"; fi
+    VANTEL_API_SECRET="$VANTEL_BENCH_API_SECRET" "$BUILD/tools/vendor-standin/vendor_standin" --port "$api_port" \
+      --measurement-id "$(cache_value VANTEL_MEASUREMENT_ID)" --version-body "{\"success\":true,\"data\":\"$url\"}" \
+      >"$WORK/standin-$proto.out" 2>&1 &
+    standin_pid=$!
+    for _ in $(seq 200); do grep -q '^vendor-standin listening on ' "$WORK/standin-$proto.out" && break; sleep 0.05; done
+    grep -q '^vendor-standin listening on ' "$WORK/standin-$proto.out" || die "the stand-in did not start"
+    for run in $(seq "$runs"); do
+      for side in $( ((run % 2)) && echo "ours curl" || echo "curl ours"); do
+        log "download 1 GiB from nginx over $proto, run $run of $runs: $side"
+        : >"$ng/access.log"
+        start="$(date +%s.%N)"
+        if [[ $side == curl ]]; then
+          curl -sS -o "$dl/curl.dmg" --cacert "$ca/ca.pem" "$url" || die "curl failed on $url"
+        else
+          rm -rf "$home"
+          mkdir -p "$home"/{config,cache,data,tmp,home,runtime}
+          chmod 700 "$home/runtime"
+          env DISPLAY=":$display_number" GDK_BACKEND=x11 NO_AT_BRIDGE=1 \
+            XDG_CONFIG_HOME="$home/config" XDG_CACHE_HOME="$home/cache" XDG_DATA_HOME="$home/data" \
+            XDG_RUNTIME_DIR="$home/runtime" HOME="$home/home" TMPDIR="$dl" \
+            PATH="$ROOT/native/tests/fake-macos-tools/bin:$PATH" "$BUILD/vantel_installer" >"$log" 2>&1 &
+          pid=$!
+          # Waiting on nginx's short log, not the installer's long one, keeps
+          # the watching off the measured machine's back.
+          for _ in $(seq 6000); do
+            awk -v p="$path" -v n="$GIB" '$1 == p && $3 == n { f = 1 } END { exit !f }' "$ng/access.log" && break
+            kill -0 "$pid" 2>/dev/null || break
+            sleep 0.1
+          done
+          for _ in $(seq 100); do grep -q -e '^下载完成: ' -e '失败类型: ' "$log" && break; sleep 0.1; done
+          kill -TERM "$pid" 2>/dev/null || true
+          for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+          kill -KILL "$pid" 2>/dev/null || true
+          wait "$pid" 2>/dev/null || true
+          grep -q '^下载完成: ' "$log" || { tail -n 20 "$log" >&2; die "the installer did not finish the download"; }
+          grep -c '^已下载: ' "$log" >"$WORK/chunks-$proto" || true
+        fi
+        end="$(date +%s.%N)"
+        seconds="$(nginx_seconds "$ng/access.log" "$path")"
+        echo "$proto $side $seconds $(awk -v s="$start" -v e="$end" 'BEGIN { printf "%.3f", e - s }')" \
+          "$(awk -v p="$path" '$1 == p { v = $5 } END { print v }' "$ng/access.log")" >>"$out"
+        rm -rf "${dl:?}"/*
+      done
+    done
+    kill "$standin_pid" 2>/dev/null || true
+    wait "$standin_pid" 2>/dev/null || true
+  done
+  kill "$NGINX_PID" "$xvfb_pid" 2>/dev/null || true
+  wait "$NGINX_PID" 2>/dev/null || true
+}
+
+# The shipped installer (window under Xvfb, page events, its log to a file, the
+# fake macOS tools) against curl, both from Debian's nginx, over HTTP/1.1 and
+# over HTTP/2 + TLS 1.3 with a CA made for this run.
+bench_shipped_download() {
+  build vantel_installer vendor_standin
+  local api_base
+  api_base="$(cache_value VANTEL_API_BASE)"
+  [[ $api_base =~ ^http://127\.0\.0\.1:([0-9]+)$ ]] || die "$BUILD is not built against a loopback stand-in"
+  if [[ $(id -u) != 0 ]] && ! unshare --user --map-root-user --mount --net true 2>/dev/null; then
+    log "shipped download: skipped (needs root or user namespaces)"
+    row "download 1 GiB, shipped installer" "skipped" "-" "-" "needs root"
+    return
+  fi
+  package_file "$GIB" >/dev/null
+  make_test_ca "$BUILD/bench-ca"
+  local out="$WORK/shipped.txt"
+  : >"$out"
+  VANTEL_BENCH_API_SECRET="$(cache_value VANTEL_API_SECRET)" VANTEL_BENCH_WORK="$WORK" VANTEL_BENCH_BUILD="$BUILD" \
+    "$ROOT/tools/vendor-standin/sandbox.sh" --dir "$WORK/sandbox" -- \
+    "$ROOT/bench/run.sh" download-namespace "$out" "$RUNS" "${BASH_REMATCH[1]}"
+  local proto label ours_s curl_s
+  for proto in http1 http2; do
+    label="HTTP/1.1"
+    [[ $proto == http1 ]] || label="HTTP/2 + TLS 1.3"
+    ours_s="$(awk -v p="$proto" '$1 == p && $2 == "ours" { print $3 }' "$out" | median)"
+    curl_s="$(awk -v p="$proto" '$1 == p && $2 == "curl" { print $3 }' "$out" | median)"
+    row "download 1 GiB from nginx, $label, shipped installer, MiB/s" "$(awk -v s="$ours_s" 'BEGIN { printf "%.0f", 1024 / s }')" \
+      "$(awk -v s="$curl_s" 'BEGIN { printf "%.0f", 1024 / s }') (curl -o)" "$(ratio "$curl_s" "$ours_s")" "≥ 1.0"
+    detail "- $label, nginx seconds, ours: $(awk -v p="$proto" '$1 == p && $2 == "ours" { printf "%s ", $3 }' "$out")" \
+      "- $label, nginx seconds, curl: $(awk -v p="$proto" '$1 == p && $2 == "curl" { printf "%s ", $3 }' "$out")" \
+      "- $label, protocol as nginx saw it: $(awk -v p="$proto" '$1 == p { print $5 }' "$out" | sort -u | paste -sd' ');" \
+      "chunk lines in the installer's log: $(cat "$WORK/chunks-$proto" 2>/dev/null || echo '?')"
+  done
+  detail ""
 }
 
 # Bytes received twice when a 256 MiB transfer breaks at 90 %: ours resumes
@@ -434,6 +638,9 @@ main() {
 if [[ ${1-} == startup-namespace ]]; then
   WORK="$VANTEL_BENCH_WORK"
   startup_in_namespace "$2" "$3" "$4"
+elif [[ ${1-} == download-namespace ]]; then
+  WORK="$VANTEL_BENCH_WORK"
+  download_in_namespace "$2" "$3" "$4"
 else
   main "$@"
 fi

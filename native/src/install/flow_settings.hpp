@@ -21,6 +21,8 @@ struct FlowSettings {
   std::string team_id;
   // Where a disk image's application goes; a development build may choose a scratch folder.
   std::filesystem::path applications_dir = "/Applications";
+  // The only CA the package download trusts; empty: the system's. A release has none.
+  std::string dev_ca_file;
   tracking::TrackingSettings tracking;
   // How long the flow waits for the success report before it installs anyway.
   std::chrono::milliseconds success_report_budget{3000};

@@ -45,7 +45,7 @@ FlowResult<void> inner_download_app(shell::Window& window, const SharedInstallSt
   platform::log_line("channel:" + platform::escape_controls(channel));
   state->begin_checking();
   state->set_installed_app({});
-  platform::HttpClient client;
+  platform::HttpClient client(platform::HttpClientOptions{.ca_file = settings.dev_ca_file});
 
   platform::Clock& clock = *settings.clock;
 

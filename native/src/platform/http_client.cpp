@@ -207,6 +207,7 @@ struct HttpClient::Impl {
   // the caller's thread; it also keeps the connections for the next request.
   std::unique_ptr<CURLM, MultiDeleter> multi;
   std::array<char, CURL_ERROR_SIZE> error_buffer{};
+  HttpClientOptions options;
 
   HttpError error_of(CURLcode code, const Transfer& transfer, const HttpTimeouts& timeouts, std::string_view url,
                      std::string_view target) const {
@@ -359,6 +360,11 @@ struct HttpClient::Impl {
     }
     if (header_list) curl_easy_setopt(h, CURLOPT_HTTPHEADER, header_list.get());
     apply_system_network(h, target);
+    if (!options.ca_file.empty()) {
+      curl_easy_setopt(h, CURLOPT_CAINFO, options.ca_file.c_str());
+      curl_easy_setopt(h, CURLOPT_CAPATH, nullptr);
+      curl_easy_setopt(h, CURLOPT_PROXY_CAINFO, options.ca_file.c_str());
+    }
     if (customize) customize(h);
 
     const CURLcode url_code = curl_easy_setopt(h, CURLOPT_URL, target.c_str());
@@ -378,7 +384,10 @@ struct HttpClient::Impl {
   }
 };
 
-HttpClient::HttpClient() : m_impl(std::make_unique<Impl>()) {
+HttpClient::HttpClient() : HttpClient(HttpClientOptions{}) {}
+
+HttpClient::HttpClient(HttpClientOptions options) : m_impl(std::make_unique<Impl>()) {
+  m_impl->options = std::move(options);
   global_init_once();
   m_impl->handle.reset(curl_easy_init());
   m_impl->multi.reset(curl_multi_init());

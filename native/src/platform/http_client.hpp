@@ -58,12 +58,19 @@ struct ResponseHead {
   std::optional<std::string_view> header(std::string_view name) const;
 };
 
+// Settings of a client that differ from the system's; tests only.
+struct HttpClientOptions {
+  // A PEM file of the only roots trusted, in place of the system's.
+  std::string ca_file;
+};
+
 // One libcurl easy handle, reused for every request of its owner (connection
 // reuse). TLS peers are always verified; redirects are followed up to a limit.
 // Each request carries its own time limits. Not thread-safe: one thread at a time.
 class HttpClient {
  public:
   HttpClient();
+  explicit HttpClient(HttpClientOptions options);
   ~HttpClient();
   HttpClient(HttpClient&&) noexcept;
   HttpClient& operator=(HttpClient&&) noexcept;
