@@ -320,35 +320,50 @@ bench_shipped_download() {
 }
 
 # Bytes received twice when a 256 MiB transfer breaks at 90 %: ours resumes
-# with Range, the reference is a restart from byte 0 (all it had, fetched again).
-# Counted from the per-chunk log lines of download_bench fetch.
-bench_resume() {
-  build download_bench
-  start_server
-  local dl="$WORK/dl" size=$((256 << 20)) log="$WORK/resume.log"
+# with Range and If-Range on the server's strong ETag; the reference is a
+# restart from byte 0 (all it had, fetched again). A second server without any
+# validator shows the restart the resume rule then demands. Counted from the
+# per-chunk log lines of download_bench fetch.
+resume_once() { # <route> <label>; sets RECEIVED BEFORE
+  local dl="$WORK/dl" size=$((256 << 20)) log="$WORK/resume-$1.log"
   mkdir -p "$dl"
-  log "resume after a break at 90 % of 256 MiB"
-  TMPDIR="$dl" "$TOOLS/download_bench" fetch "http://127.0.0.1:$PORT/break-90/run-$$/package-$size.dmg" \
+  log "resume after a break at 90 % of 256 MiB: $2"
+  TMPDIR="$dl" "$TOOLS/download_bench" fetch "http://127.0.0.1:$PORT/$1/run-$$-$1/package-$size.dmg" \
     >"$log" 2>"$WORK/resume.err" || { cat "$WORK/resume.err" >&2; die "the resumed download failed"; }
   rm -f "$dl"/*
-  local counts received before retries
+  local counts retries
   # received, received before the first retry line, retry lines
   counts="$(awk -F'当前块大小: ' '
     /^下载重试: / { if (!retried) before = sum; retried++ }
     /^已下载: / { split($2, a, " "); sum += a[1] }
     END { printf "%d %d %d\n", sum, retried ? before : sum, retried }' "$log")"
-  read -r received before retries <<<"$counts"
+  read -r RECEIVED BEFORE retries <<<"$counts"
   ((retries == 1)) || die "expected one retry after the break, saw $retries"
-  local twice=$((received - size))
-  row "resume after a break at 90 % of 256 MiB, KiB fetched twice" "$(fmt "$twice" 0 1024)" \
-    "$(fmt "$before" 0 1024) (restart from byte 0)" "$(ratio "$twice" "$before" 4)" "≤ 100 (one receive buffer)"
+}
+
+bench_resume() {
+  build download_bench
+  start_server
+  local size=$((256 << 20)) twice
+  resume_once break-90 "strong ETag"
+  twice=$((RECEIVED - size))
+  row "resume after a break at 90 % of 256 MiB (strong ETag), KiB fetched twice" "$(fmt "$twice" 0 1024)" \
+    "$(fmt "$BEFORE" 0 1024) (restart from byte 0)" "$(ratio "$twice" "$BEFORE" 4)" "≤ 100 (one receive buffer)"
+  local strong_received=$RECEIVED strong_before=$BEFORE
+  resume_once break-90-bare "no validator"
+  twice=$((RECEIVED - size))
+  row "restart after a break at 90 % of 256 MiB (no validator: the rule restarts), KiB fetched twice" "$(fmt "$twice" 0 1024)" \
+    "$(fmt "$BEFORE" 0 1024) (restart from byte 0)" "$(ratio "$twice" "$BEFORE" 4)" "= 1 (a restart, by rule)"
   detail "## Resume" "" \
     "A 256 MiB package whose first transfer the loopback server breaks at 90 %. Our side is" \
-    "\`download_package\` (\`download_bench fetch\`), which retries after a 1 s pause and asks for the" \
-    "rest with \`Range\`. Bytes fetched twice = body bytes received over both attempts minus the" \
-    "package size, from the per-chunk log lines. The reference is a restart from byte 0, which" \
-    "fetches again everything the first attempt had received: $before bytes here." \
-    "" "- bytes received: $received; before the break: $before; package: $size" ""
+    "\`download_package\` (\`download_bench fetch\`), which retries after a 1 s pause. With the" \
+    "server's strong ETag it asks for the rest with \`Range\` and \`If-Range\`; without any" \
+    "validator (second row) nothing shows the rest belongs to the same file, so it starts again" \
+    "from byte 0, as its rule demands. Bytes fetched twice = body bytes received over both" \
+    "attempts minus the package size, from the per-chunk log lines. The reference is a restart" \
+    "from byte 0, which fetches again everything the first attempt had received." \
+    "" "- strong ETag: bytes received $strong_received; before the break $strong_before; package $size" \
+    "- no validator: bytes received $RECEIVED; before the break $BEFORE; package $size" ""
 }
 
 # Instructions one command executes in user space, counted by callgrind.
