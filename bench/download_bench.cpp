@@ -6,7 +6,9 @@
 //                                   served (by httplib) on every request, with a strong
 //                                   ETag; /break-<percent>-bare/... is the same without any
 //                                   validator
-//   download_bench fetch <url>      download_package into $TMPDIR; prints seconds, bytes and peak RSS
+//   download_bench fetch <url> [<ca file>]
+//                                   download_package into $TMPDIR (trusting only the CA in
+//                                   <ca file> when given); prints seconds, bytes and peak RSS
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -66,8 +68,8 @@ int serve() {
   return server.listen_after_bind() ? 0 : 1;
 }
 
-int fetch(const std::string& url) {
-  vantel::platform::HttpClient client;
+int fetch(const std::string& url, const std::string& ca_file) {
+  vantel::platform::HttpClient client(vantel::platform::HttpClientOptions{.ca_file = ca_file});
   vantel::install::InstallState state;
   // The benchmark has no page: the progress events are only counted.
   int events = 0;
@@ -95,7 +97,7 @@ int fetch(const std::string& url) {
 int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
   if (mode == "serve" && argc == 2) return serve();
-  if (mode == "fetch" && argc == 3) return fetch(argv[2]);
-  std::fprintf(stderr, "usage: download_bench serve | download_bench fetch <url>\n");
+  if (mode == "fetch" && (argc == 3 || argc == 4)) return fetch(argv[2], argc == 4 ? argv[3] : "");
+  std::fprintf(stderr, "usage: download_bench serve | download_bench fetch <url> [<ca file>]\n");
   return 2;
 }

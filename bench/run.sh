@@ -2,12 +2,13 @@
 # Benchmarks behind ./dev bench: what users feel, each beside a reference tool,
 # every figure a median of several runs and every ratio from the same run.
 #
-#   bench/run.sh [all|download|resume|cpu|startup|size|tracking]
+#   bench/run.sh [all|download|resume|lossy|cpu|startup|size|tracking]
 #
 # `all` (the default) runs every section, prints one table (figure, ours,
 # reference, ratio, aim) and writes it with the details to bench/RESULTS.md.
 # A single section prints its rows and leaves RESULTS.md alone.
 # Settings: VANTEL_BENCH_RUNS (default 5) runs per side for timed figures;
+# VANTEL_BENCH_LOSSY_RUNS (default 3) for the lossy line's, which take long;
 # VANTEL_BENCH_BUILD (default build/bench, an optimised build against the
 # local stand-in's loopback endpoints).
 # Benchmarks never assert; tests never time.
@@ -87,10 +88,11 @@ make_test_ca() {
 
 # Debian's nginx with its own configuration, pid file and logs in DIR, serving
 # ROOT over plain HTTP/1.1 on PLAIN_PORT and HTTP/2 + TLS 1.3 on TLS_PORT of
-# ADDRESS; sets NGINX_PID. The access log has one line per request:
-# uri status bytes seconds protocol.
+# ADDRESS (no TLS_PORT: plain only); sets NGINX_PID. The access log has one
+# line per request: uri status bytes seconds protocol. NGINX_IN (an array)
+# prefixes nginx and the check that it answers, to run them in a namespace.
 start_nginx() {
-  local dir=$1 root=$2 address=$3 plain_port=$4 tls_port=$5 ca=$6
+  local dir=$1 root=$2 address=$3 plain_port=$4 tls_port=${5-} ca=${6-}
   mkdir -p "$dir/temp"
   {
     echo "daemon off; master_process on; worker_processes 1;"
@@ -105,15 +107,17 @@ start_nginx() {
     for kind in client_body proxy fastcgi uwsgi scgi; do echo "  ${kind}_temp_path $dir/temp/$kind;"; done
     echo "  default_type application/octet-stream; sendfile on; tcp_nopush on; keepalive_requests 100000;"
     echo "  server { listen $address:$plain_port; root $root; }"
-    echo "  server { listen $address:$tls_port ssl http2; root $root; ssl_protocols TLSv1.3;"
-    echo "           ssl_certificate $ca/server.pem; ssl_certificate_key $ca/server.key; }"
+    if [[ -n $tls_port ]]; then
+      echo "  server { listen $address:$tls_port ssl http2; root $root; ssl_protocols TLSv1.3;"
+      echo "           ssl_certificate $ca/server.pem; ssl_certificate_key $ca/server.key; }"
+    fi
     echo "}"
   } >"$dir/nginx.conf"
-  nginx -p "$dir" -c "$dir/nginx.conf" -e "$dir/error.log" >"$dir/nginx.out" 2>&1 &
+  "${NGINX_IN[@]}" nginx -p "$dir" -c "$dir/nginx.conf" -e "$dir/error.log" >"$dir/nginx.out" 2>&1 &
   NGINX_PID=$!
   local _
   for _ in $(seq 100); do
-    curl -s -o /dev/null "http://$address:$plain_port/" && return 0
+    "${NGINX_IN[@]}" curl -s -o /dev/null "http://$address:$plain_port/" && return 0
     kill -0 "$NGINX_PID" 2>/dev/null || break
     sleep 0.1
   done
@@ -364,6 +368,131 @@ bench_resume() {
     "from byte 0, which fetches again everything the first attempt had received." \
     "" "- strong ETag: bytes received $strong_received; before the break $strong_before; package $size" \
     "- no validator: bytes received $RECEIVED; before the break $BEFORE; package $size" ""
+}
+
+# A far, lossy line between two private network namespaces, as the vendor's
+# users abroad meet it: server namespace S and client namespace C, each joined
+# by a veth pair to a bridge in a third namespace W, whose two bridges are
+# joined through vde_switch (a hub on tap A) and wirefilter (to tap B), which
+# adds the delay, the loss and the bandwidth limit in both directions. Needs
+# root. Only the namespaces' own addresses are used; all is removed at the end.
+LOSSY_NS=()
+LOSSY_GROUPS=()
+lossy_up() { # <delay ms each way> <loss % each way> <bytes/s>
+  local tag="vb$$" dir="$WORK/wire"
+  local s="${tag}s" c="${tag}c" w="${tag}w"
+  mkdir -p "$dir"
+  LOSSY_NS=("$s" "$c" "$w")
+  local ns
+  for ns in "${LOSSY_NS[@]}"; do
+    ip netns add "$ns"
+    ip -n "$ns" link set lo up
+  done
+  ip link add "${tag}s0" netns "$s" type veth peer name s1 netns "$w"
+  ip link add "${tag}c0" netns "$c" type veth peer name c1 netns "$w"
+  ip -n "$w" link add brs type bridge
+  ip -n "$w" link add brc type bridge
+  ip -n "$w" tuntap add dev tapa mode tap
+  ip -n "$w" tuntap add dev tapb mode tap
+  local dev bridge
+  for dev in s1:brs tapa:brs c1:brc tapb:brc; do
+    bridge=${dev#*:} dev=${dev%:*}
+    ip -n "$w" link set "$dev" master "$bridge"
+    ip -n "$w" link set "$dev" up
+  done
+  ip -n "$w" link set brs up
+  ip -n "$w" link set brc up
+  ip -n "$s" addr add "$LOSSY_SERVER/24" dev "${tag}s0"
+  ip -n "$c" addr add "$LOSSY_CLIENT/24" dev "${tag}c0"
+  ip -n "$s" link set "${tag}s0" up
+  ip -n "$c" link set "${tag}c0" up
+  ip netns exec "$w" vde_switch --daemon --hub --tap tapa --sock "$dir/switch" --pidfile "$dir/switch.pid" \
+    </dev/null >"$dir/switch.log" 2>&1
+  for _ in $(seq 100); do [[ -s $dir/switch.pid && -e $dir/switch/ctl ]] && break; sleep 0.05; done
+  LOSSY_GROUPS+=("$(cat "$dir/switch.pid")")
+  # wirefilter reads commands from its standard input and ends at its end;
+  # its own process group, so that the bench can end it and the sleep together.
+  ip netns exec "$w" setsid -f sh -c "echo \$\$ >'$dir/wire.pid'; sleep infinity | exec wirefilter -v '$dir/switch:tap://tapb' -d $1 -l $2 -b $3" \
+    </dev/null >"$dir/wire.log" 2>&1
+  for _ in $(seq 100); do [[ -s $dir/wire.pid ]] && break; sleep 0.05; done
+  LOSSY_GROUPS+=("-$(cat "$dir/wire.pid")")
+}
+
+lossy_down() {
+  local id ns
+  for id in "${LOSSY_GROUPS[@]}"; do kill -- "$id" 2>/dev/null || true; done
+  for ns in "${LOSSY_NS[@]}"; do ip netns del "$ns" 2>/dev/null || true; done
+  LOSSY_NS=() LOSSY_GROUPS=()
+}
+
+# The idle round trip over the line to URL, ms: the median TCP handshake of 10.
+lossy_rtt() {
+  local _
+  for _ in $(seq 10); do
+    ip netns exec "${LOSSY_NS[1]}" curl -s -o /dev/null -r 0-0 -w '%{time_connect}\n' "$1" || true
+  done | awk '$1 > 0 { print $1 * 1000 }' | median
+}
+
+bench_lossy() {
+  build download_bench
+  if [[ $(id -u) != 0 ]]; then
+    log "lossy: skipped (needs root for the network namespaces)"
+    row "lossy line figures" "skipped" "-" "-" "needs root"
+    return
+  fi
+  LOSSY_SERVER=10.236.0.1 LOSSY_CLIENT=10.236.0.2
+  local size=$((64 << 20)) runs="${VANTEL_BENCH_LOSSY_RUNS:-3}" rate=12500000
+  local file ng="$WORK/lossy-nginx" dl="$WORK/dl" port
+  file="$(package_file "$size")"
+  mkdir -p "$dl"
+  trap 'lossy_down; [[ -z $SERVER_PID ]] || kill "$SERVER_PID" 2>/dev/null || true; rm -rf "$WORK"' EXIT
+  detail "## Lossy line" "" \
+    "A 64 MiB package from Debian's nginx over an emulated far line: two private network" \
+    "namespaces joined through \`vde_switch\` and \`wirefilter\` (delay each way, loss each way," \
+    "100 Mbit/s in each direction). Ours is \`download_package\` (\`download_bench fetch\`), one" \
+    "stream; the reference is \`curl -sS -o\`; the limit is the line's own rate (64 MiB at" \
+    "100 Mbit/s). Whole processes are timed; $runs runs per side and line, alternating." ""
+  local line delay loss name
+  for line in "50 1 100" "100 2 200"; do
+    read -r delay loss name <<<"$line"
+    log "lossy line: $name ms round trip, $loss % loss, 100 Mbit/s"
+    lossy_up "$delay" "$loss" "$rate"
+    port="$(ip netns exec "${LOSSY_NS[0]}" python3 -c 'import socket; s = socket.socket(); s.bind(("'"$LOSSY_SERVER"'", 0)); print(s.getsockname()[1])')"
+    NGINX_IN=(ip netns exec "${LOSSY_NS[0]}")
+    start_nginx "$ng" "${file%/*}" "$LOSSY_SERVER" "$port"
+    NGINX_IN=()
+    local url="http://$LOSSY_SERVER:$port/${file##*/}" ours=() theirs=() run side out rtt
+    # Bounded: the line is there once a request goes through it.
+    for _ in $(seq 20); do ip netns exec "${LOSSY_NS[1]}" curl -s -m 5 -o /dev/null -r 0-0 "$url" && break; done
+    rtt="$(lossy_rtt "$url")"
+    for run in $(seq "$runs"); do
+      for side in $( ((run % 2)) && echo "ours curl" || echo "curl ours"); do
+        log "lossy $name ms / $loss %: 64 MiB, run $run of $runs: $side"
+        if [[ $side == ours ]]; then
+          out="$(timed ip netns exec "${LOSSY_NS[1]}" env TMPDIR="$dl" "$TOOLS/download_bench" fetch "$url")"
+          ours+=("${out% *}")
+        else
+          out="$(timed ip netns exec "${LOSSY_NS[1]}" curl -sS -o "$dl/curl.dmg" "$url")"
+          theirs+=("${out% *}")
+        fi
+        rm -rf "${dl:?}"/*
+      done
+    done
+    kill "$NGINX_PID" 2>/dev/null || true
+    wait "$NGINX_PID" 2>/dev/null || true
+    lossy_down
+    local o t limit
+    o="$(printf '%s\n' "${ours[@]}" | median)"
+    t="$(printf '%s\n' "${theirs[@]}" | median)"
+    limit="$(awk -v b="$size" -v r="$rate" 'BEGIN { printf "%.2f", b / r }')"
+    row "lossy line, $name ms / $loss % / 100 Mbit/s, 64 MiB, s (share of the line's rate)" \
+      "$(fmt "$o" 1) ($(awk -v l="$limit" -v s="$o" 'BEGIN { printf "%.0f %%", 100 * l / s }'))" \
+      "$(fmt "$t" 1) (curl -o, $(awk -v l="$limit" -v s="$t" 'BEGIN { printf "%.0f %%", 100 * l / s }')); line: $(fmt "$limit" 1)" \
+      "$(ratio "$o" "$t")" "≤ 0.5 of curl's, ≥ 70 % of the line (100 ms / 1 %)"
+    detail "- $name ms / $loss % (idle round trip measured: $rtt ms): seconds, ours: ${ours[*]}; curl: ${theirs[*]}; the line's own rate: $limit s"
+  done
+  trap '[[ -z $SERVER_PID ]] || kill "$SERVER_PID" 2>/dev/null || true; rm -rf "$WORK"' EXIT
+  detail ""
 }
 
 # Instructions one command executes in user space, counted by callgrind.
@@ -624,11 +753,11 @@ write_results() {
 main() {
   local section=${1:-all}
   case $section in
-    all | download | resume | cpu | startup | size | tracking) ;;
-    *) echo "usage: bench/run.sh [all|download|resume|cpu|startup|size|tracking]" >&2; exit 2 ;;
+    all | download | resume | lossy | cpu | startup | size | tracking) ;;
+    *) echo "usage: bench/run.sh [all|download|resume|lossy|cpu|startup|size|tracking]" >&2; exit 2 ;;
   esac
   WORK="$(mktemp -d /tmp/vantel-bench-XXXXXX)"
-  SERVER_PID="" SHM_DIR=""
+  SERVER_PID="" SHM_DIR="" NGINX_IN=()
   trap '[[ -z $SERVER_PID ]] || kill "$SERVER_PID" 2>/dev/null || true; rm -rf "$WORK" ${SHM_DIR:+"$SHM_DIR"}' EXIT
   : >"$WORK/rows.tsv"
   : >"$WORK/details.md"
@@ -638,6 +767,7 @@ main() {
     bench_size
     bench_download
     bench_resume
+    bench_lossy
     bench_cpu
     bench_startup
     bench_tracking
@@ -654,7 +784,7 @@ if [[ ${1-} == startup-namespace ]]; then
   WORK="$VANTEL_BENCH_WORK"
   startup_in_namespace "$2" "$3" "$4"
 elif [[ ${1-} == download-namespace ]]; then
-  WORK="$VANTEL_BENCH_WORK"
+  WORK="$VANTEL_BENCH_WORK" NGINX_IN=()
   download_in_namespace "$2" "$3" "$4"
 else
   main "$@"
