@@ -36,27 +36,27 @@ int serve() {
   });
   static std::mutex broken_mutex;
   static std::set<std::string> broken_runs;
-  server.Get(R"(/break-(\d+)(-bare)?/([^/]+)/package-(\d+)\.dmg)", [](const httplib::Request& req,
-                                                                         httplib::Response& res) {
-    const std::size_t size = std::stoull(req.matches[4]);
-    // The bytes never change, so one strong validator per size holds; without
-    // one a resume is not allowed and the client must start again.
-    if (req.matches[2].length() == 0) res.set_header("ETag", "\"bench-" + std::to_string(size) + "\"");
-    bool break_this = false;
-    {
-      std::lock_guard lock(broken_mutex);
-      break_this = broken_runs.insert(req.matches[3]).second;
-    }
-    const std::size_t at = break_this ? size / 100 * std::stoull(req.matches[1]) : size;
-    // No status set: httplib answers a Range with 206 and the asked bytes.
-    res.set_content_provider(size, "application/octet-stream",
-                             [at](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-                               if (offset >= at) return false;  // the connection breaks here
-                               const std::size_t start = offset % block.size();
-                               const std::size_t n = std::min({length, block.size() - start, at - offset});
-                               return sink.write(block.data() + start, n);
-                             });
-  });
+  server.Get(R"(/break-(\d+)(-bare)?/([^/]+)/package-(\d+)\.dmg)",
+             [](const httplib::Request& req, httplib::Response& res) {
+               const std::size_t size = std::stoull(req.matches[4]);
+               // The bytes never change, so one strong validator per size holds; without
+               // one a resume is not allowed and the client must start again.
+               if (req.matches[2].length() == 0) res.set_header("ETag", "\"bench-" + std::to_string(size) + "\"");
+               bool break_this = false;
+               {
+                 std::lock_guard lock(broken_mutex);
+                 break_this = broken_runs.insert(req.matches[3]).second;
+               }
+               const std::size_t at = break_this ? size / 100 * std::stoull(req.matches[1]) : size;
+               // No status set: httplib answers a Range with 206 and the asked bytes.
+               res.set_content_provider(size, "application/octet-stream",
+                                        [at](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                                          if (offset >= at) return false;  // the connection breaks here
+                                          const std::size_t start = offset % block.size();
+                                          const std::size_t n = std::min({length, block.size() - start, at - offset});
+                                          return sink.write(block.data() + start, n);
+                                        });
+             });
   // A healthy collector: the tracking benchmark posts here, ours and curl's alike.
   server.Post("/mp/collect", [](const httplib::Request&, httplib::Response& res) { res.status = 204; });
   // One connection may carry a whole queue flush.

@@ -378,7 +378,7 @@ bench_resume() {
 # root. Only the namespaces' own addresses are used; all is removed at the end.
 LOSSY_NS=()
 LOSSY_GROUPS=()
-lossy_up() { # <delay ms each way> <loss % each way> <bytes/s>
+lossy_up() { # <delay ms each way> <loss % each way> <bytes/s>; the server's address on vb<pid>s0
   local tag="vb$$" dir="$WORK/wire"
   local s="${tag}s" c="${tag}c" w="${tag}w"
   mkdir -p "$dir"
@@ -433,6 +433,22 @@ lossy_rtt() {
   done | awk '$1 > 0 { print $1 * 1000 }' | median
 }
 
+# The share of the line's rate a transfer of LIMIT seconds at that rate reached in SECONDS.
+line_share() { awk -v l="$1" -v s="$2" 'BEGIN { printf "%.0f %%", 100 * l / s }'; }
+
+# N ranges of the package at once, each over its own connection (curl's ranged
+# requests into one file each): what several streams would give on the line.
+ranges_at_once() { # <streams> <bytes> <url> <directory>
+  local n=$1 size=$2 url=$3 dir=$4 i pids=()
+  for ((i = 0; i < n; i++)); do
+    curl -sS -o "$dir/range-$i" -r "$((size * i / n))-$((size * (i + 1) / n - 1))" "$url" &
+    pids+=($!)
+  done
+  local status=0 pid
+  for pid in "${pids[@]}"; do wait "$pid" || status=1; done
+  return $status
+}
+
 bench_lossy() {
   build download_bench
   if [[ $(id -u) != 0 ]]; then
@@ -441,55 +457,68 @@ bench_lossy() {
     return
   fi
   LOSSY_SERVER=10.236.0.1 LOSSY_CLIENT=10.236.0.2
-  local size=$((64 << 20)) runs="${VANTEL_BENCH_LOSSY_RUNS:-3}" rate=12500000
-  local file ng="$WORK/lossy-nginx" dl="$WORK/dl" port
-  file="$(package_file "$size")"
+  local runs="${VANTEL_BENCH_LOSSY_RUNS:-3}" rate=12500000 streams=4
+  local ng="$WORK/lossy-nginx" dl="$WORK/dl" port
   mkdir -p "$dl"
   trap 'lossy_down; [[ -z $SERVER_PID ]] || kill "$SERVER_PID" 2>/dev/null || true; rm -rf "$WORK"' EXIT
   detail "## Lossy line" "" \
-    "A 64 MiB package from Debian's nginx over an emulated far line: two private network" \
-    "namespaces joined through \`vde_switch\` and \`wirefilter\` (delay each way, loss each way," \
-    "100 Mbit/s in each direction). Ours is \`download_package\` (\`download_bench fetch\`), one" \
-    "stream; the reference is \`curl -sS -o\`; the limit is the line's own rate (64 MiB at" \
-    "100 Mbit/s). Whole processes are timed; $runs runs per side and line, alternating." ""
-  local line delay loss name
-  for line in "50 1 100" "100 2 200"; do
-    read -r delay loss name <<<"$line"
-    log "lossy line: $name ms round trip, $loss % loss, 100 Mbit/s"
+    "A package from Debian's nginx over an emulated far line: two private network namespaces" \
+    "joined through \`vde_switch\` and \`wirefilter\` (delay each way, loss each way, 100 Mbit/s in" \
+    "each direction). Ours is \`download_package\` (\`download_bench fetch\`), one stream; the" \
+    "reference is \`curl -sS -o\`; the limit is the line's own rate. A third figure is $streams ranges" \
+    "fetched at once over $streams connections (curl), what parallel ranges could reach. The server's" \
+    "congestion control decides the outcome, so it is set on the server's route and named in each" \
+    "row: BBR (this machine's default) and, with a 16 MiB package and one run since it is slow," \
+    "CUBIC (Linux's default elsewhere). Whole processes are timed; $runs runs per side, alternating." ""
+  local config delay loss name cc size count
+  local configs=("50 1 100 bbr $((64 << 20)) $runs" "100 2 200 bbr $((64 << 20)) $runs")
+  [[ ${VANTEL_BENCH_LOSSY_CUBIC:-1} == 0 ]] || configs+=("50 1 100 cubic $((16 << 20)) 1")
+  for config in "${configs[@]}"; do
+    read -r delay loss name cc size count <<<"$config"
+    log "lossy line: $name ms round trip, $loss % loss, 100 Mbit/s, the server on $cc"
+    local file
+    file="$(package_file "$size")"
     lossy_up "$delay" "$loss" "$rate"
+    ip -n "${LOSSY_NS[0]}" route replace 10.236.0.0/24 dev "vb$$s0" congctl "$cc"
     port="$(ip netns exec "${LOSSY_NS[0]}" python3 -c 'import socket; s = socket.socket(); s.bind(("'"$LOSSY_SERVER"'", 0)); print(s.getsockname()[1])')"
     NGINX_IN=(ip netns exec "${LOSSY_NS[0]}")
     start_nginx "$ng" "${file%/*}" "$LOSSY_SERVER" "$port"
     NGINX_IN=()
-    local url="http://$LOSSY_SERVER:$port/${file##*/}" ours=() theirs=() run side out rtt
+    local url="http://$LOSSY_SERVER:$port/${file##*/}" ours=() theirs=() several=() run side out rtt
     # Bounded: the line is there once a request goes through it.
     for _ in $(seq 20); do ip netns exec "${LOSSY_NS[1]}" curl -s -m 5 -o /dev/null -r 0-0 "$url" && break; done
     rtt="$(lossy_rtt "$url")"
-    for run in $(seq "$runs"); do
-      for side in $( ((run % 2)) && echo "ours curl" || echo "curl ours"); do
-        log "lossy $name ms / $loss %: 64 MiB, run $run of $runs: $side"
-        if [[ $side == ours ]]; then
-          out="$(timed ip netns exec "${LOSSY_NS[1]}" env TMPDIR="$dl" "$TOOLS/download_bench" fetch "$url")"
-          ours+=("${out% *}")
-        else
-          out="$(timed ip netns exec "${LOSSY_NS[1]}" curl -sS -o "$dl/curl.dmg" "$url")"
-          theirs+=("${out% *}")
-        fi
+    for run in $(seq "$count"); do
+      for side in $( ((run % 2)) && echo "ours curl ranges" || echo "curl ours ranges"); do
+        log "lossy $name ms / $loss % ($cc): $((size >> 20)) MiB, run $run of $count: $side"
+        case $side in
+          ours)
+            out="$(timed ip netns exec "${LOSSY_NS[1]}" env TMPDIR="$dl" "$TOOLS/download_bench" fetch "$url")"
+            ours+=("${out% *}") ;;
+          curl)
+            out="$(timed ip netns exec "${LOSSY_NS[1]}" curl -sS -o "$dl/curl.dmg" "$url")"
+            theirs+=("${out% *}") ;;
+          ranges)
+            out="$(timed ip netns exec "${LOSSY_NS[1]}" bash -c "$(declare -f ranges_at_once); ranges_at_once $streams $size '$url' '$dl'")"
+            several+=("${out% *}") ;;
+        esac
         rm -rf "${dl:?}"/*
       done
     done
     kill "$NGINX_PID" 2>/dev/null || true
     wait "$NGINX_PID" 2>/dev/null || true
     lossy_down
-    local o t limit
+    local o t p limit
     o="$(printf '%s\n' "${ours[@]}" | median)"
     t="$(printf '%s\n' "${theirs[@]}" | median)"
+    p="$(printf '%s\n' "${several[@]}" | median)"
     limit="$(awk -v b="$size" -v r="$rate" 'BEGIN { printf "%.2f", b / r }')"
-    row "lossy line, $name ms / $loss % / 100 Mbit/s, 64 MiB, s (share of the line's rate)" \
-      "$(fmt "$o" 1) ($(awk -v l="$limit" -v s="$o" 'BEGIN { printf "%.0f %%", 100 * l / s }'))" \
-      "$(fmt "$t" 1) (curl -o, $(awk -v l="$limit" -v s="$t" 'BEGIN { printf "%.0f %%", 100 * l / s }')); line: $(fmt "$limit" 1)" \
-      "$(ratio "$o" "$t")" "≤ 0.5 of curl's, ≥ 70 % of the line (100 ms / 1 %)"
-    detail "- $name ms / $loss % (idle round trip measured: $rtt ms): seconds, ours: ${ours[*]}; curl: ${theirs[*]}; the line's own rate: $limit s"
+    row "lossy $name ms / $loss % / 100 Mbit/s, server $cc, $((size >> 20)) MiB, s (share of the line)" \
+      "$(fmt "$o" 1) ($(line_share "$limit" "$o"))" \
+      "$(fmt "$t" 1) (curl -o, $(line_share "$limit" "$t")); $streams ranges: $(fmt "$p" 1) ($(line_share "$limit" "$p")); line: $(fmt "$limit" 1)" \
+      "$(ratio "$o" "$t")" "$([[ $name == 100 ]] && echo "≤ 0.5, ≥ 70 % of the line" || echo "-")"
+    detail "- $name ms / $loss %, server $cc, $((size >> 20)) MiB (idle round trip measured: $rtt ms): seconds, ours: ${ours[*]};" \
+      "  curl: ${theirs[*]}; $streams ranges at once: ${several[*]}; the line's own rate: $limit s"
   done
   trap '[[ -z $SERVER_PID ]] || kill "$SERVER_PID" 2>/dev/null || true; rm -rf "$WORK"' EXIT
   detail ""
@@ -532,8 +561,9 @@ bench_cpu() {
   detail "## CPU per byte" "" \
     "User-space instructions (\`valgrind --tool=callgrind\`) of a $large MiB download minus a" \
     "$small MiB one, divided by $((large - small)): the cost of each further MiB without start-up." \
-    "Ours includes the per-chunk log line (libcurl hands over at most 16 KiB per chunk, so about" \
-    "70 lines per MiB); curl's includes its buffered file writes. Kernel time is not counted." \
+    "Ours includes the per-chunk log line (a chunk is what one socket read brought, up to the" \
+    "100 KiB receive buffer, so about 10 lines per MiB on loopback); curl's includes its buffered" \
+    "file writes. Kernel time is not counted." \
     "$runs runs each." "" \
     "- per MiB, ours: ${ours[*]}" \
     "- per MiB, curl: ${theirs[*]}" ""
