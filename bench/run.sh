@@ -563,7 +563,10 @@ bench_cpu() {
     "$small MiB one, divided by $((large - small)): the cost of each further MiB without start-up." \
     "Ours includes the per-chunk log line (a chunk is what one socket read brought, up to the" \
     "100 KiB receive buffer, so about 10 lines per MiB on loopback); curl's includes its buffered" \
-    "file writes. Kernel time is not counted." \
+    "file writes. Kernel time is not counted, and that is where the larger chunks save (a sixth of" \
+    "the write calls). Joining libcurl's 16 KiB pieces into one chunk copies each byte once;" \
+    "callgrind counts that copy (glibc's \`rep movsb\`) as one instruction per byte, about 1,000k" \
+    "per MiB, far above what the copy costs on the processor." \
     "$runs runs each." "" \
     "- per MiB, ours: ${ours[*]}" \
     "- per MiB, curl: ${theirs[*]}" ""
