@@ -15,6 +15,10 @@ set(VANTEL_DEV_RESOURCE_DIR "${CMAKE_CURRENT_SOURCE_DIR}/native" CACHE PATH
 set(VANTEL_DEV_APPLICATIONS_DIR "" CACHE PATH
     "Development builds only: the folder a disk image's application is copied to (empty: /Applications)")
 option(VANTEL_DEV_ACCEPT_AD_HOC "Development builds only: accept an ad-hoc signed application (no team check)" OFF)
+# Only for benchmarks and tests over https against a local server: the one CA the
+# installer's downloads trust, in place of the system's. A release refuses it.
+set(VANTEL_DEV_CA_FILE "" CACHE FILEPATH
+    "Development builds only: PEM file of the only CA the installer trusts (empty: the system's)")
 mark_as_advanced(VANTEL_API_SECRET)
 
 if(VANTEL_API_SECRET STREQUAL "" AND DEFINED ENV{VANTEL_API_SECRET})
@@ -36,6 +40,9 @@ if(VANTEL_RELEASE_CHECK)
     message(FATAL_ERROR "VANTEL_DEV_APPLICATIONS_DIR and VANTEL_DEV_ACCEPT_AD_HOC are for development builds;"
                         " a release build installs into /Applications and checks the team's signature")
   endif()
+  if(NOT VANTEL_DEV_CA_FILE STREQUAL "")
+    message(FATAL_ERROR "VANTEL_DEV_CA_FILE is for development builds; a release build trusts the system's roots")
+  endif()
 endif()
 
 # The values go into the header as C++ raw string literals so that no character
@@ -50,6 +57,7 @@ vantel_raw_literal(VANTEL_API_SECRET_LITERAL "${VANTEL_API_SECRET}")
 vantel_raw_literal(VANTEL_TEAM_ID_LITERAL "${VANTEL_TEAM_ID}")
 vantel_raw_literal(VANTEL_DEV_RESOURCE_DIR_LITERAL "${VANTEL_DEV_RESOURCE_DIR}")
 vantel_raw_literal(VANTEL_DEV_APPLICATIONS_DIR_LITERAL "${VANTEL_DEV_APPLICATIONS_DIR}")
+vantel_raw_literal(VANTEL_DEV_CA_FILE_LITERAL "${VANTEL_DEV_CA_FILE}")
 if(VANTEL_DEV_ACCEPT_AD_HOC)
   set(VANTEL_DEV_ACCEPT_AD_HOC_LITERAL true)
 else()

@@ -17,6 +17,7 @@ Result<std::shared_ptr<const install::FlowSettings>> flow_settings_from_build() 
   // ad-hoc signed fixture. The release configuration refuses both settings.
   if (*build_settings::kDevApplicationsDir != '\0') made->applications_dir = build_settings::kDevApplicationsDir;
   if (build_settings::kDevAcceptAdHoc) made->team_id.clear();
+  made->dev_ca_file = build_settings::kDevCaFile;
   made->tracking.collect_endpoint = build_settings::kCollectEndpoint;
   made->tracking.measurement_id = build_settings::kMeasurementId;
   made->tracking.api_secret = build_settings::kApiSecret;

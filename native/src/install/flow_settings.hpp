@@ -24,6 +24,8 @@ struct FlowSettings {
   // The program that runs the staged copy as the administrator
   // (`--staged-copy`); empty: this program itself.
   std::filesystem::path privileged_copy_program;
+  // The only CA the package download trusts; empty: the system's. A release has none.
+  std::string dev_ca_file;
   tracking::TrackingSettings tracking;
   // How long the flow waits for the success report before it installs anyway.
   std::chrono::milliseconds success_report_budget{3000};

@@ -57,7 +57,7 @@ FlowResult<void> inner_download_app(shell::Window& window, const SharedInstallSt
     ExitHold hold(state->system_changes());
     clean_leftovers(settings.applications_dir / "Vantel.app");
   }
-  platform::HttpClient client;
+  platform::HttpClient client(platform::HttpClientOptions{.ca_file = settings.dev_ca_file});
 
   platform::Clock& clock = *settings.clock;
 

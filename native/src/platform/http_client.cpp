@@ -153,7 +153,26 @@ struct Transfer {
   Clock::time_point last_arrival = Clock::now();
   bool stalled = false;
 
+  // Body bytes read but not yet handed to the sink: libcurl passes at most
+  // 16 KiB per write callback, so one socket read of kReceiveBuffer arrives
+  // as several pieces; the sink sees them as the one chunk they came in.
+  std::string pending;
+
   void note_arrival() { last_arrival = Clock::now(); }
+
+  // False when the sink refused the bytes (abort_text says why).
+  bool deliver_pending() noexcept {
+    if (pending.empty() || !sink->on_chunk) return true;
+    try {
+      auto accepted = sink->on_chunk(pending);
+      pending.clear();
+      if (accepted) return true;
+      abort_text = std::move(accepted.error());
+    } catch (...) {
+      note_exception();
+    }
+    return false;
+  }
 
   bool deliver_head() {
     if (head_delivered) return true;
@@ -237,11 +256,9 @@ size_t on_body(char* data, size_t size, size_t count, void* user) noexcept {
     transfer->note_arrival();
     if (!transfer->deliver_head()) return 0;
     if (length == 0 || !transfer->sink->on_chunk) return length;
-    auto accepted = transfer->sink->on_chunk(std::string_view(data, length));
-    if (!accepted) {
-      transfer->abort_text = std::move(accepted.error());
+    if (transfer->pending.size() + length > static_cast<size_t>(kReceiveBuffer) && !transfer->deliver_pending())
       return 0;
-    }
+    transfer->pending.append(data, length);
     return length;
   } catch (...) {
     transfer->note_exception();
@@ -346,6 +363,12 @@ struct HttpClient::Impl {
     for (;;) {
       int running = 0;
       const CURLMcode performed = curl_multi_perform(m, &running);
+      // What this read brought goes to the sink before anything else is
+      // judged, a broken connection included.
+      if (!transfer.deliver_pending()) {
+        code = CURLE_WRITE_ERROR;
+        break;
+      }
       if (performed != CURLM_OK) {
         code = performed == CURLM_OUT_OF_MEMORY ? CURLE_OUT_OF_MEMORY : CURLE_FAILED_INIT;
         break;
@@ -402,6 +425,7 @@ struct HttpClient::Impl {
     }
 
     Transfer transfer;
+    transfer.pending.reserve(static_cast<size_t>(kReceiveBuffer));
     transfer.handle = h;
     transfer.sink = &sink;
     transfer.stall_limit = timeouts.stall;

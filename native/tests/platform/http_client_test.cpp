@@ -500,5 +500,33 @@ TEST(StatusLine, GivesTheCodeAndItsStandardReason) {
   for (const auto& [status, line] : cases) EXPECT_EQ(status_line(status), line) << "case: " << status;
 }
 
+// The pieces libcurl hands over come to the sink as the socket reads they
+// came in, never more than the receive buffer at once, and what was read
+// before a connection ends early reaches the sink before the error does.
+TEST(HttpClientStream, ChunksStayWithinTheReceiveBufferAndNoReadByteIsLost) {
+  const std::string big(4 << 20, 'b');
+  LoopbackHttpServer server([&big](httplib::Server& s) {
+    s.Get("/big", [&big](const httplib::Request&, httplib::Response& res) {
+      res.set_content(big, "application/octet-stream");
+    });
+  });
+  const std::string part(300'000, 'p');
+  LoopbackRawServer cut_short(raw_reply("HTTP/1.1 200 OK\r\nContent-Length: 1000000\r\n\r\n" + part));
+  HttpClient client;
+
+  Seen whole;
+  ASSERT_TRUE(client.get_stream(server.url("/big"), kNoLimits, recording_sink(whole)).has_value());
+  EXPECT_EQ(whole.body().size(), big.size());
+  EXPECT_TRUE(whole.body() == big);
+  for (const auto& chunk : whole.chunks) EXPECT_LE(chunk.size(), 100u * 1024);
+
+  Seen cut;
+  auto ended = client.get_stream(cut_short.url("/"), kNoLimits, recording_sink(cut));
+  ASSERT_FALSE(ended.has_value());
+  EXPECT_EQ(ended.error().stage, Stage::Body);
+  EXPECT_EQ(cut.body().size(), part.size()) << "bytes read before the end are delivered";
+  EXPECT_TRUE(cut.body() == part);
+}
+
 }  // namespace
 }  // namespace vantel::platform

@@ -170,10 +170,11 @@ class OutageClock final : public platform::Clock {
       m_restarted = m_nginx.restart();
     }
   }
+  // Dated before the stop, which may take a while: the last byte came before it began.
   void break_now() {
     std::lock_guard lock(m_mutex);
-    m_nginx.stop();
     m_broken_at = now();
+    m_nginx.stop();
   }
   platform::Instant broken_at() {
     std::lock_guard lock(m_mutex);
