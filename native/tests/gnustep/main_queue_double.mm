@@ -125,19 +125,24 @@ void dispatch_async_f(dispatch_queue_t queue, void* context, dispatch_function_t
     std::lock_guard lock(g_mutex);
     g_pending.push_back({context, work});
   }
-  [[VantelMainQueueDrainer shared] performSelectorOnMainThread:@selector(drain)
-                                                    withObject:nil
-                                                 waitUntilDone:NO
-                                                         modes:common_modes()];
+  // Any thread, with or without a pool of its own: what the wake-up makes goes now.
+  @autoreleasepool {
+    [[VantelMainQueueDrainer shared] performSelectorOnMainThread:@selector(drain)
+                                                      withObject:nil
+                                                   waitUntilDone:NO
+                                                           modes:common_modes()];
+  }
 }
 
 void dispatch_after_f(dispatch_time_t when, dispatch_queue_t queue, void* context, dispatch_function_t work) {
   if (queue != &g_main_queue) refuse("only the main queue is modelled");
   auto* delayed = new std::pair<std::uint64_t, Work>(when, Work{context, work});
-  [[VantelMainQueueDrainer shared] performSelectorOnMainThread:@selector(arm:)
-                                                    withObject:[NSValue valueWithPointer:delayed]
-                                                 waitUntilDone:NO
-                                                         modes:common_modes()];
+  @autoreleasepool {
+    [[VantelMainQueueDrainer shared] performSelectorOnMainThread:@selector(arm:)
+                                                      withObject:[NSValue valueWithPointer:delayed]
+                                                   waitUntilDone:NO
+                                                           modes:common_modes()];
+  }
 }
 
 }  // extern "C"
