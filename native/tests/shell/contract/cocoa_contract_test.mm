@@ -5,9 +5,16 @@
 #import <WebKit/WebKit.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdio>
+#include <thread>
+#include <unistd.h>
+
 #include "gnustep/webkit_double.hpp"
 #include "shell/contract/backend_contract.hpp"
 #include "shell/contract/display.hpp"
+#include "shell/fixture_page.hpp"
+#include "shell/shell_app.hpp"
 
 namespace vantel::test::contract {
 namespace {
@@ -114,6 +121,101 @@ class CocoaUnderTest final : public BackendUnderTest {
  private:
   std::unique_ptr<shell::Backend> m_backend;
 };
+
+shell::Context quit_context() {
+  shell::WindowConfig window;
+  window.label = "main";
+  window.title = "quit";
+  window.url = "contract.html";
+  window.width = 640;
+  window.height = 444;
+  window.resizable = false;
+  shell::Context context;
+  context.identity = {.product_name = "quit", .version = "1.0.0", .identifier = "test.shell.quit"};
+  context.windows = {window};
+  context.assets = fixture_page_assets();
+  return context;
+}
+
+NSApplicationTerminateReply ask_to_quit() {
+  return [static_cast<id<NSApplicationDelegate>>([NSApp delegate]) applicationShouldTerminate:NSApp];
+}
+
+// A quit request's answer, asked as AppKit asks it (the answer "now" is not
+// acted on here, so the process goes on).
+TEST(CocoaQuit, ClosesEveryWindowThroughItsHooksAtOnceAndAnswersNow) {
+  struct Case {
+    const char* name;
+    bool window_left;
+  };
+  const Case cases[] = {{"a window open", true}, {"no window left", false}};
+  for (const auto& c : cases) {
+    @autoreleasepool {
+      auto& under = backend_under_test();
+      shell::ShellApp app(under.backend(), {}, quit_context());
+      ASSERT_TRUE(app.start().has_value()) << c.name;
+      auto window = app.get_window("main");
+      std::vector<shell::WindowEvent> events;
+      ASSERT_TRUE(app.on_window_event(window, [&](shell::WindowEvent event) { events.push_back(event); }));
+      if (!c.window_left) {
+        ASSERT_TRUE(window->close());
+        ASSERT_TRUE(under.run_until([&] { return !app.has_live_windows(); })) << c.name;
+        events.clear();
+      }
+      EXPECT_EQ(ask_to_quit(), NSTerminateNow) << c.name;
+      // Closed before the answer, no loop turn between.
+      const std::vector<shell::WindowEvent> closed{shell::WindowEvent::CloseRequested, shell::WindowEvent::Destroyed};
+      EXPECT_EQ(events, c.window_left ? closed : std::vector<shell::WindowEvent>{}) << c.name;
+      EXPECT_FALSE(app.has_live_windows()) << c.name;
+    }
+  }
+}
+
+// While a hold is pending the answer is "later" and the loop keeps running;
+// once it is released the answer is yes and the process ends the shell's way.
+[[noreturn]] void quit_while_held() {
+  auto backend = backend_under_test().fresh_backend();
+  shell::Backend* loop = backend.get();
+  static std::atomic<bool> held{true};
+  static std::atomic<bool> gone{false};
+  shell::Registrations registrations;
+  registrations.setup = [loop](shell::App& app) -> Result<void> {
+    auto window = app.get_window("main");
+    (void)app.on_window_event(window, [](shell::WindowEvent event) {
+      if (event == shell::WindowEvent::CloseRequested) std::fprintf(stderr, "EVENT CloseRequested\n");
+      if (event == shell::WindowEvent::Destroyed) {
+        std::fprintf(stderr, "EVENT Destroyed\n");
+        gone = true;
+      }
+    });
+    app.set_exit_pending([] { return held.load(); });
+    app.set_before_exit([] { std::fprintf(stderr, "BEFORE_EXIT\n"); });
+    loop->post([] { [NSApp terminate:nil]; });
+    std::thread([loop] {
+      while (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      // An answer "now" would have ended the process before this runs.
+      std::atomic<bool> ran{false};
+      loop->post([&ran] {
+        std::fprintf(stderr, "LOOP RUNS\n");
+        ran = true;
+      });
+      while (!ran) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      std::fprintf(stderr, "RELEASED\n");
+      held = false;
+      for (;;) pause();
+    }).detach();
+    return {};
+  };
+  auto ran = shell::run_shell(std::move(backend), std::move(registrations), quit_context());
+  std::fprintf(stderr, "run_shell returned: %s\n", ran ? "ok" : ran.error().c_str());
+  _exit(3);
+}
+
+TEST(CocoaQuit, WaitsForAPendingHoldWithTheLoopRunningThenEndsWithStatusZero) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(quit_while_held(), ::testing::ExitedWithCode(0),
+              "EVENT CloseRequested\nEVENT Destroyed\nLOOP RUNS\nRELEASED\nBEFORE_EXIT\n");
+}
 
 }  // namespace
 
