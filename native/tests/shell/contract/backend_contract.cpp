@@ -171,8 +171,12 @@ class RecordingBackend final : public shell::Backend {
   RecordingBackend(BackendUnderTest& under_test) : m_under_test(under_test), m_inner(under_test.backend()) {}
 
   void post(std::function<void()> task) override { m_inner.post(std::move(task)); }
+  // Once per process, as the interface asks; every case's shell serves the same
+  // fixture table, which lives on here.
   Result<void> prepare(std::span<const unsigned char> icon, const shell::AssetTable& assets) override {
-    return m_inner.prepare(icon, assets);
+    static const shell::AssetTable kept = assets;
+    static const Result<void> prepared = m_inner.prepare(icon, kept);
+    return prepared;
   }
   Result<std::unique_ptr<shell::NativeWindow>> create_window(const shell::NativeWindowSpec& spec,
                                                              shell::WindowSink& sink) override {
@@ -226,7 +230,9 @@ class Harness {
       return;
     }
     window = app->get_window("main");
+    // Focus and moves come as the window system pleases: only the close is the contract's.
     auto hooked = app->on_window_event(window, [this](WindowEvent event) {
+      if (event != WindowEvent::CloseRequested && event != WindowEvent::Destroyed) return;
       std::lock_guard lock(m_mutex);
       m_events.push_back(event);
     });
