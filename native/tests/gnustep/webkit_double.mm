@@ -21,6 +21,8 @@
 // shell's settle and dispatch scripts are read back as the bridge would.
 #import <WebKit/WebKit.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <regex>
@@ -384,6 +386,17 @@ void read_script(VantelPageRecord& page, const std::string& script) {
   }
 }
 
+// A program run with VANTEL_WEBKIT_DOUBLE_LOG set (the installer end to end)
+// appends what its page loaded and was sent there, one JSON object a line.
+void log_page(const nlohmann::json& entry) {
+  const char* path = std::getenv("VANTEL_WEBKIT_DOUBLE_LOG");
+  if (path == nullptr || *path == '\0') return;
+  if (std::FILE* file = std::fopen(path, "a")) {
+    std::fprintf(file, "%s\n", entry.dump().c_str());
+    std::fclose(file);
+  }
+}
+
 }  // namespace
 
 // A decision handler's bookkeeping: it must be called exactly once.
@@ -609,6 +622,7 @@ static NSMutableArray* live_views() {
     page.scripts.push_back(std::move(injected));
   }
   page.loaded = true;
+  log_page(nlohmann::json{{"loaded", page.url}, {"bridge", page.has_bridge}});
   later(self, @selector(vantel_loadEvent), nil);
 }
 
@@ -660,7 +674,12 @@ static NSMutableArray* live_views() {
 - (void)evaluateJavaScript:(NSString*)script completionHandler:(void (^)(id result, NSError* error))completion {
   std::string text = utf8(script);
   m_page->evaluated.push_back(text);
+  const auto dispatched = m_page->dispatched.size();
   read_script(*m_page, text);
+  if (m_page->dispatched.size() > dispatched) {
+    const auto& event = m_page->dispatched.back();
+    log_page(nlohmann::json{{"event", event.event}, {"payload", event.payload}});
+  }
   if (completion != nil) {
     void (^copied)(id, NSError*) = [[completion copy] autorelease];
     later(self, @selector(vantel_complete:), copied);
