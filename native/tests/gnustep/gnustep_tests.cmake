@@ -6,6 +6,9 @@ include(window_support/window_support.cmake)
 include(shell/window_harness.cmake)
 include(shell/contract/contract.cmake)
 
+# One GNUstep program at a time: they share the user's notification daemon
+# (gdnc), which GNUstep starts on first use, and a program that meets another
+# one's half-started daemon waits for it for seconds.
 set(gnustep_test_environment
   "NSZombieEnabled=YES"
   "CRASH_ON_ZOMBIE=YES"
@@ -20,7 +23,7 @@ function(vantel_gnustep_test name label)
                         GTest::gtest_main GTest::gmock)
   target_compile_definitions(${name} PRIVATE VANTEL_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
   gtest_discover_tests(${name} PROPERTIES LABELS ${label} ENVIRONMENT "${gnustep_test_environment}"
-                       DISCOVERY_TIMEOUT 60)
+                       RESOURCE_LOCK gnustep_session DISCOVERY_TIMEOUT 60)
 endfunction()
 
 vantel_gnustep_test(cocoa_contract_test cocoa shell/contract/cocoa_contract_test.mm)
@@ -44,4 +47,4 @@ add_test(NAME cocoa_e2e_successful_runs
 add_test(NAME cocoa_e2e_failed_version_lookup
          COMMAND installer_e2e_test --gtest_filter=InstallerEndToEnd.FailingVersionEndpointReportsFailureAndLeavesWindowOpen)
 set_tests_properties(cocoa_e2e_successful_runs cocoa_e2e_failed_version_lookup PROPERTIES
-  LABELS e2e ENVIRONMENT "${gnustep_test_environment}" TIMEOUT 300)
+  LABELS e2e ENVIRONMENT "${gnustep_test_environment}" RESOURCE_LOCK gnustep_session TIMEOUT 300)
