@@ -148,18 +148,12 @@ class InstallerEndToEnd : public ::testing::Test {
     std::vector<std::string> env = {
         "PATH=" + (spec.tools_first.empty() ? std::string() : spec.tools_first.string() + ":") +
             (fake_tools_dir() / "bin").string() + ":" + std::getenv("PATH"),
-        "DISPLAY=" + m_xvfb->display(),
-        "GDK_BACKEND=x11",
-        "HOME=" + (m_work / "home").string(),
-        "XDG_CONFIG_HOME=" + (m_work / "config").string(),
-        "XDG_CACHE_HOME=" + (m_work / "cache").string(),
-        "XDG_DATA_HOME=" + (m_work / "data").string(),
-        "TMPDIR=" + (m_work / "tmp").string(),
-        "FAKE_OPEN_LOG=" + (dir / "opened.txt").string(),
-        "FAKE_INSTALLER_LOG=" + (dir / "installer-args").string(),
+        "DISPLAY=" + m_xvfb->display(), "GDK_BACKEND=x11", "HOME=" + (m_work / "home").string(),
+        "XDG_CONFIG_HOME=" + (m_work / "config").string(), "XDG_CACHE_HOME=" + (m_work / "cache").string(),
+        "XDG_DATA_HOME=" + (m_work / "data").string(), "TMPDIR=" + (m_work / "tmp").string(),
+        "FAKE_OPEN_LOG=" + (dir / "opened.txt").string(), "FAKE_INSTALLER_LOG=" + (dir / "installer-args").string(),
         // Read only by the WebKit double of the Cocoa backend's GNUstep build.
-        "VANTEL_WEBKIT_DOUBLE_LOG=" + (dir / "page.jsonl").string(),
-        "VANTEL_API_SECRET=" + m_settings.api_secret};
+        "VANTEL_WEBKIT_DOUBLE_LOG=" + (dir / "page.jsonl").string(), "VANTEL_API_SECRET=" + m_settings.api_secret};
     std::vector<std::string> unset = {"WAYLAND_DISPLAY"};
     if (!spec.locale.empty()) {
       env.insert(env.end(), {"LANG=" + spec.locale, "VANTEL_PAINT_PROBE=1"});

@@ -40,8 +40,8 @@ CFDictionaryRef CGSessionCopyCurrentDictionary(void) {
   Display* display = XOpenDisplay(nullptr);
   if (display == nullptr) return nullptr;
   XCloseDisplay(display);
-  NSDictionary* session = [[NSDictionary alloc] initWithObjectsAndKeys:[NSNumber numberWithBool:YES],
-                                                                       @"kCGSessionOnConsoleKey", nil];
+  NSDictionary* session =
+      [[NSDictionary alloc] initWithObjectsAndKeys:[NSNumber numberWithBool:YES], @"kCGSessionOnConsoleKey", nil];
   return reinterpret_cast<CFDictionaryRef>(session);
 }
 

@@ -22,8 +22,9 @@ function(vantel_gnustep_test name label)
   target_link_libraries(${name} PRIVATE vantel_backend_contract vantel_shell_cocoa vantel_test_support
                         GTest::gtest_main GTest::gmock)
   target_compile_definitions(${name} PRIVATE VANTEL_TEST_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
-  gtest_discover_tests(${name} PROPERTIES LABELS ${label} ENVIRONMENT "${gnustep_test_environment}"
-                       RESOURCE_LOCK gnustep_session DISCOVERY_TIMEOUT 60)
+  # gtest_discover_tests flattens a list-valued property: the variables come
+  # from the gnustep test preset here (ctest --preset gnustep).
+  gtest_discover_tests(${name} PROPERTIES LABELS ${label} RESOURCE_LOCK gnustep_session DISCOVERY_TIMEOUT 60)
 endfunction()
 
 vantel_gnustep_test(cocoa_contract_test cocoa shell/contract/cocoa_contract_test.mm)

@@ -87,11 +87,7 @@ std::uint64_t now_nanoseconds() {
 
 // On the main thread: a timer in the common modes submits the work when due.
 - (void)arm:(NSValue*)boxed {
-  NSTimer* timer = [NSTimer timerWithTimeInterval:0
-                                           target:self
-                                         selector:@selector(fire:)
-                                         userInfo:boxed
-                                          repeats:NO];
+  NSTimer* timer = [NSTimer timerWithTimeInterval:0 target:self selector:@selector(fire:) userInfo:boxed repeats:NO];
   const auto* delayed = static_cast<const std::pair<std::uint64_t, Work>*>([boxed pointerValue]);
   const std::uint64_t now = now_nanoseconds();
   const double seconds = delayed->first > now ? static_cast<double>(delayed->first - now) / 1e9 : 0.0;

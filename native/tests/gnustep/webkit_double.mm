@@ -19,8 +19,9 @@
 // it); a script in another world that posts on a channel from its load
 // handler posts once the document has loaded (the first-frame watcher). The
 // shell's settle and dispatch scripts are read back as the bridge would.
-#import <WebKit/WebKit.h>
+#include "gnustep/webkit_double.hpp"
 
+#import <WebKit/WebKit.h>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -29,8 +30,6 @@
 #include <string>
 #include <vector>
 
-#include "gnustep/webkit_double.hpp"
-
 namespace {
 
 NSString* ns(const std::string& text) { return [NSString stringWithUTF8String:text.c_str()]; }
@@ -38,7 +37,8 @@ std::string utf8(NSString* text) { return text == nil ? std::string() : std::str
 
 // On a later turn of the main run loop in its common modes, as WebKit calls back.
 void later(id target, SEL selector, id argument) {
-  NSArray* modes = [NSArray arrayWithObjects:NSDefaultRunLoopMode, NSModalPanelRunLoopMode, NSEventTrackingRunLoopMode, nil];
+  NSArray* modes =
+      [NSArray arrayWithObjects:NSDefaultRunLoopMode, NSModalPanelRunLoopMode, NSEventTrackingRunLoopMode, nil];
   [[NSRunLoop mainRunLoop] performSelector:selector target:target argument:argument order:0 modes:modes];
 }
 
@@ -65,13 +65,22 @@ void later(id target, SEL selector, id argument) {
   [m_host release];
   [super dealloc];
 }
-- (NSString*)protocol { return m_protocol; }
-- (NSString*)host { return m_host; }
-- (NSInteger)port { return m_port; }
+- (NSString*)protocol {
+  return m_protocol;
+}
+- (NSString*)host {
+  return m_host;
+}
+- (NSInteger)port {
+  return m_port;
+}
 @end
 
 @implementation WKFrameInfo
-- (instancetype)initMain:(BOOL)main request:(NSURLRequest*)request origin:(WKSecurityOrigin*)origin view:(WKWebView*)view {
+- (instancetype)initMain:(BOOL)main
+                 request:(NSURLRequest*)request
+                  origin:(WKSecurityOrigin*)origin
+                    view:(WKWebView*)view {
   self = [super init];
   if (self != nil) {
     m_main = main;
@@ -90,10 +99,18 @@ void later(id target, SEL selector, id argument) {
   (void)zone;
   return [self retain];  // immutable
 }
-- (BOOL)isMainFrame { return m_main; }
-- (NSURLRequest*)request { return m_request; }
-- (WKSecurityOrigin*)securityOrigin { return m_origin; }
-- (WKWebView*)webView { return m_view; }
+- (BOOL)isMainFrame {
+  return m_main;
+}
+- (NSURLRequest*)request {
+  return m_request;
+}
+- (WKSecurityOrigin*)securityOrigin {
+  return m_origin;
+}
+- (WKWebView*)webView {
+  return m_view;
+}
 @end
 
 @implementation WKScriptMessage
@@ -113,10 +130,18 @@ void later(id target, SEL selector, id argument) {
   [m_name release];
   [super dealloc];
 }
-- (id)body { return m_body; }
-- (WKWebView*)webView { return m_view; }
-- (WKFrameInfo*)frameInfo { return m_frame; }
-- (NSString*)name { return m_name; }
+- (id)body {
+  return m_body;
+}
+- (WKWebView*)webView {
+  return m_view;
+}
+- (WKFrameInfo*)frameInfo {
+  return m_frame;
+}
+- (NSString*)name {
+  return m_name;
+}
 @end
 
 @implementation WKContentWorld
@@ -147,7 +172,9 @@ void later(id target, SEL selector, id argument) {
   }
   return world;
 }
-- (NSString*)name { return m_name; }
+- (NSString*)name {
+  return m_name;
+}
 @end
 
 @implementation WKUserScript
@@ -181,16 +208,28 @@ void later(id target, SEL selector, id argument) {
   (void)zone;
   return [self retain];
 }
-- (NSString*)source { return m_source; }
-- (WKUserScriptInjectionTime)injectionTime { return m_time; }
-- (BOOL)isForMainFrameOnly { return m_main_only; }
-- (WKContentWorld*)vantel_world { return m_world; }
+- (NSString*)source {
+  return m_source;
+}
+- (WKUserScriptInjectionTime)injectionTime {
+  return m_time;
+}
+- (BOOL)isForMainFrameOnly {
+  return m_main_only;
+}
+- (WKContentWorld*)vantel_world {
+  return m_world;
+}
 @end
 
 // Handlers are keyed by world and name; the controller holds them strongly.
 @implementation WKUserContentController
-+ (BOOL)supportsSecureCoding { return YES; }
-- (void)encodeWithCoder:(NSCoder*)coder { (void)coder; }
++ (BOOL)supportsSecureCoding {
+  return YES;
+}
+- (void)encodeWithCoder:(NSCoder*)coder {
+  (void)coder;
+}
 - (instancetype)initWithCoder:(NSCoder*)coder {
   (void)coder;
   return [self init];
@@ -213,9 +252,15 @@ static NSString* handler_key(WKContentWorld* world, NSString* name) {
   if (world == [WKContentWorld pageWorld]) world_name = @"<page>";
   return [NSString stringWithFormat:@"%@\n%@", world_name, name];
 }
-- (NSArray<WKUserScript*>*)userScripts { return [[m_scripts copy] autorelease]; }
-- (void)addUserScript:(WKUserScript*)userScript { [m_scripts addObject:userScript]; }
-- (void)removeAllUserScripts { [m_scripts removeAllObjects]; }
+- (NSArray<WKUserScript*>*)userScripts {
+  return [[m_scripts copy] autorelease];
+}
+- (void)addUserScript:(WKUserScript*)userScript {
+  [m_scripts addObject:userScript];
+}
+- (void)removeAllUserScripts {
+  [m_scripts removeAllObjects];
+}
 - (void)addScriptMessageHandler:(id<WKScriptMessageHandler>)handler name:(NSString*)name {
   [self addScriptMessageHandler:handler contentWorld:[WKContentWorld pageWorld] name:name];
 }
@@ -224,7 +269,8 @@ static NSString* handler_key(WKContentWorld* world, NSString* name) {
                            name:(NSString*)name {
   NSString* key = handler_key(world, name);
   if ([m_handlers objectForKey:key] != nil) {
-    [NSException raise:NSInvalidArgumentException format:@"Attempt to add script message handler with name '%@' when one already exists.", name];
+    [NSException raise:NSInvalidArgumentException
+                format:@"Attempt to add script message handler with name '%@' when one already exists.", name];
   }
   [m_handlers setObject:handler forKey:key];
 }
@@ -240,19 +286,31 @@ static NSString* handler_key(WKContentWorld* world, NSString* name) {
 @end
 
 @implementation WKPreferences
-+ (BOOL)supportsSecureCoding { return YES; }
-- (void)encodeWithCoder:(NSCoder*)coder { (void)coder; }
++ (BOOL)supportsSecureCoding {
+  return YES;
+}
+- (void)encodeWithCoder:(NSCoder*)coder {
+  (void)coder;
+}
 - (instancetype)initWithCoder:(NSCoder*)coder {
   (void)coder;
   return [self init];
 }
-- (BOOL)javaScriptCanOpenWindowsAutomatically { return m_open_windows; }
-- (void)setJavaScriptCanOpenWindowsAutomatically:(BOOL)value { m_open_windows = value; }
+- (BOOL)javaScriptCanOpenWindowsAutomatically {
+  return m_open_windows;
+}
+- (void)setJavaScriptCanOpenWindowsAutomatically:(BOOL)value {
+  m_open_windows = value;
+}
 @end
 
 @implementation WKWebViewConfiguration
-+ (BOOL)supportsSecureCoding { return YES; }
-- (void)encodeWithCoder:(NSCoder*)coder { (void)coder; }
++ (BOOL)supportsSecureCoding {
+  return YES;
+}
+- (void)encodeWithCoder:(NSCoder*)coder {
+  (void)coder;
+}
 - (instancetype)initWithCoder:(NSCoder*)coder {
   (void)coder;
   return [self init];
@@ -280,27 +338,33 @@ static NSString* handler_key(WKContentWorld* world, NSString* name) {
   [copy->m_scheme_handlers addEntriesFromDictionary:m_scheme_handlers];
   return copy;
 }
-- (WKUserContentController*)userContentController { return m_content; }
+- (WKUserContentController*)userContentController {
+  return m_content;
+}
 - (void)setUserContentController:(WKUserContentController*)controller {
   [controller retain];
   [m_content release];
   m_content = controller;
 }
-- (WKPreferences*)preferences { return m_preferences; }
+- (WKPreferences*)preferences {
+  return m_preferences;
+}
 - (void)setPreferences:(WKPreferences*)preferences {
   [preferences retain];
   [m_preferences release];
   m_preferences = preferences;
 }
 - (void)setURLSchemeHandler:(id<WKURLSchemeHandler>)handler forURLScheme:(NSString*)scheme {
-  static NSSet* builtin = [[NSSet alloc] initWithObjects:@"http", @"https", @"file", @"about", @"data", @"blob", @"ws",
-                                                         @"wss", @"javascript", nil];
+  static NSSet* builtin = [[NSSet alloc]
+      initWithObjects:@"http", @"https", @"file", @"about", @"data", @"blob", @"ws", @"wss", @"javascript", nil];
   NSString* lower = [scheme lowercaseString];
   if ([builtin containsObject:lower]) {
-    [NSException raise:NSInvalidArgumentException format:@"'%@' is a URL scheme that WKWebView handles natively", scheme];
+    [NSException raise:NSInvalidArgumentException
+                format:@"'%@' is a URL scheme that WKWebView handles natively", scheme];
   }
   if ([m_scheme_handlers objectForKey:lower] != nil) {
-    [NSException raise:NSInvalidArgumentException format:@"URL scheme '%@' already has a registered URL scheme handler", scheme];
+    [NSException raise:NSInvalidArgumentException
+                format:@"URL scheme '%@' already has a registered URL scheme handler", scheme];
   }
   [m_scheme_handlers setObject:handler forKey:lower];
 }
@@ -329,10 +393,18 @@ static NSString* handler_key(WKContentWorld* world, NSString* name) {
   [m_request release];
   [super dealloc];
 }
-- (WKFrameInfo*)sourceFrame { return m_source; }
-- (WKFrameInfo*)targetFrame { return m_target; }
-- (WKNavigationType)navigationType { return m_type; }
-- (NSURLRequest*)request { return m_request; }
+- (WKFrameInfo*)sourceFrame {
+  return m_source;
+}
+- (WKFrameInfo*)targetFrame {
+  return m_target;
+}
+- (WKNavigationType)navigationType {
+  return m_type;
+}
+- (NSURLRequest*)request {
+  return m_request;
+}
 @end
 
 @implementation WKWindowFeatures
@@ -408,7 +480,8 @@ void log_page(const nlohmann::json& entry) {
 @end
 @implementation VantelDoubleDecision
 - (void)dealloc {
-  if (m_calls == 0) contract_broken([NSString stringWithFormat:@"the decision handler for %@ was never called", m_what]);
+  if (m_calls == 0)
+    contract_broken([NSString stringWithFormat:@"the decision handler for %@ was never called", m_what]);
   [m_what release];
   [super dealloc];
 }
@@ -436,7 +509,9 @@ void log_page(const nlohmann::json& entry) {
   [m_data release];
   [super dealloc];
 }
-- (NSURLRequest*)request { return m_request; }
+- (NSURLRequest*)request {
+  return m_request;
+}
 - (void)check {
   if (m_done) contract_broken(@"this task has already been finished or stopped");
 }
@@ -496,27 +571,48 @@ static NSMutableArray* live_views() {
   [super dealloc];
 }
 
-- (WKWebViewConfiguration*)configuration { return [[m_configuration copy] autorelease]; }
-- (id<WKNavigationDelegate>)navigationDelegate { return m_navigation_delegate; }
-- (void)setNavigationDelegate:(id<WKNavigationDelegate>)delegate { m_navigation_delegate = delegate; }
-- (id<WKUIDelegate>)UIDelegate { return m_ui_delegate; }
-- (void)setUIDelegate:(id<WKUIDelegate>)delegate { m_ui_delegate = delegate; }
-- (NSURL*)URL { return m_url; }
-- (BOOL)allowsMagnification { return m_magnification; }
-- (void)setAllowsMagnification:(BOOL)value { m_magnification = value; }
-- (NSColor*)underPageBackgroundColor { return m_under_page; }
+- (WKWebViewConfiguration*)configuration {
+  return [[m_configuration copy] autorelease];
+}
+- (id<WKNavigationDelegate>)navigationDelegate {
+  return m_navigation_delegate;
+}
+- (void)setNavigationDelegate:(id<WKNavigationDelegate>)delegate {
+  m_navigation_delegate = delegate;
+}
+- (id<WKUIDelegate>)UIDelegate {
+  return m_ui_delegate;
+}
+- (void)setUIDelegate:(id<WKUIDelegate>)delegate {
+  m_ui_delegate = delegate;
+}
+- (NSURL*)URL {
+  return m_url;
+}
+- (BOOL)allowsMagnification {
+  return m_magnification;
+}
+- (void)setAllowsMagnification:(BOOL)value {
+  m_magnification = value;
+}
+- (NSColor*)underPageBackgroundColor {
+  return m_under_page;
+}
 - (void)setUnderPageBackgroundColor:(NSColor*)colour {
   [m_under_page release];
   m_under_page = [colour copy];
 }
 
-- (VantelPageRecord*)vantel_page { return m_page; }
+- (VantelPageRecord*)vantel_page {
+  return m_page;
+}
 
 - (WKFrameInfo*)vantel_mainFrame {
   NSURL* url = m_url;
-  WKSecurityOrigin* origin = [[[WKSecurityOrigin alloc] initWithProtocol:url ? [url scheme] : @""
-                                                                     host:url ? [url host] : @""
-                                                                     port:url && [url port] ? [[url port] integerValue] : 0] autorelease];
+  WKSecurityOrigin* origin =
+      [[[WKSecurityOrigin alloc] initWithProtocol:url ? [url scheme] : @""
+                                             host:url ? [url host] : @""
+                                             port:url && [url port] ? [[url port] integerValue] : 0] autorelease];
   return [[[WKFrameInfo alloc] initMain:YES
                                 request:url ? [NSURLRequest requestWithURL:url] : nil
                                  origin:origin
@@ -527,7 +623,8 @@ static NSMutableArray* live_views() {
 - (void)vantel_decide:(WKNavigationAction*)action then:(void (^)(BOOL allowed))next {
   id<WKNavigationDelegate> delegate = m_navigation_delegate;
   std::string url = utf8([[[action request] URL] absoluteString]);
-  if (delegate == nil || ![delegate respondsToSelector:@selector(webView:decidePolicyForNavigationAction:decisionHandler:)]) {
+  if (delegate == nil || ![delegate respondsToSelector:@selector(webView:
+                                                           decidePolicyForNavigationAction:decisionHandler:)]) {
     m_page->allowed.push_back(url);
     next(YES);
     return;
@@ -609,10 +706,9 @@ static NSMutableArray* live_views() {
   const bool own_scheme = [m_configuration urlSchemeHandlerForURLScheme:[url scheme]] != nil;
   for (WKUserScript* script in [[m_configuration userContentController] userScripts]) {
     WKContentWorld* world = [script vantel_world];
-    vantel::test::webkit::InjectedScript injected{utf8([script source]),
-                                                  [script injectionTime] == WKUserScriptInjectionTimeAtDocumentStart,
-                                                  [script isForMainFrameOnly] == YES,
-                                                  world == [WKContentWorld pageWorld] ? "" : utf8([world name])};
+    vantel::test::webkit::InjectedScript injected{
+        utf8([script source]), [script injectionTime] == WKUserScriptInjectionTimeAtDocumentStart,
+        [script isForMainFrameOnly] == YES, world == [WKContentWorld pageWorld] ? "" : utf8([world name])};
     if (own_scheme && world == [WKContentWorld pageWorld] && injected.at_document_start) {
       if (auto channel = posted_channel(injected.source); !channel.empty()) {
         page.has_bridge = true;
@@ -641,7 +737,8 @@ static NSMutableArray* live_views() {
   WKUserContentController* controller = [m_configuration userContentController];
   id<WKScriptMessageHandler> handler = [controller vantel_handlerFor:channel world:world];
   if (handler == nil) return NO;
-  WKScriptMessage* message = [[[WKScriptMessage alloc] initWithBody:body view:self frame:frame name:channel] autorelease];
+  WKScriptMessage* message = [[[WKScriptMessage alloc] initWithBody:body view:self frame:frame
+                                                               name:channel] autorelease];
   NSArray* delivery = [NSArray arrayWithObjects:controller, message, world, nil];
   later(self, @selector(vantel_deliver:), delivery);
   return YES;
@@ -692,10 +789,11 @@ static NSMutableArray* live_views() {
 
 - (void)vantel_click:(NSString*)url newWindow:(BOOL)new_window {
   NSURLRequest* request = [NSURLRequest requestWithURL:[NSURL URLWithString:url]];
-  WKNavigationAction* action = [[[WKNavigationAction alloc] initWithRequest:request
-                                                                       type:WKNavigationTypeLinkActivated
-                                                                     source:[self vantel_mainFrame]
-                                                                     target:new_window ? nil : [self vantel_mainFrame]] autorelease];
+  WKNavigationAction* action =
+      [[[WKNavigationAction alloc] initWithRequest:request
+                                              type:WKNavigationTypeLinkActivated
+                                            source:[self vantel_mainFrame]
+                                            target:new_window ? nil : [self vantel_mainFrame]] autorelease];
   [self vantel_decide:action
                  then:^(BOOL allowed) {
                    if (!allowed) return;
@@ -709,7 +807,9 @@ static NSMutableArray* live_views() {
 
 - (void)vantel_openWindowFor:(WKNavigationAction*)action {
   id<WKUIDelegate> delegate = m_ui_delegate;
-  if (![delegate respondsToSelector:@selector(webView:createWebViewWithConfiguration:forNavigationAction:windowFeatures:)]) return;
+  if (![delegate respondsToSelector:@selector(webView:
+                                        createWebViewWithConfiguration:forNavigationAction:windowFeatures:)])
+    return;
   WKWindowFeatures* features = [[[WKWindowFeatures alloc] init] autorelease];
   WKWebView* created = [delegate webView:self
           createWebViewWithConfiguration:[self configuration]
@@ -778,7 +878,9 @@ std::optional<std::uint64_t> invoke(const std::string& method, const nlohmann::j
   if (!page.has_bridge) return std::nullopt;
   const std::uint64_t id = page.next_call++;
   nlohmann::json envelope{{"id", id}, {"method", method}, {"params", params}};
-  if (![view vantel_post:ns(envelope.dump()) channel:ns(page.bridge_channel) world:[WKContentWorld pageWorld]
+  if (![view vantel_post:ns(envelope.dump())
+                 channel:ns(page.bridge_channel)
+                   world:[WKContentWorld pageWorld]
                    frame:[view vantel_mainFrame]]) {
     return std::nullopt;
   }
@@ -789,12 +891,10 @@ bool post_message(const std::string& channel, const std::string& body, const Pos
   WKWebView* view = newest_view();
   if (view == nil) return false;
   WKSecurityOrigin* origin = [[[WKSecurityOrigin alloc] initWithProtocol:ns(poster.protocol)
-                                                                     host:ns(poster.host)
-                                                                     port:poster.port] autorelease];
-  WKFrameInfo* frame = [[[WKFrameInfo alloc] initMain:poster.main_frame ? YES : NO
-                                               request:nil
-                                                origin:origin
-                                                  view:view] autorelease];
+                                                                    host:ns(poster.host)
+                                                                    port:poster.port] autorelease];
+  WKFrameInfo* frame = [[[WKFrameInfo alloc] initMain:poster.main_frame ? YES : NO request:nil origin:origin
+                                                 view:view] autorelease];
   return [view vantel_post:ns(body) channel:ns(channel) world:[WKContentWorld pageWorld] frame:frame] == YES;
 }
 

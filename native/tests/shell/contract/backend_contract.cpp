@@ -64,6 +64,15 @@ bool BackendUnderTest::run_until(const std::function<bool()>& done) {
   return check->satisfied;
 }
 
+void end_process_after_guard() {
+  std::thread([] {
+    std::this_thread::sleep_for(kGuard);
+    std::fprintf(stderr, "TIMED OUT: the shell did not end\n");
+    std::fflush(stderr);
+    _exit(124);
+  }).detach();
+}
+
 PageReports& page_reports() {
   static PageReports reports;
   return reports;
@@ -285,6 +294,7 @@ std::string fixture_file(const std::string& name) {
 // The whole shell (run_shell) in a process of its own, ended by `trigger`
 // once the loop runs; the hooks print what a case expects on standard error.
 [[noreturn]] void run_whole_shell(BackendUnderTest& under_test, bool quit_request) {
+  end_process_after_guard();
   auto backend = under_test.fresh_backend();
   shell::Backend* loop = backend.get();
   shell::Registrations registrations;
@@ -449,7 +459,8 @@ const Case kCases[] = {
        auto ran_on = std::make_shared<std::optional<std::thread::id>>();
        auto order = std::make_shared<std::vector<int>>();
        std::thread([&loop, ran_on, order] {
-         for (int n = 1; n <= 3; ++n) loop.post([n, ran_on, order] {
+         for (int n = 1; n <= 3; ++n)
+           loop.post([n, ran_on, order] {
              *ran_on = std::this_thread::get_id();
              order->push_back(n);
            });
@@ -459,6 +470,8 @@ const Case kCases[] = {
        EXPECT_EQ(*order, (std::vector<int>{1, 2, 3}));
      }},
 };
+
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
 
 class BackendContract : public ::testing::TestWithParam<Case> {};
 

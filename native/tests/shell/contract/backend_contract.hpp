@@ -87,6 +87,10 @@ class BackendUnderTest {
   virtual bool opens_externally() const { return true; }
 };
 
+// In a process that runs the whole shell: ends it with status 124 and a line
+// once the guard has passed, so a close that never comes fails instead of hanging.
+void end_process_after_guard();
+
 // Defined by each backend's test program.
 BackendUnderTest& backend_under_test();
 

@@ -3,10 +3,9 @@
 // scripted page as the page side (native/tests/gnustep/).
 #import <AppKit/AppKit.h>
 #import <WebKit/WebKit.h>
-#include <gtest/gtest.h>
-
 #include <atomic>
 #include <cstdio>
+#include <gtest/gtest.h>
 #include <thread>
 #include <unistd.h>
 
@@ -174,6 +173,7 @@ TEST(CocoaQuit, ClosesEveryWindowThroughItsHooksAtOnceAndAnswersNow) {
 // While a hold is pending the answer is "later" and the loop keeps running;
 // once it is released the answer is yes and the process ends the shell's way.
 [[noreturn]] void quit_while_held() {
+  end_process_after_guard();
   auto backend = backend_under_test().fresh_backend();
   shell::Backend* loop = backend.get();
   static std::atomic<bool> held{true};

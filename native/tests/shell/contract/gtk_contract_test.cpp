@@ -1,3 +1,4 @@
+// Linux only: GTK and X11.
 // The backend contract over the GTK backend: a real WebKitGTK window under a
 // private Xvfb, in this process. The page side runs JavaScript in the real
 // page, which tells what it saw through a "report" command.
@@ -35,10 +36,9 @@ class WebKitGtkPage final : public PageSide {
     return false;
   }
   void invoke(const std::string& tag, const std::string& method, const json& params) override {
-    m_window.evaluate(with_bridge("window.__VANTEL__.invoke(" + js(method) + ", " + js(params) +
-                                  ").then((value) => report({tag: " + js(tag) +
-                                  ", ok: true, value}), (value) => report({tag: " + js(tag) +
-                                  ", ok: false, value}));"));
+    m_window.evaluate(with_bridge(
+        "window.__VANTEL__.invoke(" + js(method) + ", " + js(params) + ").then((value) => report({tag: " + js(tag) +
+        ", ok: true, value}), (value) => report({tag: " + js(tag) + ", ok: false, value}));"));
   }
   std::optional<json> outcome(const std::string& tag) override {
     auto reports = page_reports().get(tag);
@@ -46,9 +46,9 @@ class WebKitGtkPage final : public PageSide {
     return json{{"ok", reports.front().value("ok", false)}, {"value", reports.front().value("value", json())}};
   }
   void listen(const std::string& event) override {
-    m_window.evaluate(with_bridge("window.__VANTEL__.listen(" + js(event) + ", (value) => report({tag: " +
-                                  js("event:" + event) + ", value})).then(() => report({tag: " +
-                                  js("listen:" + event) + ", ok: true, value: null}));"));
+    m_window.evaluate(
+        with_bridge("window.__VANTEL__.listen(" + js(event) + ", (value) => report({tag: " + js("event:" + event) +
+                    ", value})).then(() => report({tag: " + js("listen:" + event) + ", ok: true, value: null}));"));
   }
   std::vector<json> received(const std::string& event) override {
     std::vector<json> payloads;

@@ -21,8 +21,13 @@ class ScriptedBackend final : public shell::Backend {
     void evaluate(const std::string& script) override { scripts.push_back(script); }
     std::string page_url() const override { return url; }
     shell::WindowFacts facts() const override {
-      return {.inner_width = config.width, .inner_height = config.height, .scale = 1, .title = config.title,
-              .visible = config.visible, .decorated = config.decorations, .resizable = config.resizable,
+      return {.inner_width = config.width,
+              .inner_height = config.height,
+              .scale = 1,
+              .title = config.title,
+              .visible = config.visible,
+              .decorated = config.decorations,
+              .resizable = config.resizable,
               .closable = config.closable};
     }
     void toggle_maximize() override {}
