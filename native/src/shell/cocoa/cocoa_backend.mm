@@ -134,7 +134,7 @@ void CocoaBackend::termination_check() {
   [m_termination_timer.get() invalidate];
   m_termination_timer.reset();
   // AppKit then ends the process through applicationWillTerminate:, which
-  // finishes the shell's way; nothing is left there to wait for.
+  // finishes the shell's way; the copy or install it held for is done by now.
   [NSApp replyToApplicationShouldTerminate:YES];
 }
 
