@@ -27,6 +27,20 @@ set(VANTEL_MACOS_MINIMUM "${CMAKE_OSX_DEPLOYMENT_TARGET}")
 set(VANTEL_INFO_PLIST ${CMAKE_BINARY_DIR}/macos/Info.plist)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/macos/Info.plist.in ${VANTEL_INFO_PLIST} @ONLY)
 
+# The AppKit + WKWebView backend's sources: the Mac's, and the same files in the
+# GNUstep build that runs them on Linux (cmake/GNUstepCocoa.cmake).
+set(VANTEL_COCOA_SOURCES
+  app_delegate.mm
+  app_menu.mm
+  asset_scheme.mm
+  cocoa_backend.mm
+  gui_session.mm
+  main_loop.mm
+  navigation.mm
+  page_bridge.mm
+  web_window.mm)
+list(TRANSFORM VANTEL_COCOA_SOURCES PREPEND ${VANTEL_SRC}/shell/cocoa/)
+
 if(APPLE)
   # Turns the executable `target` into the bundle: Contents/Info.plist,
   # Resources/icon.icns, and the channel marker and campaign table in
@@ -46,19 +60,8 @@ if(APPLE)
 
   # AppKit + WKWebView backend, built without ARC (manual retain/release).
   function(vantel_cocoa_backend target)
-    set(cocoa_sources
-      app_delegate.mm
-      app_menu.mm
-      asset_scheme.mm
-      cocoa_backend.mm
-      gui_session.mm
-      main_loop.mm
-      navigation.mm
-      page_bridge.mm
-      web_window.mm)
-    list(TRANSFORM cocoa_sources PREPEND ${VANTEL_SRC}/shell/cocoa/)
-    target_sources(${target} PRIVATE ${cocoa_sources})
-    set_source_files_properties(${cocoa_sources} PROPERTIES COMPILE_OPTIONS "-fno-objc-arc")
+    target_sources(${target} PRIVATE ${VANTEL_COCOA_SOURCES})
+    set_source_files_properties(${VANTEL_COCOA_SOURCES} PROPERTIES COMPILE_OPTIONS "-fno-objc-arc")
     target_link_libraries(${target} PUBLIC "-framework Cocoa" "-framework WebKit" "-framework CoreGraphics")
   endfunction()
 endif()

@@ -3,9 +3,10 @@
 // manager, and xdotool's window commands destroy or kill instead, which is not a
 // close request.
 //
-// usage: vantel_close_window [--pid PID]
+// usage: vantel_close_window [--pid PID | --class NAME]
 // Closes every viewable top-level window on $DISPLAY that takes WM_DELETE_WINDOW
-// (only those of process PID when given). Exit 0 when at least one was asked,
+// (only those of process PID, or whose WM_CLASS names the program NAME, when
+// given: GNUstep's windows carry no process id). Exit 0 when at least one was asked,
 // 1 when none was found, 2 when the display cannot be opened.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -33,6 +34,15 @@ std::optional<unsigned long> window_pid(Display* display, Window window, Atom pi
   return pid;
 }
 
+bool of_program(Display* display, Window window, const char* name) {
+  XClassHint hint{};
+  if (XGetClassHint(display, window, &hint) == 0) return false;
+  const bool same = hint.res_name != nullptr && std::strcmp(hint.res_name, name) == 0;
+  if (hint.res_name != nullptr) XFree(hint.res_name);
+  if (hint.res_class != nullptr) XFree(hint.res_class);
+  return same;
+}
+
 bool takes_delete(Display* display, Window window, Atom delete_atom) {
   Atom* protocols = nullptr;
   int count = 0;
@@ -48,10 +58,13 @@ bool takes_delete(Display* display, Window window, Atom delete_atom) {
 
 int main(int argc, char** argv) {
   std::optional<unsigned long> only_pid;
+  const char* only_program = nullptr;
   if (argc == 3 && std::strcmp(argv[1], "--pid") == 0) {
     only_pid = std::strtoul(argv[2], nullptr, 10);
+  } else if (argc == 3 && std::strcmp(argv[1], "--class") == 0) {
+    only_program = argv[2];
   } else if (argc != 1) {
-    std::fprintf(stderr, "usage: vantel_close_window [--pid PID]\n");
+    std::fprintf(stderr, "usage: vantel_close_window [--pid PID | --class NAME]\n");
     return 2;
   }
   Display* display = XOpenDisplay(nullptr);
@@ -76,6 +89,7 @@ int main(int argc, char** argv) {
       if (XGetWindowAttributes(display, window, &attributes) == 0 || attributes.map_state != IsViewable) continue;
       if (!takes_delete(display, window, delete_atom)) continue;
       if (only_pid && window_pid(display, window, pid_atom) != only_pid) continue;
+      if (only_program != nullptr && !of_program(display, window, only_program)) continue;
       XEvent event{};
       event.xclient.type = ClientMessage;
       event.xclient.window = window;

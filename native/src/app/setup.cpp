@@ -54,6 +54,8 @@ Result<void> set_up_main_window(shell::App& app, install::SharedInstallState sta
   auto changes = state->system_changes();
   if (auto registered = register_window_event_hook(app, window, std::move(state), std::move(settings)); !registered)
     return registered;
+  // A quit request (a log-out) waits for a copy or an install with the loop running.
+  app.set_exit_pending([changes] { return !changes.wait(std::chrono::milliseconds(0)); });
   app.set_before_exit([reports = std::move(reports), changes = std::move(changes)] {
     changes.wait(kSystemChangeLimitAtExit);
     reports.wait(kReportGraceAtExit);

@@ -110,6 +110,10 @@ class Backend {
   // the process from inside its loop instead of letting run_loop return (macOS
   // once a log-out's quit is answered) calls it there.
   virtual void set_finish(std::function<void()> finish) { (void)finish; }
+  // `pending` tells whether work the exit waits for is still under way (see
+  // App::set_exit_pending). A system whose quit request may wait for an answer
+  // (macOS) waits for it with the loop running; others need not ask.
+  virtual void set_exit_pending(std::function<bool()> pending) { (void)pending; }
 };
 
 // The platform's backend, one definition per system, chosen by the build.

@@ -28,6 +28,11 @@ class App {
   // the process ends with status 0. Worker threads are still running then, so
   // any wait inside must be bounded. A second call replaces the first.
   virtual void set_before_exit(std::function<void()> hook) = 0;
+  // Any thread: true while work that the exit waits for is under way (a copy
+  // into /Applications, a privileged install). A system's quit request then
+  // waits for it with the main loop running instead of inside the before-exit
+  // hook. A second call replaces the first.
+  virtual void set_exit_pending(std::function<bool()> pending) = 0;
 };
 
 // Called once on the main thread after the configured windows exist, before

@@ -48,6 +48,17 @@ Result<void> ShellApp::on_window_event(const WindowPtr& window, WindowEventHook 
 
 void ShellApp::set_before_exit(std::function<void()> hook) { m_before_exit = std::move(hook); }
 
+void ShellApp::set_exit_pending(std::function<bool()> pending) { m_exit_pending = std::move(pending); }
+
+bool ShellApp::exit_pending() const {
+  if (!m_exit_pending) return false;
+  try {
+    return m_exit_pending();
+  } catch (...) {
+    return false;
+  }
+}
+
 std::vector<WindowPtr> ShellApp::live_windows() const {
   std::vector<WindowPtr> live;
   for (const auto& window : m_windows) {
@@ -100,6 +111,7 @@ Result<void> run_shell(std::unique_ptr<Backend> backend, Registrations registrat
   auto* owned_backend = backend.release();
   auto* app = new ShellApp(*owned_backend, std::move(registrations), std::move(context));
   owned_backend->set_finish([app] { finish_process(*app); });
+  owned_backend->set_exit_pending([app] { return app->exit_pending(); });
   if (auto started = app->start(); !started) return started;
   if (app->has_live_windows()) owned_backend->run_loop();
   finish_process(*app);

@@ -20,6 +20,9 @@ class ShellApp final : public App, public WindowHost {
   WindowPtr get_window(std::string_view label) const override;
   Result<void> on_window_event(const WindowPtr& window, WindowEventHook hook) override;
   void set_before_exit(std::function<void()> hook) override;
+  void set_exit_pending(std::function<bool()> pending) override;
+  // False when no exit-pending check was set.
+  bool exit_pending() const;
 
   // Safe from any thread.
   Backend& backend() const override { return m_backend; }
@@ -45,6 +48,7 @@ class ShellApp final : public App, public WindowHost {
   std::string m_bridge_source;
   std::vector<std::shared_ptr<ShellWindow>> m_windows;
   std::function<void()> m_before_exit;
+  std::function<bool()> m_exit_pending;
 };
 
 // Runs the application on `backend`. On success it never returns: after the

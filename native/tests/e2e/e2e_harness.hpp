@@ -207,7 +207,13 @@ class InstallerRun {
   bool close_window(const std::string& display) const {
     auto pid = installer_pid();
     if (!pid) return false;
-    auto process = start_process({close_window_path().string(), "--pid", std::to_string(*pid)}, {"DISPLAY=" + display},
+#ifdef VANTEL_PAGE_IS_THE_WEBKIT_DOUBLE
+    // GNUstep's windows carry no process id; the test's display has no other installer.
+    std::vector<std::string> which = {"--class", "vantel_installer"};
+#else
+    std::vector<std::string> which = {"--pid", std::to_string(*pid)};
+#endif
+    auto process = start_process({close_window_path().string(), which[0], which[1]}, {"DISPLAY=" + display},
                                  m_dir / "close-window.log");
     return process && (*process)->wait_exit(kRunGuard) == 0;
   }

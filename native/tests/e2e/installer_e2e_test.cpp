@@ -32,6 +32,17 @@ constexpr const char* kVersionInAddress = "2.4.1.";  // the dot before the exten
 
 enum class PackageKind { disk_image, installer_package };
 
+#ifdef VANTEL_PAGE_IS_THE_WEBKIT_DOUBLE
+using nlohmann::json;
+
+// What the WebKit double's page loaded and was sent, in order.
+std::vector<json> double_page_log(const InstallerRun& run) {
+  std::vector<json> entries;
+  for (const auto& line : file_lines(run.dir() / "page.jsonl")) entries.push_back(json::parse(line, nullptr, false));
+  return entries;
+}
+#endif
+
 struct RunSpec {
   PackageKind kind = PackageKind::disk_image;
   std::vector<std::string> standin_args;
@@ -146,16 +157,12 @@ class InstallerEndToEnd : public ::testing::Test {
     std::vector<std::string> env = {
         "PATH=" + (spec.tools_first.empty() ? std::string() : spec.tools_first.string() + ":") +
             (fake_tools_dir() / "bin").string() + ":" + std::getenv("PATH"),
-        "DISPLAY=" + m_xvfb->display(),
-        "GDK_BACKEND=x11",
-        "HOME=" + (m_work / "home").string(),
-        "XDG_CONFIG_HOME=" + (m_work / "config").string(),
-        "XDG_CACHE_HOME=" + (m_work / "cache").string(),
-        "XDG_DATA_HOME=" + (m_work / "data").string(),
-        "TMPDIR=" + (m_work / "tmp").string(),
-        "FAKE_OPEN_LOG=" + (dir / "opened.txt").string(),
-        "FAKE_INSTALLER_LOG=" + (dir / "installer-args").string(),
-        "VANTEL_API_SECRET=" + m_settings.api_secret};
+        "DISPLAY=" + m_xvfb->display(), "GDK_BACKEND=x11", "HOME=" + (m_work / "home").string(),
+        "XDG_CONFIG_HOME=" + (m_work / "config").string(), "XDG_CACHE_HOME=" + (m_work / "cache").string(),
+        "XDG_DATA_HOME=" + (m_work / "data").string(), "TMPDIR=" + (m_work / "tmp").string(),
+        "FAKE_OPEN_LOG=" + (dir / "opened.txt").string(), "FAKE_INSTALLER_LOG=" + (dir / "installer-args").string(),
+        // Read only by the WebKit double of the Cocoa backend's GNUstep build.
+        "VANTEL_WEBKIT_DOUBLE_LOG=" + (dir / "page.jsonl").string(), "VANTEL_API_SECRET=" + m_settings.api_secret};
     std::vector<std::string> unset = {"WAYLAND_DISPLAY"};
     if (!spec.locale.empty()) {
       env.insert(env.end(), {"LANG=" + spec.locale, "VANTEL_PAINT_PROBE=1"});
@@ -326,6 +333,12 @@ TEST_P(SuccessfulRun, InstallsLaunchesReportsStartThenSuccessAndExits) {
   EXPECT_EQ(reports[0].payload["client_id"], reports[1].payload["client_id"]) << "case: " << c.name;
   EXPECT_EQ(read_file(state_dir() / "ga_client_id"), reports[0].payload.value("client_id", "")) << "case: " << c.name;
   EXPECT_FALSE(fs::exists(queue_file())) << "case: " << c.name << ": " << queue_text_or_none(queue_file());
+#ifdef VANTEL_PAGE_IS_THE_WEBKIT_DOUBLE
+  // The installer's own page came through the scheme handler, bridge first.
+  auto page = double_page_log(*run);
+  ASSERT_FALSE(page.empty()) << "case: " << c.name;
+  EXPECT_EQ(page.front(), json({{"loaded", "vantel://localhost/index.html"}, {"bridge", true}})) << "case: " << c.name;
+#endif
 }
 
 INSTANTIATE_TEST_SUITE_P(PackageKinds, SuccessfulRun,
@@ -372,6 +385,16 @@ TEST_F(InstallerEndToEnd, FailingVersionEndpointReportsFailureAndLeavesWindowOpe
   EXPECT_FALSE(run->has_line("[RUST] download_app 执行完成"));
   EXPECT_TRUE(fs::is_empty(run->applications()));
   EXPECT_FALSE(fs::exists(queue_file())) << queue_text_or_none(queue_file());
+#ifdef VANTEL_PAGE_IS_THE_WEBKIT_DOUBLE
+  // What shows the failure view: the failed status, sent to the page.
+  auto page = double_page_log(*run);
+  auto failed = std::find_if(page.begin(), page.end(), [](const json& entry) {
+    return entry.value("event", "") == "install_status" && entry["payload"]["failure"].is_object();
+  });
+  ASSERT_NE(failed, page.end()) << json(page).dump(1);
+  EXPECT_EQ((*failed)["payload"]["phase"], "failed") << failed->dump();
+  EXPECT_EQ((*failed)["payload"]["failure"]["kind"], "server") << failed->dump();
+#endif
 }
 
 // The failure view's "Try again" starts a new flow through the page: the

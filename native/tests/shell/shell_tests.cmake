@@ -7,17 +7,13 @@ if(NOT TARGET PkgConfig::X11)
   pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
 endif()
 
-set(window_support_sources
-  window_session.cpp
-  x11_probe.cpp
-  xvfb_server.cpp)
-list(TRANSFORM window_support_sources PREPEND window_support/)
-add_library(vantel_window_test_support STATIC ${window_support_sources})
-target_include_directories(vantel_window_test_support PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-target_link_libraries(vantel_window_test_support PUBLIC PkgConfig::X11 vantel_test_support nlohmann_json::nlohmann_json)
-vantel_warnings(vantel_window_test_support)
-
+include(window_support/window_support.cmake)
 include(shell/window_harness.cmake)
+
+# The backend contract, run here by the scripted backend and the GTK backend.
+include(shell/contract/contract.cmake)
+vantel_tests(shell/contract unit LINK vantel_backend_contract TESTS scripted_contract_test)
+vantel_tests(shell/contract window LINK vantel_backend_contract vantel_shell_backend TESTS gtk_contract_test)
 
 foreach(test_name ${shell_window_tests} ${app_window_tests})
   target_link_libraries(${test_name} PRIVATE vantel_window_test_support)

@@ -21,6 +21,11 @@
   return m_backend->termination_requested() ? NSTerminateLater : NSTerminateNow;
 }
 
+- (void)terminationCheck:(NSTimer*)timer {
+  (void)timer;
+  m_backend->termination_check();
+}
+
 - (void)applicationWillTerminate:(NSNotification*)notification {
   (void)notification;
   m_backend->finish();

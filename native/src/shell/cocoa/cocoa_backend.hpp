@@ -25,11 +25,15 @@ class CocoaBackend final : public Backend {
   void run_loop() override;
   void quit() override;
   void set_finish(std::function<void()> finish) override;
+  void set_exit_pending(std::function<bool()> pending) override;
 
-  // The application is asked to quit: every live window closes like its close
-  // button. True when the answer waits for them (NSTerminateLater); quit()
-  // then answers yes once the last one is gone.
+  // The application is asked to quit: every live window closes now, through
+  // its close button's path (hooks included). True when the answer must wait
+  // (NSTerminateLater): a window is still there or a copy or an install holds
+  // the exit; the loop runs on and the answer is yes once neither remains.
   bool termination_requested();
+  // The waiting answer's check, from its timer.
+  void termination_check();
   // AppKit is about to end the process: the shell's end runs instead.
   void finish();
   // A window that is closed or destroyed leaves the list.
@@ -40,7 +44,10 @@ class CocoaBackend final : public Backend {
   ObjcRef<VantelAssetSchemeHandler> m_assets;
   std::vector<CocoaWindow*> m_windows;
   std::function<void()> m_finish;
-  bool m_termination_waits = false;
+  std::function<bool()> m_exit_pending;
+  bool m_closing_for_termination = false;  // inside termination_requested()
+  bool m_termination_waits = false;        // NSTerminateLater answered, yes not yet
+  ObjcRef<NSTimer> m_termination_timer;
 };
 
 // Brings the application to the front (macOS 14 limits the older call).

@@ -84,10 +84,10 @@ Result<void> CocoaBackend::open_external(std::string_view url) {
 void CocoaBackend::run_loop() { [NSApp run]; }
 
 void CocoaBackend::quit() {
+  // The last window went inside a quit request: its answer follows.
+  if (m_closing_for_termination) return;
   if (m_termination_waits) {
-    // AppKit then ends the process through applicationWillTerminate:, which finishes the shell's way.
-    m_termination_waits = false;
-    [NSApp replyToApplicationShouldTerminate:YES];
+    termination_check();
     return;
   }
   [NSApp stop:nil];
@@ -106,12 +106,39 @@ void CocoaBackend::quit() {
 
 void CocoaBackend::set_finish(std::function<void()> finish) { m_finish = std::move(finish); }
 
+void CocoaBackend::set_exit_pending(std::function<bool()> pending) { m_exit_pending = std::move(pending); }
+
 bool CocoaBackend::termination_requested() {
-  if (m_windows.empty()) return false;
+  if (m_termination_waits) return true;  // asked again while the first answer waits
+  m_closing_for_termination = true;
+  // Closing one window may end others: each is looked up afresh.
+  std::vector<std::weak_ptr<CocoaWindow*>> windows;
+  for (auto* window : m_windows) windows.push_back(window->token());
+  for (const auto& window : windows) CocoaWindow::close_through_hooks(window);
+  m_closing_for_termination = false;
+  if (m_windows.empty() && !(m_exit_pending && m_exit_pending())) return false;
+  // AppKit waits for the answer in its modal-panel mode; the timer fires there
+  // as in the default mode, whatever the main dispatch queue does meanwhile.
   m_termination_waits = true;
-  // close() posts, so the list does not change under this loop.
-  for (auto* window : std::vector<CocoaWindow*>(m_windows)) window->close();
+  m_termination_timer = ObjcRef<NSTimer>::retain([NSTimer timerWithTimeInterval:0.1
+                                                                         target:m_delegate.get()
+                                                                       selector:@selector(terminationCheck:)
+                                                                       userInfo:nil
+                                                                        repeats:YES]);
+  for (NSString* mode in @[ NSDefaultRunLoopMode, NSModalPanelRunLoopMode ]) {
+    [[NSRunLoop currentRunLoop] addTimer:m_termination_timer.get() forMode:mode];
+  }
   return true;
+}
+
+void CocoaBackend::termination_check() {
+  if (!m_termination_waits || !m_windows.empty() || (m_exit_pending && m_exit_pending())) return;
+  m_termination_waits = false;
+  [m_termination_timer.get() invalidate];
+  m_termination_timer.reset();
+  // AppKit then ends the process through applicationWillTerminate:, which
+  // finishes the shell's way; the copy or install it held for is done by now.
+  [NSApp replyToApplicationShouldTerminate:YES];
 }
 
 void CocoaBackend::finish() {

@@ -30,6 +30,12 @@ class CocoaWindow final : public NativeWindow {
   void toggle_maximize() override;
   void close() override;
 
+  // Closes the window now, the close button's way: the close request through
+  // the hooks, then the close. Nothing of a sink call may be on the stack.
+  // `window` may be gone already, or go inside the hooks.
+  static void close_through_hooks(const std::weak_ptr<CocoaWindow*>& window);
+  std::weak_ptr<CocoaWindow*> token() const { return m_token; }
+
   // From the window's delegate.
   void close_requested();
   void closed();

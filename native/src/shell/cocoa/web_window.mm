@@ -221,16 +221,18 @@ void CocoaWindow::close() {
   // Later on the main loop, like the user's close: the caller may be inside a
   // sink call of this very window.
   std::weak_ptr<CocoaWindow*> token = m_token;
-  post_to_main([token] {
-    CocoaWindow* window = nullptr;
-    if (auto self = token.lock(); self && (*self)->m_alive) window = *self;
-    if (window == nullptr) return;
-    // No strong reference is held across the hooks, so the check below sees
-    // this object go if a hook destroys it.
-    window->close_requested();
-    // -close skips windowShouldClose:, so the request above is the only one.
-    if (!token.expired() && window->m_alive) [window->m_window.get() close];
-  });
+  post_to_main([token] { close_through_hooks(token); });
+}
+
+void CocoaWindow::close_through_hooks(const std::weak_ptr<CocoaWindow*>& token) {
+  CocoaWindow* window = nullptr;
+  if (auto self = token.lock(); self && (*self)->m_alive) window = *self;
+  if (window == nullptr) return;
+  // No strong reference is held across the hooks, so the check below sees
+  // this object go if a hook destroys it.
+  window->close_requested();
+  // -close skips windowShouldClose:, so the request above is the only one.
+  if (!token.expired() && window->m_alive) [window->m_window.get() close];
 }
 
 void CocoaWindow::close_requested() { report(WindowEvent::CloseRequested); }

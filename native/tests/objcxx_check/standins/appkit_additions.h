@@ -16,7 +16,11 @@ static const NSWindowCollectionBehavior NSWindowCollectionBehaviorFullScreenNone
 
 @interface NSWindow (VantelMacOSAdditions)
 - (void)toggleFullScreen:(id)sender;
-// NSAccessibility's settable label (macOS 10.10).
+@end
+
+// NSAccessibility's settable label (macOS 10.10). Declared only: the backend
+// asks respondsToSelector: first, so where it is missing the call is skipped.
+@interface NSWindow (VantelAccessibility)
 - (void)setAccessibilityLabel:(NSString*)accessibilityLabel;
 @end
 

@@ -1,23 +1,33 @@
 // Stand-in for the parts of Apple's WebKit framework that the Cocoa backend
 // uses, written from Apple's documentation (WKWebView, WKWebViewConfiguration,
 // WKUserContentController, WKURLSchemeHandler, WKNavigationDelegate,
-// WKUIDelegate). Only for the syntax check on Linux; never shipped.
+// WKUIDelegate). For the syntax check on Linux and, with the WebKit double
+// (native/tests/gnustep/), the GNUstep build; never shipped.
 #pragma once
 #import <AppKit/AppKit.h>
+
+// The GNUstep build's runtime has fragile instance variables: the double
+// declares its own here (native/tests/gnustep/webkit_double_ivars.h). Empty
+// for the syntax check, as Apple's headers show none.
+#ifdef VANTEL_WEBKIT_DOUBLE
+#define VANTEL_WEBKIT_IVARS(cls) {VANTEL_IVARS_##cls}
+#else
+#define VANTEL_WEBKIT_IVARS(cls)
+#endif
 
 @class WKWebView;
 @class WKFrameInfo;
 @class WKWindowFeatures;
 
 // WKSecurityOrigin (macOS 10.11)
-@interface WKSecurityOrigin : NSObject
+@interface WKSecurityOrigin : NSObject VANTEL_WEBKIT_IVARS(WKSecurityOrigin)
 @property(nonatomic, readonly, copy) NSString* protocol;
 @property(nonatomic, readonly, copy) NSString* host;
 @property(nonatomic, readonly) NSInteger port;
 @end
 
 // WKFrameInfo (macOS 10.10)
-@interface WKFrameInfo : NSObject <NSCopying>
+@interface WKFrameInfo : NSObject <NSCopying> VANTEL_WEBKIT_IVARS(WKFrameInfo)
 @property(nonatomic, readonly, getter=isMainFrame) BOOL mainFrame;
 @property(nonatomic, readonly, copy) NSURLRequest* request;
 @property(nonatomic, readonly) WKSecurityOrigin* securityOrigin;
@@ -25,7 +35,7 @@
 @end
 
 // WKScriptMessage (macOS 10.10)
-@interface WKScriptMessage : NSObject
+@interface WKScriptMessage : NSObject VANTEL_WEBKIT_IVARS(WKScriptMessage)
 @property(nonatomic, readonly, copy) id body;
 @property(nonatomic, readonly, weak) WKWebView* webView;
 @property(nonatomic, readonly, copy) WKFrameInfo* frameInfo;
@@ -46,14 +56,14 @@ typedef NS_ENUM(NSInteger, WKUserScriptInjectionTime) {
 };
 
 // WKContentWorld (macOS 11)
-@interface WKContentWorld : NSObject
+@interface WKContentWorld : NSObject VANTEL_WEBKIT_IVARS(WKContentWorld)
 @property(class, nonatomic, readonly) WKContentWorld* pageWorld;
 @property(class, nonatomic, readonly) WKContentWorld* defaultClientWorld;
 + (WKContentWorld*)worldWithName:(NSString*)name;
 @property(nonatomic, readonly, copy) NSString* name;
 @end
 
-@interface WKUserScript : NSObject <NSCopying>
+@interface WKUserScript : NSObject <NSCopying> VANTEL_WEBKIT_IVARS(WKUserScript)
 @property(nonatomic, readonly, copy) NSString* source;
 @property(nonatomic, readonly) WKUserScriptInjectionTime injectionTime;
 @property(nonatomic, readonly, getter=isForMainFrameOnly) BOOL forMainFrameOnly;
@@ -66,7 +76,7 @@ typedef NS_ENUM(NSInteger, WKUserScriptInjectionTime) {
                 inContentWorld:(WKContentWorld*)contentWorld;
 @end
 
-@interface WKUserContentController : NSObject <NSSecureCoding>
+@interface WKUserContentController : NSObject <NSSecureCoding> VANTEL_WEBKIT_IVARS(WKUserContentController)
 @property(nonatomic, readonly, copy) NSArray<WKUserScript*>* userScripts;
 - (void)addUserScript:(WKUserScript*)userScript;
 - (void)removeAllUserScripts;
@@ -92,11 +102,11 @@ typedef NS_ENUM(NSInteger, WKUserScriptInjectionTime) {
 - (void)webView:(WKWebView*)webView stopURLSchemeTask:(id<WKURLSchemeTask>)urlSchemeTask;
 @end
 
-@interface WKPreferences : NSObject <NSSecureCoding>
+@interface WKPreferences : NSObject <NSSecureCoding> VANTEL_WEBKIT_IVARS(WKPreferences)
 @property(nonatomic) BOOL javaScriptCanOpenWindowsAutomatically;
 @end
 
-@interface WKWebViewConfiguration : NSObject <NSSecureCoding, NSCopying>
+@interface WKWebViewConfiguration : NSObject <NSSecureCoding, NSCopying> VANTEL_WEBKIT_IVARS(WKWebViewConfiguration)
 @property(nonatomic, strong) WKUserContentController* userContentController;
 @property(nonatomic, strong) WKPreferences* preferences;
 - (void)setURLSchemeHandler:(id<WKURLSchemeHandler>)urlSchemeHandler forURLScheme:(NSString*)urlScheme;
@@ -117,7 +127,7 @@ typedef NS_ENUM(NSInteger, WKNavigationActionPolicy) {
   WKNavigationActionPolicyAllow,
 };
 
-@interface WKNavigationAction : NSObject
+@interface WKNavigationAction : NSObject VANTEL_WEBKIT_IVARS(WKNavigationAction)
 @property(nonatomic, readonly, copy) WKFrameInfo* sourceFrame;
 @property(nonatomic, readonly, copy) WKFrameInfo* targetFrame;  // nil for a new window
 @property(nonatomic, readonly) WKNavigationType navigationType;
@@ -146,7 +156,7 @@ typedef NS_ENUM(NSInteger, WKNavigationActionPolicy) {
                     windowFeatures:(WKWindowFeatures*)windowFeatures;
 @end
 
-@interface WKWebView : NSView
+@interface WKWebView : NSView VANTEL_WEBKIT_IVARS(WKWebView)
 @property(nonatomic, readonly, copy) WKWebViewConfiguration* configuration;
 @property(nonatomic, weak) id<WKNavigationDelegate> navigationDelegate;
 @property(nonatomic, weak) id<WKUIDelegate> UIDelegate;
