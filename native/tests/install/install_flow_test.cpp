@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <map>
+#include <ostream>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -328,44 +329,53 @@ TEST_F(InstallFlow, InstallationFailureAfterDownloadReportsSuccessThenFailure) {
             "Progress=100.00; version=2.4.1.");
 }
 
-// An image that does not attach is a damaged download: the page is told so,
-// and the next run ("Try again") fetches the package anew instead of using
-// the file it left.
-TEST_F(InstallFlow, DamagedImageIsFetchedAnewByTheNextRun) {
-  set_download_url(m_server.url("/packages/Vantel-2.4.1.dmg"));  // not published: 64 bytes of junk
+// A download the installation refused is not used again: "Try again" (or a new
+// run after the publisher's fix) makes a new package request, whether the
+// image did not attach or its signature was refused.
+struct RefusedDownloadCase {
+  const char* name;
+  bool published_unsigned;  // else nothing is published at the address: 64 bytes of junk
+  const char* error_prefix;
+  FailureKind kind;
+  const char* kind_line;
+};
+
+void PrintTo(const RefusedDownloadCase& c, std::ostream* os) { *os << c.name; }
+
+class InstallFlowRefusedDownload : public InstallFlow, public testing::WithParamInterface<RefusedDownloadCase> {};
+
+TEST_P(InstallFlowRefusedDownload, IsFetchedAnewByTheNextRun) {
+  const auto& c = GetParam();
+  if (c.published_unsigned) {
+    publish("Vantel-2.4.1.dmg", /*signed_app=*/false);
+  } else {
+    set_download_url(m_server.url("/packages/Vantel-2.4.1.dmg"));
+  }
   auto first = run_download_app();
-  ASSERT_FALSE(first.result);
-  EXPECT_TRUE(first.result.error().starts_with("挂载失败: ")) << first.result.error();
-  ASSERT_TRUE(m_state->status().failure);
-  EXPECT_EQ(m_state->status().failure->kind, FailureKind::Damaged);
-  EXPECT_THAT(first.lines, testing::Contains("[RUST] 失败类型: damaged"));
+  ASSERT_FALSE(first.result) << "case: " << c.name;
+  EXPECT_TRUE(first.result.error().starts_with(c.error_prefix)) << "case: " << c.name << ": " << first.result.error();
+  ASSERT_TRUE(m_state->status().failure) << "case: " << c.name;
+  EXPECT_EQ(m_state->status().failure->kind, c.kind) << "case: " << c.name;
+  EXPECT_THAT(first.lines, testing::Contains(c.kind_line)) << "case: " << c.name;
 
   publish("Vantel-2.4.1.dmg");
   auto second = run_download_app();
-  ASSERT_TRUE(second.result) << second.result.error();
-  EXPECT_THAT(second.lines, testing::Not(testing::Contains(testing::StartsWith("使用已下载的安装包: "))));
-  EXPECT_EQ(test::read_file(tmpdir() / "Vantel-2.4.1.dmg"), test::read_file(built_package("Vantel-2.4.1.dmg")));
-  EXPECT_EQ(test::read_file(open_log()), "/Applications/Vantel.app\n");
+  ASSERT_TRUE(second.result) << "case: " << c.name << ": " << second.result.error();
+  EXPECT_THAT(second.lines, testing::Not(testing::Contains(testing::StartsWith("使用已下载的安装包: "))))
+      << "case: " << c.name;
+  EXPECT_EQ(test::read_file(tmpdir() / "Vantel-2.4.1.dmg"), test::read_file(built_package("Vantel-2.4.1.dmg")))
+      << "case: " << c.name;
+  EXPECT_EQ(test::read_file(open_log()), "/Applications/Vantel.app\n") << "case: " << c.name;
 }
 
-// A refused signature is not used again either: "Try again" (or a new run
-// after the publisher's fix) makes a new package request.
-TEST_F(InstallFlow, RefusedSignatureIsFetchedAnewByTheNextRun) {
-  publish("Vantel-2.4.1.dmg", /*signed_app=*/false);
-  auto first = run_download_app();
-  ASSERT_FALSE(first.result);
-  EXPECT_TRUE(first.result.error().starts_with("代码签名校验失败 ")) << first.result.error();
-  ASSERT_TRUE(m_state->status().failure);
-  EXPECT_EQ(m_state->status().failure->kind, FailureKind::Publisher);
-  EXPECT_THAT(first.lines, testing::Contains("[RUST] 失败类型: publisher"));
-
-  publish("Vantel-2.4.1.dmg");
-  auto second = run_download_app();
-  ASSERT_TRUE(second.result) << second.result.error();
-  EXPECT_THAT(second.lines, testing::Not(testing::Contains(testing::StartsWith("使用已下载的安装包: "))));
-  EXPECT_EQ(test::read_file(tmpdir() / "Vantel-2.4.1.dmg"), test::read_file(built_package("Vantel-2.4.1.dmg")));
-  EXPECT_EQ(test::read_file(open_log()), "/Applications/Vantel.app\n");
-}
+INSTANTIATE_TEST_SUITE_P(Causes, InstallFlowRefusedDownload,
+                         testing::Values(RefusedDownloadCase{"damaged image", false, "挂载失败: ", FailureKind::Damaged,
+                                                             "[RUST] 失败类型: damaged"},
+                                         RefusedDownloadCase{"another publisher", true, "代码签名校验失败 ",
+                                                             FailureKind::Publisher, "[RUST] 失败类型: publisher"}),
+                         [](const testing::TestParamInfo<RefusedDownloadCase>& info) {
+                           return info.param.published_unsigned ? "RefusedSignature" : "DamagedImage";
+                         });
 
 // "Open Vantel" after a failed launch: when it fails again the page is told
 // it is a repeat, and "Show in Finder" selects the installed application.
