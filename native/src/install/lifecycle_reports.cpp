@@ -65,12 +65,6 @@ void spawn_install_report(const ExitHolds& holds, const FlowSettings& settings, 
   });
 }
 
-void spawn_install_report(const ExitHolds& holds, const FlowSettings& settings, std::string event_id,
-                          std::string remark, std::string channel) {
-  spawn_install_report(holds, settings,
-                       tracking::Report{std::move(event_id), std::move(remark), std::move(channel), {}});
-}
-
 void spawn_queued_report_delivery(const ExitHolds& holds, const FlowSettings& settings, tracking::QueuedReport report) {
   spawn_report_task(holds, [tracking = settings.tracking, report = std::move(report)] {
     (void)tracking::deliver_report(tracking, report);

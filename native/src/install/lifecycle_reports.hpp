@@ -36,11 +36,9 @@ std::string build_duration_remark(long long seconds, std::string_view version);
 // "version=…", or empty when the version is empty.
 std::string build_start_remark(std::string_view version);
 
-// Starts track_install_event with these arguments as a report task of its own,
+// Starts track_install_event with this report as a report task of its own,
 // holding the exit through `holds`; the result is discarded.
 void spawn_install_report(const ExitHolds& holds, const FlowSettings& settings, tracking::Report report);
-void spawn_install_report(const ExitHolds& holds, const FlowSettings& settings, std::string event_id,
-                          std::string remark, std::string channel);
 
 // Delivers a report that is already queued as a report task of its own,
 // holding the exit through `holds`; the result is discarded.

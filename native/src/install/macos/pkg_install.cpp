@@ -20,11 +20,6 @@
 namespace vantel::install {
 namespace {
 
-// osascript's report of a prompt the user closed: "… User canceled. (-128)".
-bool prompt_was_cancelled(std::string_view standard_error) {
-  return standard_error.find("(-128)") != std::string_view::npos;
-}
-
 // The package opened before its signature is checked, and its SHA-256 read
 // through that descriptor once the check has passed and the path still names
 // the same file: the digest is of the bytes that were verified.
@@ -82,8 +77,9 @@ FlowResult<void> auto_install_from_pkg(const std::filesystem::path& package, con
   if (!installed->status.success()) {
     if (installed->standard_error.find(kCopyMismatchMarker) != std::string::npos)
       return flow_fail("pkg 安装失败: 复制的安装包与已验证的安装包不一致", FailureKind::Signature);
-    return flow_fail("pkg 安装失败", prompt_was_cancelled(installed->standard_error) ? FailureKind::PromptCancelled
-                                                                                     : FailureKind::Other);
+    return flow_fail("pkg 安装失败", apple_script_prompt_cancelled(installed->standard_error)
+                                         ? FailureKind::PromptCancelled
+                                         : FailureKind::Other);
   }
 
   return launch_application("/Applications/Vantel.app", options);
