@@ -86,11 +86,6 @@ HttpError::Cause cause_of(CURLcode code) {
   }
 }
 
-std::string_view scheme_of(std::string_view url) {
-  const size_t colon = url.find(':');
-  return colon == std::string_view::npos ? std::string_view{} : url.substr(0, colon);
-}
-
 struct UrlDeleter {
   void operator()(CURLU* url) const { curl_url_cleanup(url); }
 };
@@ -125,9 +120,10 @@ std::optional<RedirectTarget> redirect_target(const char* current, const std::st
 // Why a redirect from `current` to `location` may not be followed; nullopt
 // when it may. An https request stays on https; an http one may move up.
 std::optional<std::string> refused_redirect(const char* current, const std::string& location) {
-  const auto target = redirect_target(current ? current : "", location);
+  if (!current) current = "";
+  const auto target = redirect_target(current, location);
   if (!target) return "拒绝重定向: 无法解析的地址 " + escape_controls(location.substr(0, location.find_first_of("?#")));
-  const bool from_https = equals_ignoring_ascii_case(scheme_of(current ? current : ""), "https");
+  const bool from_https = equals_ignoring_ascii_case(scheme_of(current), "https");
   if (target->scheme == "https" || (target->scheme == "http" && !from_https)) return std::nullopt;
   const std::string shown = escape_controls(target->shown);
   if (target->scheme == "http") return "拒绝重定向: https 请求不能重定向到 http 地址 " + shown;

@@ -11,11 +11,6 @@ namespace vantel::platform {
 
 namespace {
 
-std::string_view scheme_of(std::string_view url) {
-  auto colon = url.find(':');
-  return colon == std::string_view::npos ? std::string_view{} : url.substr(0, colon);
-}
-
 bool ends_with_label(std::string_view host, std::string_view domain) {
   return host.size() > domain.size() && host.ends_with(domain) && host[host.size() - domain.size() - 1] == '.';
 }
@@ -121,6 +116,11 @@ std::string environment_proxy_for(std::string_view url, const std::function<cons
   if (proxy.empty()) proxy = value("all_proxy");
   if (proxy.empty()) proxy = value("ALL_PROXY");
   return std::string(proxy);
+}
+
+std::string_view scheme_of(std::string_view url) {
+  const size_t colon = url.find(':');
+  return colon == std::string_view::npos ? std::string_view{} : url.substr(0, colon);
 }
 
 std::string url_host(std::string_view url) {

@@ -45,6 +45,8 @@ struct ProxyEntry {
   int port = 0;
 };
 
+// What comes before the first ':' of `url`, as written; empty when there is none.
+std::string_view scheme_of(std::string_view url);
 // The host of an absolute address, lower case, without brackets or port;
 // empty when there is none.
 std::string url_host(std::string_view url);
