@@ -222,18 +222,17 @@ void later(id target, SEL selector, id argument) {
 }
 @end
 
+// These classes keep nothing worth archiving: decoding gives a fresh default.
+// clang-format off
+#define VANTEL_STATELESS_SECURE_CODING \
+  + (BOOL)supportsSecureCoding { return YES; } \
+  - (void)encodeWithCoder:(NSCoder*)coder { (void)coder; } \
+  - (instancetype)initWithCoder:(NSCoder*)coder { (void)coder; return [self init]; }
+// clang-format on
+
 // Handlers are keyed by world and name; the controller holds them strongly.
 @implementation WKUserContentController
-+ (BOOL)supportsSecureCoding {
-  return YES;
-}
-- (void)encodeWithCoder:(NSCoder*)coder {
-  (void)coder;
-}
-- (instancetype)initWithCoder:(NSCoder*)coder {
-  (void)coder;
-  return [self init];
-}
+VANTEL_STATELESS_SECURE_CODING
 - (instancetype)init {
   self = [super init];
   if (self != nil) {
@@ -286,16 +285,7 @@ static NSString* handler_key(WKContentWorld* world, NSString* name) {
 @end
 
 @implementation WKPreferences
-+ (BOOL)supportsSecureCoding {
-  return YES;
-}
-- (void)encodeWithCoder:(NSCoder*)coder {
-  (void)coder;
-}
-- (instancetype)initWithCoder:(NSCoder*)coder {
-  (void)coder;
-  return [self init];
-}
+VANTEL_STATELESS_SECURE_CODING
 - (BOOL)javaScriptCanOpenWindowsAutomatically {
   return m_open_windows;
 }
@@ -305,16 +295,7 @@ static NSString* handler_key(WKContentWorld* world, NSString* name) {
 @end
 
 @implementation WKWebViewConfiguration
-+ (BOOL)supportsSecureCoding {
-  return YES;
-}
-- (void)encodeWithCoder:(NSCoder*)coder {
-  (void)coder;
-}
-- (instancetype)initWithCoder:(NSCoder*)coder {
-  (void)coder;
-  return [self init];
-}
+VANTEL_STATELESS_SECURE_CODING
 - (instancetype)init {
   self = [super init];
   if (self != nil) {

@@ -94,6 +94,21 @@ void PageReports::clear() {
   m_reports.clear();
 }
 
+shell::Context page_context(const std::string& name, const std::string& title) {
+  shell::WindowConfig window;
+  window.label = "main";
+  window.title = title;
+  window.url = "contract.html";
+  window.width = 640;
+  window.height = 444;
+  window.resizable = false;
+  shell::Context context;
+  context.identity = {.product_name = name, .version = "1.0.0", .identifier = "test.shell." + name};
+  context.windows = {window};
+  context.assets = fixture_page_assets();
+  return context;
+}
+
 namespace {
 
 const char* event_name(WindowEvent event) {
@@ -115,19 +130,9 @@ const char* event_name(WindowEvent event) {
 }
 
 shell::Context fixture_context() {
-  shell::WindowConfig window;
-  window.label = "main";
-  window.title = "backend contract";
-  window.url = "contract.html";
-  window.width = 640;
-  window.height = 444;
-  window.resizable = false;
-  window.maximizable = false;
-  shell::Context context;
-  context.identity = {.product_name = "contract", .version = "1.0.0", .identifier = "test.shell.contract"};
-  context.windows = {window};
+  auto context = page_context("contract", "backend contract");
+  context.windows.front().maximizable = false;
   context.allowed_operations = {"plugin:event|listen", "plugin:event|unlisten", "plugin:event|emit"};
-  context.assets = fixture_page_assets();
   return context;
 }
 

@@ -91,6 +91,9 @@ class BackendUnderTest {
 // once the guard has passed, so a close that never comes fails instead of hanging.
 void end_process_after_guard();
 
+// One fixed-size window on the fixture page, for a program named `name`.
+shell::Context page_context(const std::string& name, const std::string& title);
+
 // Defined by each backend's test program.
 BackendUnderTest& backend_under_test();
 

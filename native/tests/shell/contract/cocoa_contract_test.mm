@@ -12,7 +12,6 @@
 #include "gnustep/webkit_double.hpp"
 #include "shell/contract/backend_contract.hpp"
 #include "shell/contract/display.hpp"
-#include "shell/fixture_page.hpp"
 #include "shell/shell_app.hpp"
 
 namespace vantel::test::contract {
@@ -121,20 +120,7 @@ class CocoaUnderTest final : public BackendUnderTest {
   std::unique_ptr<shell::Backend> m_backend;
 };
 
-shell::Context quit_context() {
-  shell::WindowConfig window;
-  window.label = "main";
-  window.title = "quit";
-  window.url = "contract.html";
-  window.width = 640;
-  window.height = 444;
-  window.resizable = false;
-  shell::Context context;
-  context.identity = {.product_name = "quit", .version = "1.0.0", .identifier = "test.shell.quit"};
-  context.windows = {window};
-  context.assets = fixture_page_assets();
-  return context;
-}
+shell::Context quit_context() { return page_context("quit", "quit"); }
 
 NSApplicationTerminateReply ask_to_quit() {
   return [static_cast<id<NSApplicationDelegate>>([NSApp delegate]) applicationShouldTerminate:NSApp];
