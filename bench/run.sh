@@ -211,13 +211,9 @@ bench_download() {
     "- peak RSS KiB, ours 1 GiB: ${rss_ours[*]}; ours 16 MiB: ${rss_small[*]}; curl 1 GiB: ${rss_curl[*]}" ""
 }
 
-# Runs inside sandbox.sh's private mount and network namespaces (loopback only,
-# a private /Applications): nginx, the vendor stand-in pointing at it, Xvfb, and
-# the shipped installer against curl, alternating. Writes "<protocol> <side>
-# <nginx seconds> <wall seconds>" lines to OUT.
-download_in_namespace() {
-  local out=$1 runs=$2 api_port=$3
-  local xvfb_pid display_number=""
+# Starts Xvfb and waits for its display number; sets the caller's xvfb_pid and
+# display_number (bash locals are visible to callees).
+start_xvfb() {
   Xvfb -displayfd 9 -nolisten tcp -screen 0 1280x800x24 9>"$WORK/display" 2>"$WORK/xvfb.log" &
   xvfb_pid=$!
   for _ in $(seq 300); do
@@ -226,6 +222,16 @@ download_in_namespace() {
     sleep 0.1
   done
   [[ -n $display_number ]] || die "Xvfb did not start (see $WORK/xvfb.log)"
+}
+
+# Runs inside sandbox.sh's private mount and network namespaces (loopback only,
+# a private /Applications): nginx, the vendor stand-in pointing at it, Xvfb, and
+# the shipped installer against curl, alternating. Writes "<protocol> <side>
+# <nginx seconds> <wall seconds>" lines to OUT.
+download_in_namespace() {
+  local out=$1 runs=$2 api_port=$3
+  local xvfb_pid display_number=""
+  start_xvfb
   local ca="$BUILD/bench-ca" files="$BUILD/bench-files" ng="$WORK/nginx" plain tls
   plain="$(free_port)"
   tls="$(free_port)"
@@ -578,14 +584,7 @@ startup_in_namespace() {
   local out=$1 port=$2 runs=$3
   ip link set lo up
   local xvfb_pid display_number=""
-  Xvfb -displayfd 9 -nolisten tcp -screen 0 1280x800x24 9>"$WORK/display" 2>"$WORK/xvfb.log" &
-  xvfb_pid=$!
-  for _ in $(seq 300); do
-    display_number="$(head -n1 "$WORK/display")"
-    [[ -n $display_number ]] && break
-    sleep 0.1
-  done
-  [[ -n $display_number ]] || die "Xvfb did not start (see $WORK/xvfb.log)"
+  start_xvfb
   local home="$WORK/startup"
   mkdir -p "$home"/{config,cache,tmp,home,runtime}
   chmod 700 "$home/runtime"

@@ -1,8 +1,8 @@
-import { useEffect, useRef } from 'preact/hooks';
 import { failureText } from './failure_text';
 import type { Texts } from './i18n/texts';
 import { useTexts } from './i18n/use_texts';
 import type { Failure } from './install_status';
+import { useAlert } from './use_alert';
 
 export interface FailureActions {
   tryAgain(): void;
@@ -63,15 +63,7 @@ function actionsFor(failure: Failure, actions: FailureActions, texts: Texts): Ac
 export function FailureView({ failure, busy, actions }: { failure: Failure; busy: boolean; actions: FailureActions }) {
   const texts = useTexts();
   const text = failureText(failure, texts);
-  const primary = useRef<HTMLButtonElement>(null);
-  useEffect(() => primary.current?.focus(), []);
-  useEffect(() => {
-    const onKey = (event: KeyboardEvent) => {
-      if (event.key === 'Escape') actions.quit();
-    };
-    document.addEventListener('keydown', onKey);
-    return () => document.removeEventListener('keydown', onKey);
-  }, [actions]);
+  const primary = useAlert(actions, (a) => a.quit());
   return (
     <div class="failure" role="alert">
       <p class="failure__headline">{text.headline}</p>

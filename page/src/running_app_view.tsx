@@ -1,5 +1,5 @@
-import { useEffect, useRef } from 'preact/hooks';
 import { useTexts } from './i18n/use_texts';
+import { useAlert } from './use_alert';
 
 export interface RunningAppActions {
   // Asks the running Vantel to quit; the install goes on once it has.
@@ -12,15 +12,7 @@ export interface RunningAppActions {
 // open. An alert, announced, with the focus on "Quit Vantel"; Esc cancels.
 export function RunningAppView({ actions }: { actions: RunningAppActions }) {
   const texts = useTexts();
-  const primary = useRef<HTMLButtonElement>(null);
-  useEffect(() => primary.current?.focus(), []);
-  useEffect(() => {
-    const onKey = (event: KeyboardEvent) => {
-      if (event.key === 'Escape') actions.cancel();
-    };
-    document.addEventListener('keydown', onKey);
-    return () => document.removeEventListener('keydown', onKey);
-  }, [actions]);
+  const primary = useAlert(actions, (a) => a.cancel());
   return (
     <div class="failure running-app" role="alert">
       <p class="failure__headline">{texts.text('running.headline')}</p>
