@@ -11,6 +11,7 @@
 #include "app/setup.hpp"
 #include "app/single_instance.hpp"
 #include "install/install_state.hpp"
+#include "install/macos/staged_copy_command.hpp"
 #include "platform/bring_forward.hpp"
 #include "platform/log.hpp"
 #include "shell/application.hpp"
@@ -43,7 +44,8 @@ void hand_over_to_a_running_installer(const std::filesystem::path& state_dir) {
 
 }  // namespace
 
-void run() {
+int run(int argc, char** argv) {
+  if (install::is_staged_copy_command(argc, argv)) return install::run_staged_copy_command(argc, argv);
   auto settings = app::flow_settings_from_build();
   if (!settings) app::exit_fatal(settings.error());
   hand_over_to_a_running_installer((*settings)->tracking.state_dir);
